@@ -1,0 +1,31 @@
+#pragma once
+// A headless batch: decode logs as File > Open does, then report the state.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "intake/decoder_core.h"
+
+namespace norvala {
+
+struct BatchFile {
+  std::string path;
+  FileResult result;
+  std::int64_t frames = 0;  // FramesInFile after the file
+};
+
+// Starts a batch (records, image store and List6 cleared) and decodes each
+// path in order.
+std::vector<BatchFile> RunBatch(DecoderCore& core, const std::vector<std::string>& paths);
+
+// A single-byte text as UTF-8, each byte the code point of the same value.
+std::string Latin1ToUtf8(std::string_view text);
+
+// The batch state as JSON, the long lists streamed item by item.
+void WriteBatchJson(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& out);
+
+// A short human summary: files, frames, records per kind, time range.
+void WriteBatchSummary(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& out);
+
+}  // namespace norvala

@@ -1,0 +1,91 @@
+#include "decoders/record_stores.h"
+
+namespace norvala {
+
+namespace {
+
+template <typename Record, std::size_t N>
+Record* Append(std::array<Record, N>& store, std::int64_t& count, const std::string& timeText) {
+  ++count;
+  if (count > static_cast<std::int64_t>(N)) return nullptr;
+  Record& rec = store[static_cast<std::size_t>(count - 1)];
+  rec.UtcText = timeText;
+  return &rec;
+}
+
+template <typename Record, std::size_t N>
+const Record* At(const std::array<Record, N>& store, std::int64_t r) {
+  if (r < 1 || r > static_cast<std::int64_t>(N)) return nullptr;
+  return &store[static_cast<std::size_t>(r - 1)];
+}
+
+}  // namespace
+
+RecordStores::RecordStores() : a_(std::make_unique<Arrays>()) {}
+
+EpsRecord* RecordStores::AppendEps(const std::string& t) { return Append(a_->eps, EpsCount, t); }
+ComRecord* RecordStores::AppendCom(const std::string& t) { return Append(a_->com, ComCount, t); }
+CdhsRecord* RecordStores::AppendCdhs(const std::string& t) { return Append(a_->cdhs, CdhsCount, t); }
+AdcsRecord* RecordStores::AppendAdcs(const std::string& t) { return Append(a_->adcs, AdcsCount, t); }
+
+const EpsRecord* RecordStores::Eps(std::int64_t r) const { return At(a_->eps, r); }
+const ComRecord* RecordStores::Com(std::int64_t r) const { return At(a_->com, r); }
+const CdhsRecord* RecordStores::Cdhs(std::int64_t r) const { return At(a_->cdhs, r); }
+const AdcsRecord* RecordStores::Adcs(std::int64_t r) const { return At(a_->adcs, r); }
+
+std::int64_t RecordStores::Count(RecordKind kind) const {
+  switch (kind) {
+    case RecordKind::Eps: return EpsCount;
+    case RecordKind::Com: return ComCount;
+    case RecordKind::Cdhs: return CdhsCount;
+    case RecordKind::Adcs: return AdcsCount;
+  }
+  return 0;
+}
+
+std::int64_t RecordStores::StoredCount(RecordKind kind) const {
+  const std::int64_t n = Count(kind);
+  return n < RecordCapacity ? n : RecordCapacity;
+}
+
+std::optional<double> RecordStores::ChannelValue(int channel, std::int64_t r) const {
+  if (channel < 1 || channel >= kChannelCount) return std::nullopt;
+  switch (KindOfChannel(channel)) {
+    case RecordKind::Eps:
+      if (const auto* rec = Eps(r)) return rec->Slot(channel);
+      break;
+    case RecordKind::Com:
+      if (const auto* rec = Com(r)) return rec->Slot(channel);
+      break;
+    case RecordKind::Cdhs:
+      if (const auto* rec = Cdhs(r)) return static_cast<double>(rec->Slot(channel));
+      break;
+    case RecordKind::Adcs:
+      if (const auto* rec = Adcs(r)) return rec->Slot(channel);
+      break;
+  }
+  return std::nullopt;
+}
+
+const std::string* RecordStores::UtcText(RecordKind kind, std::int64_t r) const {
+  switch (kind) {
+    case RecordKind::Eps: if (const auto* rec = Eps(r)) return &rec->UtcText; break;
+    case RecordKind::Com: if (const auto* rec = Com(r)) return &rec->UtcText; break;
+    case RecordKind::Cdhs: if (const auto* rec = Cdhs(r)) return &rec->UtcText; break;
+    case RecordKind::Adcs: if (const auto* rec = Adcs(r)) return &rec->UtcText; break;
+  }
+  return nullptr;
+}
+
+void RecordStores::Reset() {
+  EpsCount = ComCount = CdhsCount = AdcsCount = CamCount = 0;
+  for (auto& r : a_->eps) r.Values.fill(0);
+  for (auto& r : a_->com) r.Values.fill(0);
+  for (auto& r : a_->cdhs) r.Values.fill(0);
+  for (auto& r : a_->adcs) {
+    r.Values.fill(0);
+    r.Sun.fill(0);
+  }
+}
+
+}  // namespace norvala

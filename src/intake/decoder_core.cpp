@@ -1,0 +1,63 @@
+#include "intake/decoder_core.h"
+
+#include "decoders/box_format.h"
+
+namespace norvala {
+
+DecoderCore::DecoderCore() { timePool_.Append(timeText_); }
+
+DecoderCore::~DecoderCore() = default;
+
+void DecoderCore::ResetRecords() {
+  framesInFile_ = 0;
+  records_.Reset();
+  for (int ch = 1; ch <= 97; ++ch) boxes_[static_cast<std::size_t>(ch)].clear();
+}
+
+void DecoderCore::BeginBatch() {
+  ResetRecords();
+  ClearImageStore(-32768);
+  framesInFile_ = 0;
+  hexDump_.clear();
+}
+
+namespace {
+
+struct KindRange {
+  RecordKind kind;
+  int first;
+  int last;
+};
+
+// The order in which the summary fills the boxes: CDHS, COM, EPS, then ADCS.
+constexpr std::array<KindRange, 4> kSummaryOrder{{
+    {RecordKind::Cdhs, kCdhsFirst, kCdhsLast},
+    {RecordKind::Com, kComFirst, kComLast},
+    {RecordKind::Eps, 1, kEpsLast},
+    {RecordKind::Adcs, kAdcsFirst, kAdcsLast},
+}};
+
+}  // namespace
+
+void DecoderCore::ShowFileSummary() {
+  // Each box shows its channel in the last stored record of its kind; where
+  // the format cannot show that value, the latest earlier record that it can.
+  for (const auto& range : kSummaryOrder) {
+    const std::int64_t last = records_.StoredCount(range.kind);
+    for (int ch = range.first; ch <= range.last; ++ch) {
+      const BoxFormat format = ChannelTable[static_cast<std::size_t>(ch)].box;
+      for (std::int64_t r = last; r >= 1; --r) {
+        const auto value = records_.ChannelValue(ch, r);
+        if (!value) continue;
+        if (auto text = FormatBox(format, *value)) {
+          boxes_[static_cast<std::size_t>(ch)] = std::move(*text);
+          break;
+        }
+      }
+    }
+    if (range.kind == RecordKind::Eps && last > 0) label4_ = records_.Eps(last)->ObcTime;
+  }
+  observer_->FileSummary();
+}
+
+}  // namespace norvala

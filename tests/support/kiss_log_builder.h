@@ -1,0 +1,104 @@
+#pragma once
+// Builds KISS logs byte by byte for tests: frames are escaped and wrapped in
+// FENDs, data frames are laid out by 1-based frame positions.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace norvala::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Identifier bytes of frame positions 18 to 25.
+using Identifiers = std::array<std::uint8_t, 8>;
+inline constexpr Identifiers kEpsIds{0x00, 0x06, 0x00, 0x7A, 0x02, 0x03, 0x00, 0x76};
+inline constexpr Identifiers kAdcsAIds{0x02, 0x06, 0x00, 0x6E, 0x02, 0x01, 0x20, 0x6A};
+inline constexpr Identifiers kAdcsBIds{0x02, 0x06, 0x00, 0x60, 0x02, 0x62, 0x20, 0x5C};
+inline constexpr Identifiers kComIds{0x01, 0x06, 0x00, 0x19, 0x00, 0x05, 0x00, 0x15};
+inline constexpr Identifiers kCom2Ids{0x02, 0x06, 0x00, 0x1D, 0x02, 0x02, 0x20, 0x19};
+inline constexpr Identifiers kCdhsIds{0x02, 0x06, 0x00, 0x94, 0x02, 0x36, 0x20, 0x90};
+inline constexpr Identifiers kTlmIds{0x02, 0x06, 0x00, 0x00, 0x02, 0x21, 0x00, 0x00};
+
+// The de-escaped bytes of one frame, written by 1-based position.
+class FrameBytes {
+ public:
+  // A data frame of `length` bytes, all 0 (command byte 0).
+  explicit FrameBytes(std::size_t length) : bytes_(length, 0) {}
+  static FrameBytes Data(std::size_t length) { return FrameBytes(length); }
+  // A data frame carrying the identifiers at 18..25.
+  static FrameBytes Packet(const Identifiers& ids, std::size_t length);
+
+  FrameBytes& Set(int position, std::uint8_t b);
+  FrameBytes& Put(int position, std::initializer_list<std::uint8_t> bytes);
+  FrameBytes& S8(int position, std::int8_t v) { return Set(position, static_cast<std::uint8_t>(v)); }
+  FrameBytes& S16LE(int position, std::int16_t v);
+  FrameBytes& U16LE(int position, std::uint16_t v);
+  FrameBytes& U32LE(int position, std::uint32_t v);
+  FrameBytes& U32BE(int position, std::uint32_t v);
+
+  const Bytes& bytes() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+
+ private:
+  Bytes bytes_;
+};
+
+// Packets with room for every field their decoder reads, plus the trailing byte.
+FrameBytes EpsFrame();     // 144 bytes
+FrameBytes ComFrame();     // 47 bytes
+FrameBytes Com2Frame();    // 26 bytes
+FrameBytes CdhsFrame();    // 86 bytes
+FrameBytes AdcsAFrame();   // 132 bytes
+FrameBytes AdcsBFrame();   // 118 bytes
+FrameBytes TlmFrame();     // 26 bytes
+// A camera chunk: slot id, address, length and 40 groups of five bytes.
+FrameBytes CamFrame(std::uint8_t slotId, std::uint32_t address, std::uint32_t length = 200,
+                    const std::array<std::uint8_t, 200>& groups = {});
+// A camera chunk whose 160 pixels are given as 10-bit values.
+FrameBytes CamFrameOfPixels(std::uint8_t slotId, std::uint32_t address, const std::array<std::uint16_t, 160>& pixels);
+
+// The KISS escape of a frame's bytes: C0 -> DB DC, DB -> DB DD.
+Bytes Escape(const Bytes& bytes);
+
+class KissLogBuilder {
+ public:
+  // Bytes as they stand, no FEND and no escaping.
+  KissLogBuilder& Raw(const Bytes& bytes);
+  KissLogBuilder& Raw(std::initializer_list<std::uint8_t> bytes) { return Raw(Bytes(bytes)); }
+  // FEND, the escaped bytes, FEND.
+  KissLogBuilder& Frame(const Bytes& bytes);
+  KissLogBuilder& Frame(const FrameBytes& frame) { return Frame(frame.bytes()); }
+  // A timestamp frame: 9, the text, and one trailing byte that is not part of it.
+  KissLogBuilder& Timestamp(std::string_view text);
+  // A timestamp frame that sets the time text to stamp + " UTC"; a stamp of
+  // 23 characters, e.g. Utc("15-Nov-2014 10:23:45.67"), puts "UTC" at 25.
+  KissLogBuilder& Utc(std::string_view time);
+
+  const Bytes& bytes() const { return bytes_; }
+  // Writes the log and returns its path.
+  std::filesystem::path WriteTo(const std::filesystem::path& path) const;
+
+ private:
+  Bytes bytes_;
+};
+
+// A fresh empty folder for one test, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace norvala::test
