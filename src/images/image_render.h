@@ -83,11 +83,13 @@ struct RgbRaster {
 };
 
 // Screen scale of the main view (Picture1) and of the two thumbnails.
-inline constexpr float kMainViewScale = 0.7437f;
-inline constexpr float kThumbnailScale = 0.25f;
-// Image pixel (col, row) lands on screen pixel (floor(col * scale), floor(row * scale)),
-// the product taken in single precision: the lower pixel, not the nearest, so
-// that no point falls off the right or bottom edge (639 * 0.25 = 159.75).
+inline constexpr double kMainViewScale = 0.7437;
+inline constexpr double kThumbnailScale = 0.25;
+// Image pixel (col, row) is a point at (col * scale, row * scale), the
+// coordinates rounded to single precision, and lands on the screen pixel
+// below and left of it (floor of each coordinate): the lower pixel, not the
+// nearest, so that no point falls off the right or bottom edge
+// (639 * 0.25 = 159.75 would round to 160).
 inline constexpr int kMainViewWidth = 476;   // floor(639 * 0.7437) + 1
 inline constexpr int kMainViewHeight = 357;  // floor(479 * 0.7437) + 1
 inline constexpr int kThumbnailWidth = 160;
@@ -95,7 +97,7 @@ inline constexpr int kThumbnailHeight = 120;
 
 // Draws every pixel of `slot` in row-major order onto `view` (already sized),
 // the last pixel drawn at a screen pixel winning. `carry` runs on.
-void DrawSlot(const ImageStore& store, int slot, const RenderGains& gains, float scale,
+void DrawSlot(const ImageStore& store, int slot, const RenderGains& gains, double scale,
               ValueCarry& carry, RgbRaster& view);
 
 // The full 640 x 480 raster of one slot, with a fresh carry (for PNG files).

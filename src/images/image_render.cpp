@@ -1,0 +1,253 @@
+#include "images/image_render.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace norvala {
+
+RenderGains GainsFromSliders(int redValue, int blueValue, int greenValue) {
+  return {redValue / 100.0, greenValue / 100.0, blueValue / 100.0};
+}
+
+std::string GainCaption(int sliderValue) {
+  std::string text = sliderValue < 0 ? "-" : "";
+  const long magnitude = std::labs(static_cast<long>(sliderValue));
+  text += std::to_string(magnitude / 100);
+  long hundredths = magnitude % 100;
+  if (hundredths != 0) {
+    text += '.';
+    text += static_cast<char>('0' + hundredths / 10);
+    if (hundredths % 10 != 0) text += static_cast<char>('0' + hundredths % 10);
+  }
+  return text;
+}
+
+namespace {
+
+std::uint8_t Channel(int v, double gain) {
+  // nearbyint rounds in the current mode, which is to-nearest-even unless
+  // someone changed it; the rule needs exactly that.
+  const double x = std::nearbyint(static_cast<double>(v) * gain);
+  if (!(x > 0)) return 0;  // gains are never negative; NaN drawn as 0
+  return x >= 255 ? 255 : static_cast<std::uint8_t>(x);
+}
+
+// The colours of every v for one set of gains: one render looks up about a
+// million points, so rounding each v once pays.
+class ColourTable {
+ public:
+  explicit ColourTable(const RenderGains& gains) : rgb_(32768 * 3) {
+    for (int v = 0; v < 32768; ++v) {
+      const Rgb c = ColourOf(v, gains);
+      rgb_[static_cast<std::size_t>(v) * 3] = c.r;
+      rgb_[static_cast<std::size_t>(v) * 3 + 1] = c.g;
+      rgb_[static_cast<std::size_t>(v) * 3 + 2] = c.b;
+    }
+  }
+  const std::uint8_t* operator[](int v) const { return &rgb_[static_cast<std::size_t>(v) * 3]; }
+
+ private:
+  std::vector<std::uint8_t> rgb_;
+};
+
+// Screen pixel of each image column (or row) at a scale.
+std::vector<int> ScreenPositions(int count, double scale) {
+  std::vector<int> out(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(i * scale);
+    out[static_cast<std::size_t>(i)] = static_cast<int>(std::floor(x));
+  }
+  return out;
+}
+
+int ViewExtent(int count, double scale) {
+  return static_cast<int>(std::floor(static_cast<float>((count - 1) * scale))) + 1;
+}
+
+void DrawWithTable(const ImageStore& store, int slot, const ColourTable& colours, double scale,
+                   ValueCarry& carry, RgbRaster& view) {
+  const int w = ViewExtent(ImageStore::kWidth, scale);
+  const int h = ViewExtent(ImageStore::kHeight, scale);
+  if (view.width != w || view.height != h || view.rgb.size() != static_cast<std::size_t>(w) * h * 3) view.Resize(w, h);
+
+  const auto xs = ScreenPositions(ImageStore::kWidth, scale);
+  const auto ys = ScreenPositions(ImageStore::kHeight, scale);
+  const auto cells = store.Cells();
+  const bool inStore = slot >= 0 && slot < ImageStore::kSlots;
+  std::uint8_t* out = view.rgb.data();
+  for (int r = 0; r < ImageStore::kHeight; ++r) {
+    std::uint8_t* line = out + static_cast<std::size_t>(ys[static_cast<std::size_t>(r)]) * static_cast<std::size_t>(w) * 3;
+    const std::size_t rowBase = static_cast<std::size_t>(r) * ImageStore::kWidth;
+    for (int col = 0; col < ImageStore::kWidth; ++col) {
+      // A slot outside the store yields no cell, like a cell of 0 or more: v carries on.
+      const int v = inStore ? carry.Next(cells[(rowBase + static_cast<std::size_t>(col)) * ImageStore::kSlots +
+                                               static_cast<std::size_t>(slot)])
+                            : carry.Current();
+      const std::uint8_t* c = colours[v];
+      std::uint8_t* px = line + static_cast<std::size_t>(xs[static_cast<std::size_t>(col)]) * 3;
+      px[0] = c[0];
+      px[1] = c[1];
+      px[2] = c[2];
+    }
+  }
+}
+
+}  // namespace
+
+Rgb ColourOf(int v, const RenderGains& gains) {
+  return {Channel(v, gains.red), Channel(v, gains.green), Channel(v, gains.blue)};
+}
+
+void DrawSlot(const ImageStore& store, int slot, const RenderGains& gains, double scale, ValueCarry& carry,
+              RgbRaster& view) {
+  DrawWithTable(store, slot, ColourTable(gains), scale, carry, view);
+}
+
+RgbRaster RenderFullSlot(const ImageStore& store, int slot, const RenderGains& gains) {
+  RgbRaster raster;
+  ValueCarry carry;
+  DrawSlot(store, slot, gains, 1.0, carry, raster);
+  return raster;
+}
+
+// --- Export ------------------------------------------------------------------
+
+namespace {
+
+std::string ErrnoText(std::string_view what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+std::filesystem::path InFolder(const std::filesystem::path& folder, const char* name) {
+  return folder.empty() ? std::filesystem::path(name) : folder / name;
+}
+
+// Reads the whole file at fd; false on any read error.
+bool ReadAll(int fd, std::string& out) {
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  out = std::move(text);
+  return true;
+}
+
+// header.txt: created empty when missing; on any failure the previous text stays.
+bool ReadHeader(const std::filesystem::path& path, std::string& headerText) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return false;
+  const bool ok = ReadAll(fd, headerText);
+  ::close(fd);
+  return ok;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool WriteCells(int fd, std::span<const std::int16_t> cells) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return WriteAll(fd, cells.data(), cells.size_bytes());
+  } else {
+    std::vector<std::uint8_t> bytes(cells.size_bytes());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const auto u = static_cast<std::uint16_t>(cells[i]);
+      bytes[2 * i] = static_cast<std::uint8_t>(u & 0xFF);
+      bytes[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
+    }
+    return WriteAll(fd, bytes.data(), bytes.size());
+  }
+}
+
+}  // namespace
+
+ExportOutcome WriteImageExport(const ImageStore& store, ImageExportState& state) {
+  ExportOutcome outcome;
+  outcome.headerRead = ReadHeader(InFolder(state.folder, kHeaderFileName), state.headerText);
+
+  const std::filesystem::path target = InFolder(state.folder, kExportFileName);
+  // A name of our own in the same folder, so the rename stays on one file
+  // system and replaces the old export in one step.
+  static std::atomic<unsigned> serial{0};
+  const std::string tmpName = std::string(".") + kExportFileName + "." + std::to_string(::getpid()) + "." +
+                              std::to_string(serial++) + ".tmp";
+  const std::filesystem::path tmp = InFolder(state.folder, tmpName.c_str());
+
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    outcome.error = ErrnoText("cannot create " + tmp.string());
+    return outcome;
+  }
+  bool ok = WriteAll(fd, state.headerText.data(), state.headerText.size()) && WriteCells(fd, store.Cells());
+  if (!ok) outcome.error = ErrnoText("cannot write " + tmp.string());
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    outcome.error = ErrnoText("cannot write " + tmp.string());
+  }
+  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    outcome.error = ErrnoText("cannot replace " + target.string());
+  }
+  if (!ok) ::unlink(tmp.c_str());
+  outcome.written = ok;
+  return outcome;
+}
+
+// --- One render ----------------------------------------------------------------
+
+std::array<int, 2> ThumbnailSlots(int slot) {
+  switch (slot) {
+    case 1: return {2, 3};
+    case 2: return {1, 3};
+    case 3: return {1, 2};
+    default: return {0, 0};
+  }
+}
+
+void RenderImage(const ImageStore& store, int slot, const RenderGains& gains, ImageExportState& exportState,
+                 RenderedViews& views) {
+  views.exportOutcome = WriteImageExport(store, exportState);
+
+  const ColourTable colours(gains);
+  ValueCarry carry;
+  DrawWithTable(store, slot, colours, kMainViewScale, carry, views.main);
+
+  const auto others = ThumbnailSlots(slot);
+  views.thumbnailsDrawn = others[0] != 0;
+  if (!views.thumbnailsDrawn) return;
+  for (std::size_t i = 0; i < 2; ++i) views.thumbnails[i].caption = "slot " + std::to_string(others[i]);
+  for (std::size_t i = 0; i < 2; ++i) {
+    views.thumbnails[i].slot = others[i];
+    DrawWithTable(store, others[i], colours, kThumbnailScale, carry, views.thumbnails[i].raster);
+  }
+}
+
+}  // namespace norvala
