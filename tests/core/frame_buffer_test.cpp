@@ -1,1 +1,120 @@
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "intake/frame_buffer.h"
+
+namespace norvala {
+namespace {
+
+FrameBuffer BufferWith(int position, std::initializer_list<std::uint8_t> bytes) {
+  std::array<std::uint8_t, 512> raw{};
+  int p = position;
+  for (auto b : bytes) raw[static_cast<std::size_t>(p++ - 1)] = b;
+  FrameBuffer fb;
+  fb.Store(raw.data(), raw.size());
+  return fb;
+}
+
+TEST(FieldReaders, ReadTwoComplementAndByteOrder) {
+  struct Case {
+    std::initializer_list<std::uint8_t> bytes;
+    std::int64_t s8, s16, u16, u32le, u32be;
+  };
+  // Each case puts its bytes at position 100 and reads every width there.
+  const Case cases[] = {
+      {{0x7F, 0x00, 0x00, 0x00}, 127, 127, 127, 127, 2130706432},
+      {{0x80, 0x00, 0x00, 0x00}, -128, 128, 128, 128, 2147483648},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, -1, -1, 65535, 4294967295, 4294967295},
+      {{0x00, 0x80, 0x00, 0x00}, 0, -32768, 32768, 32768, 8388608},
+      {{0xFF, 0x7F, 0x00, 0x00}, -1, 32767, 32767, 32767, 4286513152},
+      {{0x34, 0x12, 0x00, 0x00}, 52, 4660, 4660, 4660, 873594880},
+      {{0x78, 0x56, 0x34, 0x12}, 120, 22136, 22136, 305419896, 2018915346},
+  };
+  for (const auto& c : cases) {
+    const FrameBuffer fb = BufferWith(100, c.bytes);
+    SCOPED_TRACE(c.u32le);
+    EXPECT_EQ(*ReadS8(fb, 100), c.s8);
+    EXPECT_EQ(*ReadS16LE(fb, 100), c.s16);
+    EXPECT_EQ(*ReadU16LE(fb, 100), c.u16);
+    EXPECT_EQ(*ReadU32LE(fb, 100), c.u32le);
+    EXPECT_EQ(*ReadU32BE(fb, 100), c.u32be);
+  }
+}
+
+TEST(FieldReaders, FailOutsidePositionsOneTo512) {
+  const FrameBuffer fb;
+  EXPECT_FALSE(ReadS16LE(fb, 512));
+  EXPECT_TRUE(ReadS8(fb, 512));
+  EXPECT_TRUE(ReadS16LE(fb, 511));
+  EXPECT_FALSE(ReadU32LE(fb, 510));
+  EXPECT_TRUE(ReadU32LE(fb, 509));
+  EXPECT_FALSE(ReadU32BE(fb, 510));
+  EXPECT_FALSE(ReadU16LE(fb, 512));
+  for (int p : {0, -1, -32768, 513, 32767}) {
+    EXPECT_FALSE(ReadS8(fb, p)) << p;
+    EXPECT_FALSE(ReadS16LE(fb, p)) << p;
+    EXPECT_FALSE(ReadU16LE(fb, p)) << p;
+    EXPECT_FALSE(ReadU32LE(fb, p)) << p;
+    EXPECT_FALSE(ReadU32BE(fb, p)) << p;
+  }
+}
+
+TEST(FrameBufferStore, ShortFrameLeavesEarlierBytesBehind) {
+  FrameBuffer fb;
+  std::array<std::uint8_t, 100> longFrame{};
+  for (std::size_t i = 0; i < longFrame.size(); ++i) longFrame[i] = static_cast<std::uint8_t>(i + 1);
+  fb.Store(longFrame.data(), longFrame.size());
+  const std::array<std::uint8_t, 10> shortFrame{9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+  fb.Store(shortFrame.data(), shortFrame.size());
+  EXPECT_EQ(*ReadS16LE(fb, 50), 50 + 51 * 256);  // bytes 50 and 51 of the 100-byte frame
+  EXPECT_EQ(*fb.At(10), 9);
+  EXPECT_EQ(*fb.At(11), 11);
+}
+
+TEST(BytesToNumber, SignComesFromTheLastByteOnly) {
+  const std::array<std::uint8_t, 3> b{0xFF, 0x80, 0x01};
+  EXPECT_EQ(BytesToNumber(b, 0, 1, false), -32513);  // FF 80 signed
+  EXPECT_EQ(BytesToNumber(b, 0, 1, true), 33023);
+  EXPECT_EQ(BytesToNumber(b, 0, 2, false), 98559);  // top byte 01: positive
+  EXPECT_EQ(BytesToNumber(b, 0, 0, false), 255);    // one byte: no sign step
+}
+
+TEST(TextConversions, Hex2AndBits8) {
+  EXPECT_EQ(Hex2(0), "00");
+  EXPECT_EQ(Hex2(10), "0A");
+  EXPECT_EQ(Hex2(255), "FF");
+  EXPECT_EQ(Bits8(5), "00000101");
+  EXPECT_EQ(Bits8(128), "10000000");
+  EXPECT_EQ(Bits8(0), "00000000");
+  for (int v = 0; v < 256; ++v) {
+    const auto b = static_cast<std::uint8_t>(v);
+    EXPECT_EQ(*BitsToInt(Bits8(b)), v);
+    EXPECT_EQ(std::stoi(Hex2(b), nullptr, 16), v);
+  }
+}
+
+TEST(TextConversions, BitsToInt) {
+  struct Case {
+    std::string text;
+    std::optional<std::int32_t> expected;
+  };
+  const Case cases[] = {
+      {"0000000101", 5},
+      {"1111111111", 1023},
+      {"", 0},
+      {"0102", std::nullopt},
+      {"01 1", std::nullopt},
+      {"1" + std::string(31, '0'), INT32_MIN},
+      {"1" + std::string(32, '0'), std::nullopt},
+      {std::string(33, '0') + "1", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BitsToInt(c.text), c.expected) << c.text;
+  EXPECT_TRUE(PowerOfTwoTable::IsFilled());
+  EXPECT_EQ(PowerOfTwoTable::Lookup(30), 1 << 30);
+  EXPECT_FALSE(PowerOfTwoTable::Lookup(32));
+  EXPECT_FALSE(PowerOfTwoTable::Lookup(-1));
+}
+
+}  // namespace
+}  // namespace norvala

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "decoders/box_format.h"
+#include "support/kiss_log_builder.h"
+
+namespace norvala {
+namespace {
+
+using nlohmann::json;
+using test::FrameBytes;
+using test::KissLogBuilder;
+
+struct Run {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs norvala-decode with the arguments (single-quoted for the shell).
+Run Decode(const test::TempDir& dir, const std::vector<std::string>& args) {
+  std::string cmd = std::string("'") + NORVALA_DECODE + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+  Run r;
+  const int raw = std::system(cmd.c_str());
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = Slurp(dir / "out.txt");
+  r.err = Slurp(dir / "err.txt");
+  return r;
+}
+
+TEST(NorvalaDecode, JsonHoldsTheWholeBatchFieldByField) {
+  test::TempDir dir;
+  const auto first = KissLogBuilder()
+                         .Utc("15-Nov-2014 10:23:45.67")
+                         .Frame(test::EpsFrame().S16LE(26, 430).S16LE(128, 100).Put(138, {5, 4, 3, 2, 1, 14}))
+                         .Frame(test::TlmFrame())
+                         .Frame(FrameBytes(19).Set(18, 0xE9))  // a byte above 127 in a dump
+                         .WriteTo(dir / "first.kss");
+  const auto second = KissLogBuilder()
+                          .Timestamp(std::string("caf\xE9", 4))  // a time text byte above 127
+                          .Frame(test::CdhsFrame().U32LE(26, 4000000000u))
+                          .Frame(test::AdcsBFrame().U32BE(26, 70000).S16LE(30, -3).S16LE(78, 21))
+                          .Frame(test::CamFrame(2, 1280))
+                          .WriteTo(dir / "second.kss");
+  const Run r = Decode(dir, {"--json", "-", first.string(), second.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = json::parse(r.out);
+
+  ASSERT_EQ(j["files"].size(), 2u);
+  EXPECT_EQ(j["files"][0]["path"], first.string());
+  EXPECT_EQ(j["files"][0]["frames"], 3);
+  EXPECT_EQ(j["files"][1]["frames"], 3);
+  EXPECT_EQ(j["time_text"], "\tcaf\u00e9");
+  EXPECT_EQ(j["counts"], (json{{"eps", 1}, {"com", 1}, {"cdhs", 1}, {"adcs", 1}, {"cam", 1}}));
+
+  ASSERT_EQ(j["eps"].size(), 1u);
+  EXPECT_EQ(j["eps"][0]["utc"], "15-Nov-2014 10:23:45.67 UTC");
+  EXPECT_EQ(j["eps"][0]["obc_time"], "2014/01/02 03:04:05");
+  ASSERT_EQ(j["eps"][0]["values"].size(), 50u);
+  EXPECT_EQ(j["eps"][0]["values"][0].get<double>(), 0.017661126672891 * 430 + 0.01227675070028);
+  EXPECT_EQ(j["eps"][0]["values"][18].get<double>(), -61.1111);
+  EXPECT_EQ(j["com"][0]["values"], (json{322.265625, 0, 0, 0, 0, 0, 0, 0}));
+  ASSERT_EQ(j["cdhs"][0]["values"].size(), 19u);
+  EXPECT_TRUE(j["cdhs"][0]["values"][0].is_number_integer());
+  EXPECT_EQ(j["cdhs"][0]["values"][0], 4000000000u);
+  EXPECT_EQ(j["cdhs"][0]["utc"], "\tcaf\u00e9");
+  EXPECT_EQ(j["adcs"][0]["sun"].size(), 24u);
+  EXPECT_EQ(j["adcs"][0]["sun"][0], -3);
+  EXPECT_EQ(j["adcs"][0]["values"].size(), 21u);
+  EXPECT_EQ(j["adcs"][0]["values"][0], 21);
+  EXPECT_EQ(j["adcs"][0]["values"][20], 70000);
+  EXPECT_EQ(j["adcs_selector_max"], 1);
+
+  ASSERT_EQ(j["outputs"].size(), 2u);
+  EXPECT_EQ(j["outputs"][0], "15-Nov-2014 10:23:45.67 UTC | tlm on request | frame: 02 06 00 00 | cmd: 02 21 00 00");
+  EXPECT_EQ(j["outputs"][1], "cam #0001 | id: 002 | addr: 001280 | 500 | len: 0200 | ");
+  ASSERT_EQ(j["times"].size(), 6u);
+  EXPECT_EQ(j["times"][0], "15-Nov-2014 10:23:45.67 UTC");
+  EXPECT_EQ(j["times"][3], "\tcaf\u00e9");
+  ASSERT_EQ(j["payloads"].size(), 6u);
+  EXPECT_EQ(j["payloads"][2], "E9 ");
+  ASSERT_EQ(j["hexdump"].size(), 6u);
+  EXPECT_EQ(j["hexdump"][2], "UNK|003: E9 \r\n");
+  EXPECT_EQ(j["hexdump"][3].get<std::string>().substr(0, 9), "CDH|001: ");
+  EXPECT_EQ(j["hexdump"][5].get<std::string>().substr(0, 9), "CAM|003: ");
+
+  ASSERT_EQ(j["boxes"].size(), 99u);
+  EXPECT_EQ(j["boxes"][0], "");
+  EXPECT_EQ(j["boxes"][1], FormatFixed2(0.017661126672891 * 430 + 0.01227675070028));
+  EXPECT_EQ(j["boxes"][51], "322");
+  EXPECT_EQ(j["boxes"][59], "4000000000");
+  EXPECT_EQ(j["boxes"][98], "70000");
+  EXPECT_EQ(j["obc_label"], "2014/01/02 03:04:05");
+}
+
+TEST(NorvalaDecode, NullSelectorAndEmptyListsWithoutPackets) {
+  test::TempDir dir;
+  const auto log = KissLogBuilder().Raw({1, 2, 3}).WriteTo(dir / "noise.kss");
+  const Run r = Decode(dir, {"--json", (dir / "state.json").string(), log.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("records: EPS 0"), std::string::npos) << r.out;
+  const json j = json::parse(Slurp(dir / "state.json"));
+  EXPECT_TRUE(j["adcs_selector_max"].is_null());
+  EXPECT_TRUE(j["eps"].empty());
+  EXPECT_TRUE(j["hexdump"].empty());
+  EXPECT_EQ(j["boxes"].size(), 99u);
+}
+
+TEST(NorvalaDecode, ExitCodesForUsageAndUnreadableLogs) {
+  test::TempDir dir;
+  const auto good = KissLogBuilder().Frame(test::ComFrame()).WriteTo(dir / "good.kss");
+  EXPECT_EQ(Decode(dir, {}).status, 2);
+  EXPECT_EQ(Decode(dir, {"--no-such-option", good.string()}).status, 2);
+  EXPECT_EQ(Decode(dir, {"--json"}).status, 2);
+
+  const Run missing = Decode(dir, {(dir / "missing.kss").string(), good.string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("missing.kss"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.out.find("good.kss: 1 data frames"), std::string::npos) << missing.out;
+}
+
+}  // namespace
+}  // namespace norvala
