@@ -17,7 +17,7 @@ using nlohmann::json;
 using test::FrameBytes;
 using test::KissLogBuilder;
 
-struct Run {
+struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
@@ -31,11 +31,11 @@ std::string Slurp(const std::filesystem::path& p) {
 }
 
 // Runs norvala-decode with the arguments (single-quoted for the shell).
-Run Decode(const test::TempDir& dir, const std::vector<std::string>& args) {
+Outcome Decode(const test::TempDir& dir, const std::vector<std::string>& args) {
   std::string cmd = std::string("'") + NORVALA_DECODE + "'";
   for (const auto& a : args) cmd += " '" + a + "'";
   cmd += " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
-  Run r;
+  Outcome r;
   const int raw = std::system(cmd.c_str());
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.out = Slurp(dir / "out.txt");
@@ -57,7 +57,7 @@ TEST(NorvalaDecode, JsonHoldsTheWholeBatchFieldByField) {
                           .Frame(test::AdcsBFrame().U32BE(26, 70000).S16LE(30, -3).S16LE(78, 21))
                           .Frame(test::CamFrame(2, 1280))
                           .WriteTo(dir / "second.kss");
-  const Run r = Decode(dir, {"--json", "-", first.string(), second.string()});
+  const Outcome r = Decode(dir, {"--json", "-", first.string(), second.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const json j = json::parse(r.out);
 
@@ -111,7 +111,7 @@ TEST(NorvalaDecode, JsonHoldsTheWholeBatchFieldByField) {
 TEST(NorvalaDecode, NullSelectorAndEmptyListsWithoutPackets) {
   test::TempDir dir;
   const auto log = KissLogBuilder().Raw({1, 2, 3}).WriteTo(dir / "noise.kss");
-  const Run r = Decode(dir, {"--json", (dir / "state.json").string(), log.string()});
+  const Outcome r = Decode(dir, {"--json", (dir / "state.json").string(), log.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("records: EPS 0"), std::string::npos) << r.out;
   const json j = json::parse(Slurp(dir / "state.json"));
@@ -128,7 +128,7 @@ TEST(NorvalaDecode, ExitCodesForUsageAndUnreadableLogs) {
   EXPECT_EQ(Decode(dir, {"--no-such-option", good.string()}).status, 2);
   EXPECT_EQ(Decode(dir, {"--json"}).status, 2);
 
-  const Run missing = Decode(dir, {(dir / "missing.kss").string(), good.string()});
+  const Outcome missing = Decode(dir, {(dir / "missing.kss").string(), good.string()});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("missing.kss"), std::string::npos) << missing.err;
   EXPECT_NE(missing.out.find("good.kss: 1 data frames"), std::string::npos) << missing.out;
