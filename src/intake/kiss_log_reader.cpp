@@ -14,6 +14,7 @@
 #include "decoders/eps_decoder.h"
 #include "images/cam_decoder.h"
 #include "intake/decoder_core.h"
+#include "intake/hexdump_filter.h"
 #include "intake/kiss_log_reader.h"
 
 namespace norvala {
@@ -219,12 +220,17 @@ std::string DecoderCore::HexDumpLine(std::size_t row) const {
 }
 
 void DecoderCore::FilterHexDump(std::string_view needle) {
-  std::string line;
+  // An empty text is in every line; the matcher reads the frames' bytes
+  // directly, so a million lines are never written out as text.
+  if (needle.empty()) return;
+  const HexDumpMatcher matcher(needle);
   std::size_t kept = 0;
   for (std::size_t row = 0; row < hexDump_.size(); ++row) {
-    line.clear();
-    AppendHexDumpLine(row, line);
-    if (line.find(needle) != std::string::npos) hexDump_[kept++] = hexDump_[row];
+    const std::uint64_t i = hexDump_[row];
+    const FrameEntry& e = frames_[static_cast<std::size_t>(i)];
+    const auto* payload =
+        e.payloadLength == 0 ? nullptr : reinterpret_cast<const std::uint8_t*>(payloads_.At(e.payloadOffset));
+    if (matcher.Matches(PacketTagText(e.tag), e.number, payload, e.payloadLength)) hexDump_[kept++] = i;
   }
   hexDump_.truncate(kept);
 }

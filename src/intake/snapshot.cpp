@@ -1,0 +1,80 @@
+#include "intake/snapshot.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace norvala {
+
+namespace {
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = text.find(from, at)) != std::string_view::npos; at = hit + from.size()) {
+    out += text.substr(at, hit - at);
+    out += to;
+  }
+  out += text.substr(at);
+  return out;
+}
+
+}  // namespace
+
+std::string SnapshotPath(std::string_view imagePath, std::string_view logPath) {
+  const std::size_t slash = logPath.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? logPath : logPath.substr(slash + 1);
+  std::string path(imagePath);
+  path += "norvala_";
+  path += ReplaceAll(name, "norvala_", "");
+  return ReplaceAll(path, "kss", "bmp");
+}
+
+std::vector<std::string> ConverterArguments(const std::string& picturePath) {
+  std::vector<std::string> argv{"nconvert", "-out", "png", "-transpcolor", "240", "240",
+                                "240",      "-colors", "256", "-quiet", "-D"};
+  // A relative path that begins with a dash would read as an option.
+  argv.push_back(picturePath.starts_with('-') ? "./" + picturePath : picturePath);
+  return argv;
+}
+
+bool StartProgramDetached(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  // Reaping on a thread of its own touches no signal disposition that the
+  // toolkit or other children rely on, and never blocks the window.
+  std::thread([pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+SnapshotResult SaveSnapshot(std::string_view imagePath, std::string_view logPath, const PictureWriter& write,
+                            const ProgramStarter& start) {
+  SnapshotResult result;
+  result.path = SnapshotPath(imagePath, logPath);
+  std::string reason;
+  result.saved = write(result.path, reason);
+  if (!result.saved) {
+    result.status = "Snapshot not saved: cannot write " + result.path;
+    if (!reason.empty()) result.status += ": " + reason;
+    return result;
+  }
+  result.status = result.path + " saved";
+  if (start) start(ConverterArguments(result.path));
+  return result;
+}
+
+}  // namespace norvala
