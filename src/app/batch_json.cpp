@@ -41,6 +41,17 @@ using json = nlohmann::ordered_json;
 
 json Text(std::string_view s) { return json(Latin1ToUtf8(s)); }
 
+// A path as the user gave it; bytes that are no UTF-8 fall back to one character each.
+json PathText(std::string_view s) {
+  json j = std::string(s);
+  try {
+    (void)j.dump();  // the library accepts only well-formed UTF-8
+    return j;
+  } catch (const json::type_error&) {
+    return Text(s);
+  }
+}
+
 // Writes "name": [ item, item, ... ] with each item dumped on its own.
 template <typename Items>
 void StreamArray(std::ostream& out, const char* name, std::size_t n, const Items& item) {
@@ -56,7 +67,7 @@ void StreamArray(std::ostream& out, const char* name, std::size_t n, const Items
 void WriteBatchJson(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& out) {
   const RecordStores& rs = core.Records();
   json jfiles = json::array();
-  for (const auto& f : files) jfiles.push_back({{"path", Text(f.path)}, {"frames", f.frames}});
+  for (const auto& f : files) jfiles.push_back({{"path", PathText(f.path)}, {"frames", f.frames}});
   out << "{\n  \"files\": " << jfiles.dump();
   out << ",\n  \"time_text\": " << Text(core.TimeText()).dump();
   const json counts = {{"eps", rs.EpsCount}, {"com", rs.ComCount}, {"cdhs", rs.CdhsCount},
@@ -106,6 +117,27 @@ void WriteBatchJson(const DecoderCore& core, const std::vector<BatchFile>& files
   out << ",\n  \"obc_label\": " << Text(core.ObcLabel()).dump() << "\n}\n";
 }
 
+namespace {
+
+// For a terminal: control bytes of a text from the radio as \xNN, the rest as UTF-8.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) {
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kDigits[b >> 4];
+      out += kDigits[b & 15];
+    } else {
+      out += Latin1ToUtf8(std::string_view(&c, 1));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void WriteBatchSummary(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& out) {
   for (const auto& f : files) {
     out << "file " << f.path << ": ";
@@ -122,8 +154,8 @@ void WriteBatchSummary(const DecoderCore& core, const std::vector<BatchFile>& fi
   if (core.HexDumpCount() > 0) {
     const auto first = core.TimeOf(static_cast<std::size_t>(core.HexDumpFrame(0)));
     const auto last = core.TimeOf(static_cast<std::size_t>(core.HexDumpFrame(core.HexDumpCount() - 1)));
-    out << "time range: " << (first.empty() ? "(no time)" : Latin1ToUtf8(first)) << " .. "
-        << (last.empty() ? "(no time)" : Latin1ToUtf8(last)) << "\n";
+    out << "time range: " << (first.empty() ? "(no time)" : Printable(first)) << " .. "
+        << (last.empty() ? "(no time)" : Printable(last)) << "\n";
   }
 }
 
