@@ -50,7 +50,7 @@ std::string FormatFixed2(double v) {
 
 std::string FormatWhole(double v) {
   const double r = std::nearbyint(v);  // default rounding: halves to even
-  char buf[64];
+  char buf[320];  // the largest double has 309 digits before the point
   std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
   return buf;
 }
