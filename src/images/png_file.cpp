@@ -1,0 +1,47 @@
+#include "images/png_file.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace norvala {
+
+bool WritePng(const RgbRaster& raster, const std::filesystem::path& path, std::string& error) {
+  if (raster.width <= 0 || raster.height <= 0 ||
+      raster.rgb.size() != static_cast<std::size_t>(raster.width) * static_cast<std::size_t>(raster.height) * 3) {
+    error = "empty or malformed raster";
+    return false;
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(raster.width);
+  image.height = static_cast<png_uint_32>(raster.height);
+  image.format = PNG_FORMAT_RGB;
+  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, raster.rgb.data(), 0, nullptr) != 0;
+  if (!ok) error = image.message;
+  png_image_free(&image);
+  return ok;
+}
+
+bool ReadPng(const std::filesystem::path& path, RgbRaster& raster, std::string& error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    error = image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  RgbRaster out;
+  out.Resize(static_cast<int>(image.width), static_cast<int>(image.height));
+  if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) {
+    error = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  raster = std::move(out);
+  return true;
+}
+
+}  // namespace norvala
