@@ -1,0 +1,133 @@
+#include "ui/chart_control.h"
+
+#include <QBarSeries>
+#include <QGraphicsLayout>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace norvala {
+
+namespace {
+
+const QColor kSeriesColour(58, 110, 180);
+const QColor kSeriesEdge(24, 58, 110);
+// Gap between two axis labels, and the room the y axis takes on the left.
+constexpr int kLabelGap = 12;
+constexpr int kYAxisRoom = 60;
+
+}  // namespace
+
+qreal QtPenWidth(int chartPenWidth) {
+  return std::max<qreal>(1.0, static_cast<qreal>(chartPenWidth) / kChartPenUnitsPerPixel);
+}
+
+ChartControl::ChartControl(QWidget* parent) : QChartView(parent) {
+  setRenderHint(QPainter::Antialiasing, false);
+  auto* c = new QChart;
+  c->legend()->hide();
+  c->setMargins(QMargins(4, 4, 8, 4));
+  c->setBackgroundRoundness(0);
+  c->layout()->setContentsMargins(0, 0, 0, 0);
+  setChart(c);
+  setFrameStyle(QFrame::NoFrame);
+}
+
+int ChartControl::MaxAxisLabels() const {
+  const QFontMetrics fm(chart()->font());
+  int widest = 1;
+  for (const Row& r : rows_) widest = std::max(widest, fm.horizontalAdvance(r.label));
+  return std::max(2, (width() - kYAxisRoom) / (widest + kLabelGap));
+}
+
+void ChartControl::Redraw() {
+  QChart* c = chart();
+  c->removeAllSeries();
+  for (QAbstractAxis* axis : c->axes()) {
+    c->removeAxis(axis);
+    delete axis;
+  }
+  labelledRows_.clear();
+  const int n = RowCount();
+  if (n == 0) return;
+
+  // Labels: every row when they fit, else every k-th row. The category axis
+  // needs distinct labels, and rows often share one (the same minute), so
+  // repeats are told apart by zero-width spaces that do not show.
+  const int step = std::max(1, static_cast<int>(std::ceil(static_cast<double>(n) / MaxAxisLabels())));
+  auto* x = new QCategoryAxis;
+  x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  x->setGridLineVisible(false);
+  QStringList used;
+  for (int i = 0; i < n; i += step) {
+    QString label = RowAt(i).label;
+    while (used.contains(label)) label += QChar(0x200B);
+    used.push_back(label);
+    x->append(label, i);
+    labelledRows_.push_back(i);
+  }
+  x->setRange(-0.5, n - 0.5);
+
+  double lo = RowAt(0).value;
+  double hi = lo;
+  for (const Row& r : rows_) {
+    lo = std::min(lo, r.value);
+    hi = std::max(hi, r.value);
+  }
+  auto* y = new QValueAxis;
+  if (type_ == Type::Bars) {
+    // Bars grow from zero, so zero is always on the axis.
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, 0.0);
+  }
+  if (hi == lo) {
+    const double pad = hi == 0 ? 1.0 : std::abs(hi) * 0.1;
+    lo -= pad;
+    hi += pad;
+  } else if (type_ == Type::Line) {
+    const double pad = (hi - lo) * 0.05;
+    lo -= pad;
+    hi += pad;
+  }
+  y->setRange(lo, hi);
+  y->applyNiceNumbers();
+  y->setLabelFormat("%.6g");
+
+  QPen pen(type_ == Type::Bars ? kSeriesEdge : kSeriesColour);
+  pen.setWidthF(QtPenWidth(penWidth_));
+  QAbstractSeries* series = nullptr;
+  if (type_ == Type::Bars) {
+    auto* set = new QBarSet(QString());
+    QList<qreal> values;
+    values.reserve(n);
+    for (const Row& r : rows_) values.push_back(r.value);
+    set->append(values);
+    set->setPen(pen);
+    set->setBrush(kSeriesColour);
+    auto* bars = new QBarSeries;
+    bars->append(set);
+    // Wide enough to see at any count: with many rows a bar takes its whole
+    // category (500 rows leave little more than a pixel each).
+    bars->setBarWidth(n > 60 ? 1.0 : 0.8);
+    series = bars;
+  } else {
+    auto* line = new QLineSeries;
+    QList<QPointF> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i) points.push_back(QPointF(i, RowAt(i).value));
+    line->append(points);
+    line->setPen(pen);
+    series = line;
+  }
+  c->addSeries(series);
+  c->addAxis(x, Qt::AlignBottom);
+  c->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(x);
+  series->attachAxis(y);
+}
+
+}  // namespace norvala

@@ -1,0 +1,31 @@
+#pragma once
+// The Info window (Part 4.1): modeless, built anew each time it opens.
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace norvala {
+
+inline constexpr char kProgramVersion[] = "1.6.4";
+inline constexpr char kVersionDate[] = "11 November 2014";
+
+class InfoWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit InfoWindow(QWidget* parent);
+  QLabel* Title() const { return title_; }
+  QLabel* VersionLine() const { return version_; }
+  QLineEdit* TimeOffset() const { return timeOffset_; }
+  QLabel* Picture() const { return picture_; }
+
+ private:
+  QLabel* title_;
+  QLabel* version_;
+  QLineEdit* timeOffset_;
+  QLabel* picture_;
+};
+
+}  // namespace norvala

@@ -1,0 +1,120 @@
+#include "ui/window_widgets.h"
+
+#include <QPainter>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
+
+namespace norvala {
+
+namespace {
+
+// The page of a tab strip: the tab widget's frame below the tabs.
+class TabPage : public QWidget {
+ public:
+  TabPage(QTabBar* bar, QWidget* parent) : QWidget(parent), bar_(bar) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionTabWidgetFrame opt;
+    opt.initFrom(this);
+    const int top = bar_->height() - 1;
+    opt.rect = QRect(0, top, width(), height() - top);
+    opt.shape = QTabBar::RoundedNorth;
+    opt.tabBarSize = bar_->size();
+    opt.leftCornerWidgetSize = QSize(0, 0);
+    opt.rightCornerWidgetSize = QSize(0, 0);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &opt, &p, this);
+  }
+
+ private:
+  QTabBar* bar_;
+};
+
+}  // namespace
+
+TabStrip::TabStrip(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
+  bar_->setExpanding(true);
+  bar_->setDrawBase(false);
+  bar_->setUsesScrollButtons(false);
+  bar_->setElideMode(Qt::ElideNone);
+  connect(bar_, &QTabBar::currentChanged, this, &TabStrip::ShowPage);
+}
+
+QWidget* TabStrip::AddPage(const QString& caption) {
+  auto* page = new TabPage(bar_, this);
+  page->setGeometry(rect());
+  pages_.push_back(page);
+  bar_->addTab(caption);
+  bar_->raise();
+  ShowPage(bar_->currentIndex());
+  return page;
+}
+
+QString TabStrip::Caption(int i) const { return bar_->tabText(i); }
+int TabStrip::CurrentIndex() const { return bar_->currentIndex(); }
+void TabStrip::SetCurrentIndex(int i) { bar_->setCurrentIndex(i); }
+
+void TabStrip::ShowPage(int i) {
+  for (std::size_t k = 0; k < pages_.size(); ++k) pages_[k]->setVisible(static_cast<int>(k) == i);
+  bar_->raise();
+}
+
+void TabStrip::resizeEvent(QResizeEvent*) {
+  bar_->setGeometry(0, 0, width(), bar_->sizeHint().height());
+  for (auto* page : pages_) page->setGeometry(rect());
+}
+
+Panel::Panel(const QString& caption, QWidget* parent) : QWidget(parent), caption_(caption) {}
+
+void Panel::SetCaption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
+void Panel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  const int top = fm.height() / 2;
+  const QRect box = rect().adjusted(0, top, -1, -1);
+  // Etched border: a dark line with a light one inside it.
+  p.setPen(palette().color(QPalette::Mid));
+  p.drawRect(box.adjusted(0, 0, -1, -1));
+  p.setPen(palette().color(QPalette::Light));
+  p.drawRect(box.adjusted(1, 1, 0, 0));
+  if (!caption_.isEmpty()) {
+    const int textWidth = fm.horizontalAdvance(caption_);
+    const QRect textRect(6, 0, textWidth + 4, fm.height());
+    p.fillRect(textRect, palette().color(QPalette::Window));
+    p.setFont(bold);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawText(textRect, Qt::AlignCenter, caption_);
+  }
+}
+
+ImageView::ImageView(bool stretch, QWidget* parent) : QFrame(parent), stretch_(stretch) {
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(1);
+}
+
+void ImageView::SetImage(QImage image) {
+  image_ = std::move(image);
+  update();
+}
+
+void ImageView::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  if (image_.isNull()) return;
+  QPainter p(this);
+  const QRect inner = contentsRect();
+  p.setClipRect(inner);
+  if (stretch_) {
+    p.drawImage(inner, image_);
+  } else {
+    p.drawImage(inner.topLeft(), image_);
+  }
+}
+
+}  // namespace norvala

@@ -1,0 +1,79 @@
+#pragma once
+// Small widgets that stand in for the old platform's controls: the tab strip
+// SSTab, the frames around the panels, and picture boxes that keep a copy of
+// what is drawn on them.
+
+#include <QFrame>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+class QTabBar;
+
+namespace norvala {
+
+// The tab strip SSTab1: one row of tabs across the top; every page covers
+// the whole control, so that positions inside a page are measured from the
+// control's top left corner, as on the old platform.
+class TabStrip : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TabStrip(QWidget* parent = nullptr);
+  QWidget* AddPage(const QString& caption);
+  int Count() const { return static_cast<int>(pages_.size()); }
+  QWidget* Page(int i) const { return pages_[static_cast<std::size_t>(i)]; }
+  QString Caption(int i) const;
+  int CurrentIndex() const;
+  void SetCurrentIndex(int i);
+  QTabBar* Bar() const { return bar_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void ShowPage(int i);
+  QTabBar* bar_;
+  std::vector<QWidget*> pages_;
+};
+
+// A frame (the old platform's Frame control): an etched border with a bold
+// grey caption at its top left. Children are placed from the frame's own
+// top left corner, caption area included.
+class Panel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Panel(const QString& caption, QWidget* parent = nullptr);
+  QString Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString caption_;
+};
+
+// A picture box that keeps a copy of its picture and shows it again at
+// every repaint. The picture is drawn at the inner area's top left corner,
+// at its own size, or stretched over the inner area when `stretch` is set
+// (the thumbnails' 160 x 120 scale).
+class ImageView : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit ImageView(bool stretch, QWidget* parent = nullptr);
+  void SetImage(QImage image);
+  const QImage& Image() const { return image_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool stretch_;
+  QImage image_;
+};
+
+}  // namespace norvala
