@@ -15,54 +15,60 @@ int HexValue(char c) {
   return -1;  // lower case never appears in a dump
 }
 
-// A piece of a line written into a fixed buffer; pieces longer than the
-// buffer (only for very long texts) go to the heap.
-class LinePiece {
+// Characters every line may hold outside its tag.
+constexpr std::string_view kLineCharacters = "0123456789ABCDEF|: \r\n";
+
+char* WriteNumber(char* o, std::uint64_t number) {
+  // As "000": at least three digits.
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  while (n < 3) digits[n++] = '0';
+  while (n > 0) *o++ = digits[--n];
+  return o;
+}
+
+char* WritePrefix(char* o, std::string_view tag, std::uint64_t number) {
+  o = std::copy(tag.begin(), tag.end(), o);
+  *o++ = '|';
+  o = WriteNumber(o, number);
+  *o++ = ':';
+  *o++ = ' ';
+  return o;
+}
+
+char* WriteHex(char* o, const std::uint8_t* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    *o++ = kDigits[bytes[i] >> 4];
+    *o++ = kDigits[bytes[i] & 15];
+    *o++ = ' ';
+  }
+  return o;
+}
+
+// Room for a piece of a line: on the stack unless the text is very long.
+class PieceBuffer {
  public:
-  void Add(char c) {
-    if (size_ < small_.size()) {
-      small_[size_++] = c;
-      return;
-    }
-    Spill();
-    large_ += c;
-    ++size_;
-  }
-  void Add(std::string_view s) {
-    for (const char c : s) Add(c);
-  }
-  void AddNumber(std::uint64_t number) {
-    // As "000": at least three digits.
-    char digits[24];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + number % 10);
-      number /= 10;
-    } while (number != 0);
-    while (n < 3) digits[n++] = '0';
-    while (n > 0) Add(digits[--n]);
-  }
-  void AddHex(const std::uint8_t* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      Add(kDigits[bytes[i] >> 4]);
-      Add(kDigits[bytes[i] & 15]);
-      Add(' ');
+  explicit PieceBuffer(std::size_t size) {
+    if (size > small_.size()) {
+      large_.resize(size);
+      data_ = large_.data();
     }
   }
-  bool Contains(std::string_view needle) const {
-    const std::string_view text = large_.empty() ? std::string_view(small_.data(), size_) : std::string_view(large_);
-    return text.find(needle) != std::string_view::npos;
-  }
+  char* data() { return data_; }
 
  private:
-  void Spill() {
-    if (large_.empty()) large_.assign(small_.data(), size_);
-  }
-
-  std::array<char, 256> small_;
-  std::size_t size_ = 0;
+  std::array<char, 512> small_;
   std::string large_;
+  char* data_ = small_.data();
 };
+
+bool Holds(const char* begin, const char* end, std::string_view needle) {
+  return std::string_view(begin, static_cast<std::size_t>(end - begin)).find(needle) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -70,6 +76,7 @@ HexDumpMatcher::HexDumpMatcher(std::string_view needle) : needle_(needle) {
   const std::size_t n = needle_.size();
   if (n == 0) return;
   edgeBytes_ = n / 3 + 1;
+  inTagOnly_ = needle_.find_first_not_of(kLineCharacters) != std::string::npos;
   for (std::size_t phase = 0; phase < 3; ++phase) {
     BytePattern p;
     const std::size_t bytes = (phase + n - 1) / 3 + 1;
@@ -98,11 +105,15 @@ HexDumpMatcher::HexDumpMatcher(std::string_view needle) : needle_(needle) {
       }
     }
     if (!fits) continue;
+    // Anchor on a whole byte, preferably not 00 or FF, which fill most payloads.
+    auto rank = [&p](std::size_t i) {
+      if (p.mask[i] != 0xFF) return 0;
+      return p.value[i] == 0x00 || p.value[i] == 0xFF ? 1 : 2;
+    };
     for (std::size_t i = 0; i < bytes; ++i) {
-      if (p.mask[i] == 0xFF) {
+      if (rank(i) > (p.hasAnchor ? rank(p.anchor) : 0)) {
         p.anchor = i;
         p.hasAnchor = true;
-        break;
       }
     }
     patterns_.push_back(std::move(p));
@@ -149,31 +160,36 @@ bool HexDumpMatcher::FoundInDump(const std::uint8_t* payload, std::size_t length
 bool HexDumpMatcher::Matches(std::string_view tag, std::uint64_t number, const std::uint8_t* payload,
                              std::size_t length) const {
   if (needle_.empty()) return true;
-  if (2 * edgeBytes_ >= length) {
-    // Short dump: the whole line is barely longer than the pieces would be.
-    LinePiece line;
-    line.Add(tag);
-    line.Add('|');
-    line.AddNumber(number);
-    line.Add(": ");
-    line.AddHex(payload, length);
-    line.Add("\r\n");
-    return line.Contains(needle_);
+  // Short dump: the whole line is barely longer than the pieces would be.
+  const bool whole = 2 * edgeBytes_ >= length;
+  std::size_t headBytes = whole ? length : edgeBytes_;
+  PieceBuffer buffer(tag.size() + 24 + 3 * headBytes + 2);
+  char* const begin = buffer.data();
+  char* o = WritePrefix(begin, tag, number);
+  // The prefix alone settles tag and number texts without reading the payload.
+  if (Holds(begin, o, needle_)) return true;
+  if (inTagOnly_) {
+    // A match starting in the tag reaches this far into the line.
+    const std::size_t reach = tag.size() + needle_.size() - 1;
+    const auto prefixLength = static_cast<std::size_t>(o - begin);
+    if (reach <= prefixLength) return false;
+    headBytes = std::min(headBytes, (reach - prefixLength + 2) / 3);
+  }
+  o = WriteHex(o, payload, headBytes);
+  if (headBytes == length) {
+    *o++ = '\r';
+    *o++ = '\n';
+    return Holds(begin, o, needle_);
   }
   // A match either starts in the prefix, ends in the CR LF, or lies wholly in
   // the dump; the head and the tail hold every match of the first two kinds.
-  LinePiece head;
-  head.Add(tag);
-  head.Add('|');
-  head.AddNumber(number);
-  head.Add(": ");
-  head.AddHex(payload, edgeBytes_);
-  if (head.Contains(needle_)) return true;
+  if (Holds(begin, o, needle_)) return true;
+  if (inTagOnly_) return false;  // it would have had to start in the tag
   if (FoundInDump(payload, length)) return true;
-  LinePiece tail;
-  tail.AddHex(payload + (length - edgeBytes_), edgeBytes_);
-  tail.Add("\r\n");
-  return tail.Contains(needle_);
+  o = WriteHex(begin, payload + (length - edgeBytes_), edgeBytes_);
+  *o++ = '\r';
+  *o++ = '\n';
+  return Holds(begin, o, needle_);
 }
 
 }  // namespace norvala

@@ -42,6 +42,8 @@ class HexDumpMatcher {
   std::vector<BytePattern> patterns_;
   // Payload bytes that a match reaching into the prefix or the CR LF can touch.
   std::size_t edgeBytes_ = 0;
+  // The text holds a character that only a tag can: a match must start there.
+  bool inTagOnly_ = false;
 };
 
 }  // namespace norvala
