@@ -1,0 +1,270 @@
+// Arbitrary bytes as a log, through the whole core: framing, every decoder,
+// camera chunks, the frame lists, the hex dump filter, the box texts, the
+// JSON of norvala-decode, and a render with its export into a folder of its
+// own. Besides the sanitizers, every run is compared with
+// the plain reading in kiss_reference.h, so a wrong frame, a lost frame or a
+// byte of an earlier frame showing up in a later one stops the fuzzer too.
+
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/batch_json.h"
+#include "fuzz_check.h"
+#include "images/image_render.h"
+#include "intake/decoder_core.h"
+#include "intake/kiss_log_reader.h"
+#include "kiss_reference.h"
+
+namespace {
+
+using namespace norvala;
+
+// Checks what a window would be told while a file is decoded.
+class WatchingObserver : public CoreObserver {
+ public:
+  void BusyPointer(bool busy) override { busy_ = busy; }
+  void ProgressStart(std::uint64_t maximum) override {
+    maximum_ = maximum;
+    value_ = 0;
+  }
+  void ProgressValue(std::uint64_t value) override {
+    // The bar counts de-escaped bytes against the raw length: it only grows
+    // and never passes its maximum.
+    FUZZ_CHECK(value >= value_);
+    FUZZ_CHECK(value <= maximum_);
+    value_ = value;
+  }
+  void FileSummary() override {
+    FUZZ_CHECK(busy_);
+    ++summaries_;
+  }
+  int summaries_ = 0;
+
+ private:
+  bool busy_ = false;
+  std::uint64_t maximum_ = 0;
+  std::uint64_t value_ = 0;
+};
+
+struct Totals {
+  std::int64_t eps = 0, com = 0, cdhs = 0, adcs = 0, cam = 0, tlm = 0;
+  void Add(const reference::Outcome& o) {
+    eps += o.eps;
+    com += o.com;
+    cdhs += o.cdhs;
+    adcs += o.adcs;
+    cam += o.cam;
+    tlm += o.tlm;
+  }
+};
+
+// The frames of one file, listed from frame `first` (List4/List5) and hex
+// dump row `firstRow` (List6) on.
+void CheckFile(const DecoderCore& core, const reference::Outcome& want, std::size_t first, std::size_t firstRow) {
+  FUZZ_CHECK(core.TimeText() == want.timeText);
+  FUZZ_CHECK(core.FramesInFile() == static_cast<std::int64_t>(want.frames.size()));
+  FUZZ_CHECK(core.FrameCount() == first + want.frames.size());
+  FUZZ_CHECK(core.HexDumpCount() == firstRow + want.frames.size());
+  char number[32];
+  for (std::size_t k = 0; k < want.frames.size(); ++k) {
+    const auto& w = want.frames[k];
+    FUZZ_CHECK(core.TimeOf(first + k) == w.time);
+    FUZZ_CHECK(core.PayloadDumpOf(first + k) == w.dump);
+    FUZZ_CHECK(core.HexDumpFrame(firstRow + k) == first + k);
+    std::snprintf(number, sizeof number, "%03zu", k + 1);
+    FUZZ_CHECK(core.HexDumpLine(firstRow + k) == w.tag + "|" + number + ": " + w.dump + "\r\n");
+  }
+}
+
+void CheckCounts(const DecoderCore& core, const Totals& t) {
+  const RecordStores& rs = core.Records();
+  FUZZ_CHECK(rs.EpsCount == t.eps);
+  FUZZ_CHECK(rs.ComCount == t.com);
+  FUZZ_CHECK(rs.CdhsCount == t.cdhs);
+  FUZZ_CHECK(rs.AdcsCount == t.adcs);
+  FUZZ_CHECK(rs.CamCount == t.cam);
+}
+
+// The checks that walk all 1,228,800 cells carry no coverage callbacks: they
+// would cost more than the decoding they check.
+#if defined(__clang__)
+#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define NO_COVERAGE
+#endif
+
+NO_COVERAGE void CheckImageStore(const DecoderCore& core) {
+  // After a batch start every cell is -32768; chunks only write pixel
+  // values 0..1023, and never slot 0.
+  const auto cells = core.Images().Cells();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    FUZZ_CHECK(cells[i] <= -32768 + 1023);
+    if (i % ImageStore::kSlots == 0) FUZZ_CHECK(cells[i] == -32768);
+  }
+}
+
+void CheckJson(const DecoderCore& core, const std::vector<BatchFile>& files) {
+  std::ostringstream out;
+  WriteBatchJson(core, files, out);
+  const auto doc = nlohmann::json::parse(out.str(), nullptr, /*allow_exceptions=*/false);
+  FUZZ_CHECK(!doc.is_discarded());
+  FUZZ_CHECK(doc["payloads"].size() == core.FrameCount());
+  FUZZ_CHECK(doc["hexdump"].size() == core.HexDumpCount());
+  FUZZ_CHECK(doc["outputs"].size() == core.Outputs().size());
+  FUZZ_CHECK(doc["boxes"].size() == 99u);
+  std::ostringstream summary;
+  WriteBatchSummary(core, files, summary);
+  FUZZ_CHECK(!summary.str().empty());
+}
+
+void CheckFilter(DecoderCore& core, std::string_view needle) {
+  std::vector<std::string> before;
+  for (std::size_t r = 0; r < core.HexDumpCount(); ++r) before.push_back(core.HexDumpLine(r));
+  core.FilterHexDump(needle);
+  std::size_t kept = 0;
+  for (const auto& line : before) {
+    if (line.find(needle) == std::string::npos) continue;
+    FUZZ_CHECK(kept < core.HexDumpCount());
+    FUZZ_CHECK(core.HexDumpLine(kept) == line);
+    ++kept;
+  }
+  FUZZ_CHECK(kept == core.HexDumpCount());
+}
+
+// The export's folder, one for the whole run, removed at its end.
+struct ExportFolder {
+  ExportFolder() {
+    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                           : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "norvala-fuzz-export-XXXXXX").string();
+    FUZZ_CHECK(::mkdtemp(tmpl.data()) != nullptr);
+    path = tmpl;
+  }
+  ~ExportFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+// A render of a slot chosen by the input, behind a header.txt taken from the
+// input. The export must be exactly header and cells, whatever length the
+// previous run's export had, and leave no other file behind.
+void CheckRender(const DecoderCore& core, const std::uint8_t* data, std::size_t size) {
+  static ExportFolder folder;
+  const std::string header(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, data[1] % 48));
+  std::ofstream(folder.path / kHeaderFileName, std::ios::binary | std::ios::trunc) << header;
+
+  ImageExportState state;
+  state.folder = folder.path;
+  RenderedViews views;
+  const int slot = data[0] % 6 - 1;  // -1 .. 4: two slots that hold no picture
+  RenderImage(core.Images(), slot, StartupGains(), state, views);
+  FUZZ_CHECK(views.exportOutcome.written);
+  FUZZ_CHECK(state.headerText == header);
+  FUZZ_CHECK(views.main.width == kMainViewWidth && views.main.height == kMainViewHeight);
+  FUZZ_CHECK(views.thumbnailsDrawn == (slot >= 1 && slot <= 3));
+  if (slot < 0 || slot >= ImageStore::kSlots) {
+    // No cell has a value: the carry stays at its start, black.
+    for (const auto b : views.main.rgb) FUZZ_CHECK(b == 0);
+  }
+
+  std::string file(header.size() + kExportCellBytes + 1, '\0');
+  std::FILE* f = std::fopen((folder.path / kExportFileName).c_str(), "rb");
+  FUZZ_CHECK(f != nullptr);
+  file.resize(std::fread(file.data(), 1, file.size(), f));
+  std::fclose(f);
+  FUZZ_CHECK(file.size() == header.size() + kExportCellBytes);
+  FUZZ_CHECK(file.compare(0, header.size(), header) == 0);
+  // Cells are 16-bit little-endian in the file, as they are in memory here.
+  static_assert(std::endian::native == std::endian::little);
+  FUZZ_CHECK(std::memcmp(file.data() + header.size(), core.Images().Cells().data(), kExportCellBytes) == 0);
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path)) ++entries;
+  FUZZ_CHECK(entries == 2);  // header.txt and new_image.fits, no temporary left over
+}
+
+// Framing in small blocks must give the frames of the plain reading: a
+// block may end anywhere, between FESC and its partner too.
+void CheckBlockFraming(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const std::size_t block = 1 + data[0] % 61;
+  std::vector<reference::Bytes> want;
+  for (const auto& raw : reference::RawFrames(data, size)) want.push_back(reference::DeEscape(raw));
+  std::size_t seen = 0;
+  KissFramer framer;
+  for (std::size_t at = 0; at < size; at += block) {
+    framer.Feed(data + at, std::min(block, size - at), [&](const std::uint8_t* head, std::uint64_t length) {
+      FUZZ_CHECK(seen < want.size());
+      const auto& w = want[seen++];
+      FUZZ_CHECK(length == w.size());
+      FUZZ_CHECK(std::equal(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(w.size(), 512)), head));
+    });
+  }
+  FUZZ_CHECK(seen == want.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckBlockFraming(data, size);
+
+  auto core = std::make_unique<DecoderCore>();
+  WatchingObserver observer;
+  core->SetObserver(&observer);
+  std::array<std::uint8_t, 512> buffer{};
+  Totals totals;
+
+  // A batch of two files holding the same bytes: the second starts with the
+  // time text and the frame buffer the first left behind.
+  std::vector<BatchFile> files;
+  core->BeginBatch();
+  core->DecodeLogBytes(data, size);
+  const auto first = reference::Decode(data, size, "", buffer);
+  totals.Add(first);
+  CheckFile(*core, first, 0, 0);
+  CheckCounts(*core, totals);
+  files.push_back({"first.kss", {true, "", size}, core->FramesInFile()});
+
+  core->DecodeLogBytes(data, size);
+  const auto second = reference::Decode(data, size, first.timeText, buffer);
+  totals.Add(second);
+  CheckFile(*core, second, first.frames.size(), first.frames.size());
+  CheckCounts(*core, totals);
+  files.push_back({"second.kss", {true, "", size}, core->FramesInFile()});
+  FUZZ_CHECK(observer.summaries_ == 2);
+  FUZZ_CHECK(static_cast<std::int64_t>(core->Outputs().size()) == totals.tlm + totals.cam);
+
+  if (totals.cam > 0) {
+    // Only chunks make a picture depend on the input; a render of the
+    // cleared store is the same for every input and costs the most.
+    CheckImageStore(*core);
+    CheckRender(*core, data, size);
+  }
+  CheckJson(*core, files);
+
+  if (size >= 3 && core->HexDumpCount() > 0) {
+    // Narrow the hex dump twice, by pieces of its own lines chosen by the
+    // input: across tag, number, dump and line end alike. An empty text
+    // is in every line.
+    CheckFilter(*core, "");
+    for (int round = 0; round < 2 && core->HexDumpCount() > 0; ++round) {
+      const std::string line = core->HexDumpLine(data[round] % core->HexDumpCount());
+      const std::size_t from = data[size - 1 - round] % line.size();
+      CheckFilter(*core, std::string_view(line).substr(from, 1 + data[2] % 14));
+    }
+  }
+
+  return 0;
+}

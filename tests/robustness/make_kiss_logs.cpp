@@ -1,0 +1,212 @@
+// Writes the logs the robustness work needs, all made by the KISS log builder:
+//   make_kiss_logs seeds DIR            seed inputs for every fuzz target, one folder each
+//   make_kiss_logs valid FILE MEGABYTES a log of well-formed frames of every kind
+//   make_kiss_logs random FILE MEGABYTES bytes from a fixed-seed generator
+// Everything is deterministic, so a figure or a finding can be reproduced.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/kiss_log_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using norvala::test::Bytes;
+using norvala::test::FrameBytes;
+using norvala::test::KissLogBuilder;
+namespace t = norvala::test;
+
+// Fills positions from..to with a byte pattern so that decoded values are
+// not all zero.
+FrameBytes Filled(FrameBytes f, int from, std::uint8_t seed) {
+  for (int p = from; p <= static_cast<int>(f.size()) - 1; ++p) f.Set(p, static_cast<std::uint8_t>(seed + 37 * p));
+  return f;
+}
+
+FrameBytes Eps(std::uint8_t seed) { return Filled(t::EpsFrame(), 26, seed); }
+
+FrameBytes Cam(std::uint8_t slot, std::uint32_t address, std::uint16_t shade) {
+  std::array<std::uint16_t, 160> pixels{};
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>((shade + 7 * i) & 0x3FF);
+  return t::CamFrameOfPixels(slot, address, pixels);
+}
+
+void Write(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    std::fprintf(stderr, "make_kiss_logs: cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+}
+
+void Write(const fs::path& path, const std::string& text) { Write(path, Bytes(text.begin(), text.end())); }
+
+void DecodeLogSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  const auto utc = [] { return KissLogBuilder().Utc("15-Nov-2014 10:23:45.67"); };
+  Write(dir / "eps.kss", utc().Frame(Eps(1)).Frame(Eps(2)).bytes());
+  Write(dir / "com.kss", utc().Frame(Filled(t::ComFrame(), 26, 3)).bytes());
+  Write(dir / "com2.kss", utc().Frame(Filled(t::Com2Frame(), 26, 4)).bytes());
+  Write(dir / "cdhs.kss", utc().Frame(Filled(t::CdhsFrame(), 26, 5)).bytes());
+  Write(dir / "adcs_a.kss", utc().Frame(Filled(t::AdcsAFrame(), 26, 6)).bytes());
+  Write(dir / "adcs_b.kss", utc().Frame(Filled(t::AdcsBFrame(), 26, 7)).bytes());
+  Write(dir / "tlm.kss", utc().Frame(t::TlmFrame()).bytes());
+  Write(dir / "cam.kss", utc().Frame(Cam(1, 0, 10)).Frame(Cam(2, 200, 500)).Frame(Cam(3, 383800, 1023)).bytes());
+  Write(dir / "cam_odd_slots.kss", utc().Frame(Cam(0, 0, 1)).Frame(Cam(5, 5, 2)).Frame(Cam(2, 0xFFFFFFFF, 3)).bytes());
+  Write(dir / "timestamps.kss", KissLogBuilder()
+                                    .Utc("15-Nov-2014 10:23:45.67")
+                                    .Timestamp("12345678UTCabcdefghijklmnopqrstuvwxyz01")
+                                    .Timestamp("no time here")
+                                    .Frame(Bytes{9})
+                                    .Frame(t::TlmFrame())
+                                    .bytes());
+  // C0 and DB inside frames, a FESC before the closing FEND, a FESC before
+  // an ordinary byte, doubled FESCs and TFEND/TFESC without FESC.
+  Write(dir / "escapes.kss", KissLogBuilder()
+                                 .Frame(FrameBytes(40).Put(18, {0xC0, 0xDB, 0xC0, 0xDB, 0xDC, 0xDD}))
+                                 .Raw({0xC0, 1, 0xDB, 0xC0, 2, 0xDB, 0x41, 0xC0, 0xDB, 0xDB, 0xDC, 0xC0})
+                                 .Raw({0xC0, 0xDC, 0xDD, 0xDB, 0xC0})
+                                 .bytes());
+  // Frames past the 512-byte buffer, then short ones that see its leftovers.
+  Write(dir / "long_frames.kss", KissLogBuilder()
+                                     .Frame(Filled(FrameBytes::Packet(t::kEpsIds, 1000), 26, 8))
+                                     .Frame(FrameBytes(20).Put(18, {2, 6}))
+                                     .Frame(FrameBytes(3))
+                                     .bytes());
+  Write(dir / "frame_40000.kss", KissLogBuilder().Frame(Eps(9)).Frame(Filled(FrameBytes::Packet(t::kCdhsIds, 40000), 26, 10)).bytes());
+  Write(dir / "frame_100000.kss", KissLogBuilder().Frame(Eps(11)).Frame(Filled(FrameBytes::Packet(t::kEpsIds, 100000), 26, 12)).bytes());
+
+  KissLogBuilder mixed;
+  mixed.Raw({1, 2, 3, 0xDB});  // noise before the first FEND
+  mixed.Utc("15-Nov-2014 10:23:45.67").Frame(Eps(13)).Frame(Filled(t::ComFrame(), 26, 14));
+  mixed.Raw({0xC0, 0xC0, 0xC0}).Frame(Filled(t::AdcsAFrame(), 26, 15)).Frame(Cam(2, 1280, 77));
+  mixed.Utc("15-Nov-2014 10:23:50.01").Frame(Filled(t::CdhsFrame(), 26, 16)).Frame(t::TlmFrame());
+  Bytes cut = KissLogBuilder().Frame(Eps(17)).bytes();
+  cut.resize(cut.size() / 2);  // the recording stops inside a frame
+  mixed.Raw(cut);
+  Write(dir / "mixed_truncated.kss", mixed.bytes());
+
+  KissLogBuilder many;
+  for (int i = 0; i < 1001; ++i) many.Frame(FrameBytes(19).Set(18, static_cast<std::uint8_t>(i)));
+  Write(dir / "thousand_frames.kss", many.bytes());
+  Write(dir / "only_fends.kss", Bytes(64, 0xC0));
+}
+
+void TextConversionSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  Write(dir / "bits_5", std::string("0000000101"));
+  Write(dir / "bits_1023", std::string(10, '1'));
+  Write(dir / "bits_31", "1" + std::string(31, '0'));
+  Write(dir / "bits_32", "1" + std::string(32, '0'));
+  Write(dir / "bits_zeros_then_one", std::string(33, '0') + "1");
+  Write(dir / "bits_other", std::string("0102"));
+  const double values[] = {0.0, -0.0, 0.005, 0.015, 2.675, -1.005, 0.5, 1.5, 2.5, -2.5, 255.0, 256.0, 3.9,
+                           1e15, 123456789012.345, 1e300, -1e300, 4.9e-324,
+                           std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  Bytes doubles(sizeof values);
+  std::memcpy(doubles.data(), values, sizeof values);
+  Write(dir / "doubles", doubles);
+}
+
+void ConfIniSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  Write(dir / "defaults.ini", std::string("# Norvala-1 decoder\r\nIMAGE_PATH=/home/op/Pictures/\r\nSCREENSHOT=YES\r\nHEXFILE=NO\r\n"));
+  Write(dir / "cases.ini", std::string("  # not a comment = x\r\n screenshot = yes \r\nImage_Path = a=b\r\nSCREENSHOT=NO\r\n"));
+  Write(dir / "no_equals.ini", std::string("IMAGE_PATH\r\n=\r\n\r\n#\r\nSCREENSHOT=Y"));
+  Write(dir / "lf_only.ini", std::string("SCREENSHOT=YES\nIMAGE_PATH=/tmp/shots/\n"));
+}
+
+// Kinds of frame in a generated valid log, cycled in this order.
+FrameBytes ValidFrame(std::uint64_t i, std::mt19937_64& rng) {
+  const auto fill = [&](FrameBytes f) {
+    for (int p = 26; p <= static_cast<int>(f.size()) - 1; ++p) f.Set(p, static_cast<std::uint8_t>(rng()));
+    return f;
+  };
+  switch (i % 8) {
+    case 0: return fill(t::EpsFrame());
+    case 1: return fill(t::ComFrame());
+    case 2: return fill(t::Com2Frame());
+    case 3: return fill(t::CdhsFrame());
+    case 4: return fill(t::AdcsAFrame());
+    case 5: return fill(t::AdcsBFrame());
+    case 6: return t::TlmFrame();
+    default: return Cam(static_cast<std::uint8_t>(1 + i % 3), static_cast<std::uint32_t>((i * 200) % 384000),
+                        static_cast<std::uint16_t>(i));
+  }
+}
+
+int WriteLarge(const char* mode, const fs::path& path, double megabytes) {
+  const auto target = static_cast<std::uint64_t>(megabytes * 1024 * 1024);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::mt19937_64 rng(20141115);
+  std::uint64_t written = 0;
+  std::uint64_t frames = 0;
+  Bytes block;
+  while (written < target && out) {
+    block.clear();
+    if (std::strcmp(mode, "random") == 0) {
+      block.resize(std::min<std::uint64_t>(1 << 20, target - written));
+      for (auto& b : block) b = static_cast<std::uint8_t>(rng() >> 56);
+    } else {
+      KissLogBuilder log;
+      for (int k = 0; k < 256; ++k, ++frames) {
+        if (frames % 64 == 0) {
+          char stamp[32];
+          std::snprintf(stamp, sizeof stamp, "15-Nov-2014 %02llu:%02llu:%02llu.00",
+                        static_cast<unsigned long long>(frames / 64 / 3600 % 24),
+                        static_cast<unsigned long long>(frames / 64 / 60 % 60),
+                        static_cast<unsigned long long>(frames / 64 % 60));
+          log.Utc(stamp);
+        }
+        log.Frame(ValidFrame(frames, rng));
+      }
+      block = log.bytes();
+    }
+    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    written += block.size();
+  }
+  if (!out) {
+    std::fprintf(stderr, "make_kiss_logs: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  std::printf("%s: %llu bytes\n", path.c_str(), static_cast<unsigned long long>(written));
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: make_kiss_logs seeds DIR\n"
+               "       make_kiss_logs valid FILE MEGABYTES\n"
+               "       make_kiss_logs random FILE MEGABYTES\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "seeds") == 0) {
+    const fs::path dir = argv[2];
+    DecodeLogSeeds(dir / "decode_log");
+    TextConversionSeeds(dir / "text_conversions");
+    ConfIniSeeds(dir / "conf_ini");
+    return 0;
+  }
+  if (argc == 4 && (std::strcmp(argv[1], "valid") == 0 || std::strcmp(argv[1], "random") == 0)) {
+    const double mb = std::atof(argv[3]);
+    if (!(mb > 0)) return Usage();
+    return WriteLarge(argv[1], argv[2], mb);
+  }
+  return Usage();
+}
