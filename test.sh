@@ -1,10 +1,32 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through CTest.
+#   ./test.sh                 the ordinary build, in build/
+#   ./test.sh --sanitize      everything with AddressSanitizer and
+#                             UndefinedBehaviorSanitizer, in build-sanitize/
+#   ./test.sh --fuzz [SECONDS] each fuzz target for SECONDS (default 60), in
+#                             build-fuzz/; installs clang when it is missing
 set -euo pipefail
 cd "$(dirname "$0")"
+
+mode=${1:-}
+case "$mode" in
+  "") ;;
+  --sanitize) ;;
+  --fuzz) exec scripts/fuzz.sh "${2:-60}" ;;
+  *) echo "usage: ./test.sh [--sanitize | --fuzz [SECONDS]]" >&2; exit 2 ;;
+esac
+
 scripts/install-deps.sh $(grep -v '^#' scripts/packages.txt)
 build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+options=()
+if [ "$mode" = --sanitize ]; then
+  build=build-sanitize
+  options=(-DNORVALA_SANITIZE=ON)
+  # Any finding ends the test that made it, with a stack.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
