@@ -219,6 +219,47 @@ TEST_F(HostileInputs, FileWithoutReadPermissionIsNamed) {
   EXPECT_EQ(doc["files"][1]["frames"], 2);
 }
 
+// The export and the pictures go to places that refuse them. A header.txt
+// that cannot be read gives the header of the previous render (none, in a
+// fresh run); a folder that cannot be written leaves every earlier file as it
+// was, with no temporary file left behind, and the run says so.
+TEST_F(HostileInputs, ExportTargetsThatCannotBeWritten) {
+  const bool dropped = CanRunAsNobody();
+  if (::geteuid() == 0 && !dropped) GTEST_SKIP() << "running as root without /usr/bin/setpriv: permissions cannot deny a write";
+  const std::string log = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
+  const std::string header(2880, 'H');
+
+  {
+    SCOPED_TRACE("header.txt unreadable");
+    fs::permissions(work.path(), fs::perms::all);  // the run may write here
+    std::ofstream(work / "header.txt") << header;
+    fs::permissions(work / "header.txt", fs::perms::none);
+    const RunResult r = Run({"--export", log}, dropped);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fs::file_size(work / "new_image.fits"), 2457600u);
+    fs::remove(work / "new_image.fits");
+    fs::remove(work / "header.txt");
+  }
+  {
+    SCOPED_TRACE("working folder without write permission");
+    fs::permissions(work.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    std::ofstream(work / "header.txt") << header;
+    std::ofstream(work / "new_image.fits") << "an earlier export";
+    const auto before = Snapshot(work.path());
+    const RunResult r = Run({"--export", log}, dropped);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("export not written"), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(work.path()).size(), before.size()) << "a file was left behind";
+  }
+  {
+    SCOPED_TRACE("--png into a folder that cannot be written");
+    const RunResult r = Run({"--png", (work / "pictures").string(), log}, dropped);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write " + (work / "pictures" / "slot1.png").string()), std::string::npos) << r.err;
+  }
+}
+
 // The number of data frames the plain reading finds in a log.
 std::size_t ReferenceFrames(const Bytes& log) {
   std::array<std::uint8_t, 512> buffer{};

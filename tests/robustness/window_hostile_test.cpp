@@ -1,0 +1,97 @@
+// The hostile files of the command-line tests, opened as one batch in the
+// window: the batch runs to "done ...", decodes every readable log, shows no
+// message box, and leaves every file as it was.
+
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <cerrno>
+#include <fstream>
+#include <random>
+
+#include "kiss_reference.h"
+#include "window_test_support.h"
+
+namespace norvala::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Stamp {
+  std::string bytes;
+  std::int64_t mtimeNs;
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+std::map<fs::path, Stamp> Stamps(const fs::path& dir) {
+  std::map<fs::path, Stamp> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    struct stat st {};
+    ::stat(e.path().c_str(), &st);
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path()] = {std::string(std::istreambuf_iterator<char>(in), {}),
+                     std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
+  }
+  return out;
+}
+
+std::size_t ReferenceFrames(const Bytes& log) {
+  std::array<std::uint8_t, 512> buffer{};
+  return reference::Decode(log.data(), log.size(), "", buffer).frames.size();
+}
+
+using HostileWindow = WindowTest;
+
+TEST_F(HostileWindow, BatchOfHostileFilesShowsNoMessageAndLosesNothing) {
+  Bytes noise(1 << 16);
+  std::mt19937 rng(6);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+  Bytes truncated = KissLogBuilder().Frame(EpsFrame()).bytes();
+  truncated.resize(truncated.size() + 40, 0x33);  // a second frame, never closed
+  truncated[truncated.size() - 40] = 0xC0;
+  const Bytes longFrames = KissLogBuilder().Frame(FrameBytes(40000)).Frame(FrameBytes(100000).Set(1, 9)).bytes();
+  const Bytes good = KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(EpsFrame()).Frame(CdhsFrame()).bytes();
+
+  fs::create_directory(dir_ / "folder.kss");
+  const auto write = [&](const std::string& name, const Bytes& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                        static_cast<std::streamsize>(bytes.size()));
+    return Q(dir_ / name);
+  };
+  const QString locked = write("locked.kss", good);
+  ::chmod((dir_ / "locked.kss").c_str(), 0);
+  ::chmod(dir_.path().c_str(), 0755);
+  const QStringList batch{Q(dir_ / "missing.kss"), Q(dir_ / "folder.kss"), locked,
+                          write("empty.kss", {}), write("noise.kss", noise), write("fends.kss", Bytes(4096, 0xC0)),
+                          write("truncated.kss", truncated), write("long.kss", longFrames), write("good.kss", good)};
+  const std::size_t readableFrames = ReferenceFrames(noise) + 1 + 1 + 2;
+  const auto before = Stamps(dir_.path());
+
+  // Only root reads a file of mode 0; for the batch this thread's file
+  // accesses are those of `nobody`, as a user's would be.
+  const bool root = ::geteuid() == 0;
+  if (root) ::setfsuid(65534);
+  const int probe = ::open((dir_ / "locked.kss").c_str(), O_RDONLY);
+  const bool denied = probe < 0 && errno == EACCES;
+  if (probe >= 0) ::close(probe);
+  OpenPicked(batch);
+  if (root) ::setfsuid(0);
+  ASSERT_TRUE(denied) << "locked.kss could be read: the case tests nothing";
+
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
+  EXPECT_EQ(w().Label3()->text(), "done ...");
+  EXPECT_EQ(core_->HexDumpCount(), readableFrames);
+  EXPECT_EQ(w().Label13()->text(), QString::number(readableFrames));
+  EXPECT_EQ(core_->Records().EpsCount, 2);  // truncated.kss and good.kss; not locked.kss
+  EXPECT_EQ(core_->Records().CdhsCount, 1);
+  EXPECT_EQ(w().Text2()->text(), "2");  // the last file's frames
+  EXPECT_TRUE(Stamps(dir_.path()) == before) << "a file of the batch changed";
+}
+
+}  // namespace
+}  // namespace norvala::test
