@@ -6,7 +6,9 @@
 namespace norvala {
 
 std::uint64_t ByteArena::Append(const void* data, std::size_t n) {
-  if (chunks_.empty() || kChunk - used_ < n) {
+  // A full chunk is never handed out, not even for an empty block: every
+  // offset must name a byte of an existing chunk.
+  if (used_ == kChunk || kChunk - used_ < n) {
     chunks_.push_back(std::make_unique<char[]>(kChunk));
     used_ = 0;
   }

@@ -290,3 +290,28 @@ TEST_F(ReaderTest, UnreadableFileYieldsNoFramesButStillSummarises) {
 
 }  // namespace
 }  // namespace norvala
+
+namespace norvala {
+namespace {
+
+TEST(ByteArena, EveryOffsetNamesAByteOfAChunk) {
+  ByteArena arena;
+  const std::string block(1000, 'x');
+  EXPECT_LT(arena.Append("", 0), arena.BytesHeld());  // empty block first of all
+  std::uint64_t used = 0;
+  while (used + block.size() <= ByteArena::kChunk) {
+    arena.Append(block.data(), block.size());
+    used += block.size();
+  }
+  arena.Append(block.data(), ByteArena::kChunk - used);  // fills the chunk exactly
+  const std::uint64_t empty = arena.Append("", 0);
+  EXPECT_LT(empty, arena.BytesHeld());
+  const std::uint64_t next = arena.Append("ab", 2);
+  EXPECT_EQ(std::string(arena.At(next), 2), "ab");
+  // A block never straddles two chunks.
+  const std::uint64_t big = arena.Append(block.data(), ByteArena::kChunk - 1);
+  EXPECT_EQ(big % ByteArena::kChunk, 0u);
+}
+
+}  // namespace
+}  // namespace norvala
