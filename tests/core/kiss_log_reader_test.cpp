@@ -297,7 +297,8 @@ namespace {
 TEST(ByteArena, EveryOffsetNamesAByteOfAChunk) {
   ByteArena arena;
   const std::string block(1000, 'x');
-  EXPECT_LT(arena.Append("", 0), arena.BytesHeld());  // empty block first of all
+  const std::uint64_t first = arena.Append("", 0);  // an empty block before anything else
+  EXPECT_LT(first, arena.BytesHeld());
   std::uint64_t used = 0;
   while (used + block.size() <= ByteArena::kChunk) {
     arena.Append(block.data(), block.size());
