@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <QCheckBox>
+
 #include "ui/form1.h"
 #include "ui/window_widgets.h"
 
@@ -73,6 +75,17 @@ int main(int argc, char** argv) {
       std::printf("%s\n", qPrintable(file));
     }
   }
+  // The value chart as a line: "Batt A Temp" with "B" unticked.
   window.SSTab1()->SetCurrentIndex(0);
+  window.SelectChannel(19);
+  window.Check1()->click();
+  Settle(200);
+  const QString line = out.filePath(QStringLiteral("window-line-chart.png"));
+  if (!Shot(window).save(line)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(line));
+    status = 1;
+  } else {
+    std::printf("%s\n", qPrintable(line));
+  }
   return status;
 }

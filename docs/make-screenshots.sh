@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots: the window opened on the demo pass, one
+# picture per tab, taken from a real X screen (Xvfb).
+# Usage: docs/make-screenshots.sh [BUILD_FOLDER=build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+scripts/install-deps.sh $(grep -v '^#' scripts/packages.txt) xvfb
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target norvala-window-shots
+# The window renders slot 2 and writes its export into the working folder.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$(pwd)/docs
+log=$(pwd)/samples/demo-pass.kss
+shots=$(pwd)/$build/src/ui/norvala-window-shots
+(cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" "$out" "$log")
