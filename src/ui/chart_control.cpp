@@ -26,14 +26,23 @@ qreal QtPenWidth(int chartPenWidth) {
   return std::max<qreal>(1.0, static_cast<qreal>(chartPenWidth) / kChartPenUnitsPerPixel);
 }
 
-ChartControl::ChartControl(QWidget* parent) : QChartView(parent) {
-  setRenderHint(QPainter::Antialiasing, false);
+namespace {
+
+// The chart is handed to the view at construction: QChartView's own default
+// chart would be released, never deleted, by a later setChart.
+QChart* NewChart() {
   auto* c = new QChart;
   c->legend()->hide();
   c->setMargins(QMargins(4, 4, 8, 4));
   c->setBackgroundRoundness(0);
   c->layout()->setContentsMargins(0, 0, 0, 0);
-  setChart(c);
+  return c;
+}
+
+}  // namespace
+
+ChartControl::ChartControl(QWidget* parent) : QChartView(NewChart(), parent) {
+  setRenderHint(QPainter::Antialiasing, false);
   setFrameStyle(QFrame::NoFrame);
 }
 
