@@ -310,7 +310,8 @@ TEST(ByteArena, EveryOffsetNamesAByteOfAChunk) {
   const std::uint64_t next = arena.Append("ab", 2);
   EXPECT_EQ(std::string(arena.At(next), 2), "ab");
   // A block never straddles two chunks.
-  const std::uint64_t big = arena.Append(block.data(), ByteArena::kChunk - 1);
+  const std::string nearlyAChunk(ByteArena::kChunk - 1, 'y');
+  const std::uint64_t big = arena.Append(nearlyAChunk.data(), nearlyAChunk.size());
   EXPECT_EQ(big % ByteArena::kChunk, 0u);
 }
 
