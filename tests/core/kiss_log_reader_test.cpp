@@ -304,7 +304,8 @@ TEST(ByteArena, EveryOffsetNamesAByteOfAChunk) {
     arena.Append(block.data(), block.size());
     used += block.size();
   }
-  arena.Append(block.data(), ByteArena::kChunk - used);  // fills the chunk exactly
+  const std::string rest(ByteArena::kChunk - used, 'z');
+  arena.Append(rest.data(), rest.size());  // fills the chunk exactly
   const std::uint64_t empty = arena.Append("", 0);
   EXPECT_LT(empty, arena.BytesHeld());
   const std::uint64_t next = arena.Append("ab", 2);
