@@ -1,4 +1,4 @@
-// Part 3.2, the CAM tab: the main view, two thumbnails, the slot slider and
+// The CAM tab: the main view, two thumbnails, the slot slider and
 // the hidden colour gain sliders. The core renders the rasters and writes
 // the export; this file puts them on screen.
 //

@@ -1,4 +1,4 @@
-// Part 4.4: channel selection, the value chart Draw_Chart and the sun chart
+// Channel selection, the value chart Draw_Chart and the sun chart
 // DrawSunChart.
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #pragma once
-// conf.ini, the settings file in the program's folder (Part 4.1). Plain C++,
+// conf.ini, the settings file in the program's folder. Plain C++,
 // no Qt, so that a fuzz target and the window share one parser.
 
 #include <string>
@@ -8,7 +8,7 @@
 namespace norvala {
 
 struct ConfSettings {
-  std::string imagePath;          // ImagePath: folder prefix of snapshots (Part 4.6)
+  std::string imagePath;          // ImagePath: folder prefix of snapshots
   bool screenshotVisible = true;  // visibility of Command2 ("S")
 };
 

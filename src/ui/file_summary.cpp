@@ -1,4 +1,4 @@
-// Part 4.3: the summary after a file, and the rest of the core's observer
+// The summary after a file, and the rest of the core's observer
 // (busy pointer, pending events, progress bar). The core has already
 // written the box texts and Label4's text; the window shows them.
 
@@ -69,7 +69,7 @@ void Form1::ShowBoxes(int first, int last) {
 void Form1::SyncLists() {
   outputsModel_->Sync();
   hexDumpModel_->Sync();
-  // Part 1.2: Label13 holds the number of lines in List6.
+  // Label13 holds the number of lines in List6.
   label13_->setText(QString::number(hexDumpModel_->rowCount()));
 }
 
@@ -89,7 +89,7 @@ void Form1::FileSummary() {
     label4_->setText(Latin1(core_.ObcLabel()));
   }
   if (rs.AdcsCount > 0) ShowBoxes(kAdcsFirst, kAdcsLast);
-  // The ADCS decoders set the record slider's maximum (Part 2.4).
+  // The ADCS decoders set the record slider's maximum.
   if (rs.AdcsSelectorMax) {
     hScroll4_->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
   }

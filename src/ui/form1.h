@@ -1,12 +1,12 @@
 #pragma once
-// Form1, the main window (Parts 4.1 to 4.4 and the CAM tab of Part 3.2). It
+// Form1, the main window. It
 // shows the state of a DecoderCore that it does not own and forwards the
-// user's commands to it. One source per Part:
-//   form1_layout.cpp     Part 4.1  layout, start-up, menus, Info, Exit
-//   open_log_files.cpp   Part 4.2  File > Open, command line and drops
-//   file_summary.cpp     Part 4.3  the core's observer and the summary after a file
-//   channel_charts.cpp   Part 4.4  channel selection, Draw_Chart, DrawSunChart
-//   cam_tab.cpp          Part 3.2  the CAM tab: RenderImage and its sliders
+// user's commands to it. One source per area:
+//   form1_layout.cpp     layout, start-up, menus, Info, Exit
+//   open_log_files.cpp   File > Open, command line and drops
+//   file_summary.cpp     the core's observer and the summary after a file
+//   channel_charts.cpp   channel selection, Draw_Chart, DrawSunChart
+//   cam_tab.cpp          the CAM tab: RenderImage and its sliders
 
 #include <QMainWindow>
 #include <QPointer>
@@ -54,7 +54,7 @@ class Form1 : public QMainWindow, public CoreObserver {
  public:
   static constexpr int kClientWidth = 760;   // 11400 twips
   static constexpr int kClientHeight = 805;  // 12075 twips
-  // Back colours of the value boxes (Part 4.4).
+  // Back colours of the value boxes.
   static const QColor kHighlight;  // (255, 255, 192)
   static const QColor kBoxWhite;   // (255, 255, 255)
 
@@ -62,7 +62,7 @@ class Form1 : public QMainWindow, public CoreObserver {
         MessageBoxFn messageBox = ShowModalMessageBox, QWidget* parent = nullptr);
   ~Form1() override;
 
-  // --- Part 4.2 --------------------------------------------------------------
+  // --- Opening log files -----------------------------------------------------
   // File > Open: clear, ask the dialog, decode its selection, render slot 2.
   void MenuFileOpen_Click();
   // Log files named on the command line or dropped on the window: one batch,
@@ -71,26 +71,26 @@ class Form1 : public QMainWindow, public CoreObserver {
   bool BatchRunning() const { return batchRunning_; }
   const QStringList& List3() const { return list3_; }
 
-  // --- Part 4.4 --------------------------------------------------------------
+  // --- Channel selection and charts ------------------------------------------
   void SelectChannel(int channel);  // as a click on Option1(channel)
   void Draw_Chart(int index);
   void DrawSunChart(std::int64_t record);
   int SelectedChannel() const { return selectedChannel_; }
 
-  // --- Part 3.2 --------------------------------------------------------------
+  // --- CAM tab ---------------------------------------------------------------
   void RenderImage(int slot);
   const RenderedViews& Views() const { return views_; }
 
-  // --- Part 4.5 / 4.6 hooks: the filter changed List6 (re-read it, Label13) --
+  // --- The filter changed List6: re-read it and Label13 ----------------------
   void HexDumpChanged();
 
-  // --- State for the Parts that build on this window -----------------------
+  // --- State the payload files and the snapshot read -------------------------
   DecoderCore& Core() { return core_; }
   const std::string& CurrentLogPath() const { return core_.CurrentLogPath(); }
   const std::string& ImagePath() const { return settings_.imagePath; }
   const ConfSettings& Settings() const { return settings_; }
 
-  // --- Widgets, by the names of Part 4.1 ------------------------------------
+  // --- Widgets, by the window's own names ------------------------------------
   QWidget* Client() const { return client_; }
   TabStrip* SSTab1() const { return sstab1_; }
   Panel* Frame(int n) const { return frames_[static_cast<std::size_t>(n)]; }  // Frame1..Frame14
@@ -140,7 +140,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   void ShowInfo();
 
  signals:
-  // After each file's summary (Part 4.3) and after each batch.
+  // After each file's summary and after each batch.
   void FileSummaryShown();
   void BatchDone();
 
@@ -178,18 +178,18 @@ class Form1 : public QMainWindow, public CoreObserver {
   std::unique_ptr<LogFileDialog> dialog_;
   MessageBoxFn messageBox_;
 
-  // Part 4.2
+  // Opening log files
   QStringList list3_;
   bool batchRunning_ = false;
   bool closing_ = false;
-  // Part 4.4
+  // Channel selection and charts
   int selectedChannel_ = 0;
   // Progress bar: shown in steps so that a million frames cost no more
   // than a thousand updates.
   std::uint64_t progressMax_ = 0;
   int progressShift_ = 0;
   int progressStep_ = -1;
-  // Part 3.2
+  // CAM tab
   ImageExportState exportState_;
   RenderedViews views_;
 

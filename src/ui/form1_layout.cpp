@@ -1,4 +1,4 @@
-// Part 4.1: window layout, start-up and configuration; the Info window,
+// Window layout, start-up and configuration; the Info window,
 // File > Exit and closing. Positions are the Part's twips divided by 15.
 
 #include <QAction>
@@ -34,7 +34,7 @@ const QColor Form1::kBoxWhite(255, 255, 255);
 namespace {
 
 // The old platform's option buttons and check boxes put their caption close
-// to the indicator; the narrow rows of Part 4.1 need that room.
+// to the indicator; the window's narrow rows need that room.
 class CompactStyle : public QProxyStyle {
  public:
   int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
@@ -66,7 +66,7 @@ struct PanelSpec {
   std::vector<int> rows;       // channel per row, kEmptyRow for an empty row
 };
 
-// The panels of Part 4.1 and their channel rows, top to bottom.
+// The panels and their channel rows, top to bottom.
 const std::vector<PanelSpec>& Panels() {
   static const std::vector<PanelSpec> panels = [] {
     auto range = [](int first, int last) {
@@ -257,7 +257,7 @@ void Form1::BuildLayout() {
   label8_->setObjectName(QStringLiteral("Label8"));
   label8_->raise();
 
-  // CAM tab (Part 3.2).
+  // CAM tab.
   BuildCamTab(cam);
 
   // ADCS tab.
@@ -349,7 +349,7 @@ void Form1::BuildChannelRows() {
                                     parent);
     option->setObjectName(QStringLiteral("Option1_%1").arg(channel));
     // The selection is made exclusive over all 99 buttons by the selection
-    // itself (Part 4.4), across panels.
+    // itself, across panels.
     option->setAutoExclusive(false);
     option->setGeometry(Twips(g.optionLeft, top, g.optionWidth, kRowHeight));
     connect(option, &QRadioButton::clicked, this, [this, channel] { SelectChannel(channel); });
@@ -416,7 +416,7 @@ void Form1::BuildMenus() {
   writeTlmFile_ = telemetry->addAction(QStringLiteral("Write TLM File"));
   writeTlmFile_->setObjectName(QStringLiteral("WriteTLMFile"));
   writeTlmFile_->setEnabled(false);
-  // Part 4.5 connects these two.
+  // The payload file commands connect these two.
   mnuWritePayloadFile_ = telemetry->addAction(QStringLiteral("Write Payload File (hex)"));
   mnuWritePayloadFile_->setObjectName(QStringLiteral("MnuWritePayloadFile"));
   mnuWritePayloadFileTime_ = telemetry->addAction(QStringLiteral("Write Payload File (hex) with timestamp"));

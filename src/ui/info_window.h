@@ -1,5 +1,5 @@
 #pragma once
-// The Info window (Part 4.1): modeless, built anew each time it opens.
+// The Info window: modeless, built anew each time it opens.
 
 #include <QWidget>
 

@@ -26,7 +26,7 @@ class OutputsModel : public QAbstractListModel {
 };
 
 // List6: the tagged hex dump line of each data frame of the batch, as the
-// filter of Part 4.5 leaves them. Lines are shown without their CR LF.
+// HexDump filter leaves them. Lines are shown without their CR LF.
 class HexDumpModel : public QAbstractListModel {
   Q_OBJECT
 

@@ -1,5 +1,5 @@
 #pragma once
-// The open-file dialog of File > Open (Part 4.2), behind a small interface so
+// The open-file dialog of File > Open, behind a small interface so
 // that tests can pick files, cancel and overflow without a real dialog.
 
 #include <QStringList>

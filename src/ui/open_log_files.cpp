@@ -1,4 +1,4 @@
-// Part 4.2: File > Open, and the same batch for log files named on the
+// File > Open, and the same batch for log files named on the
 // command line or dropped onto the window.
 
 #include <QAction>
@@ -92,7 +92,7 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   }
 
   // 4. Each file in order: CurrentLogPath, the status line, pending events
-  // once, then DecodeLogFile (which ends with the summary of Part 4.3).
+  // once, then DecodeLogFile (which ends with the summary after a file).
   const QStringList paths = list3_;
   const int n = static_cast<int>(paths.size());
   for (int i = 0; i < n && !closing_; ++i) {

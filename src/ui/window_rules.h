@@ -10,11 +10,11 @@
 
 namespace norvala {
 
-// Positions and sizes of Part 4.1 are in twips, 15 to a screen pixel.
+// The window's positions and sizes are in twips, 15 to a screen pixel.
 inline constexpr int kTwipsPerPixel = 15;
 constexpr int Px(int twips) { return twips / kTwipsPerPixel; }
 
-// The caption of Frame5 after selecting channel n (Part 4.4, steps 2 to 4):
+// The caption of Frame5 after selecting channel n (the unit, " CS" and "Temp" rules):
 // caption [unit], the " CS" rule and the "Temp" rule. Single-byte text.
 std::string ChartFrameCaption(int channel);
 

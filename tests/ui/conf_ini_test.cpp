@@ -1,4 +1,4 @@
-// conf.ini (Part 4.1): each case is a file text and the settings it gives.
+// conf.ini: each case is a file text and the settings it gives.
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
-// The main window on the offscreen platform: layout (Part 4.1), File > Open
-// (4.2), the summary after a file (4.3), channel selection and charts (4.4),
-// and the CAM tab (3.2).
+// The main window on the offscreen platform: layout, File > Open, the
+// summary after a file, channel selection and charts, and the CAM tab.
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -23,7 +22,7 @@
 namespace norvala::test {
 namespace {
 
-// --- Part 4.1 -------------------------------------------------------------
+// --- Layout and start-up -----------------------------------------------------
 
 TEST_F(WindowTest, WindowCaptionSizeAndTabs) {
   EXPECT_EQ(w().windowTitle(), "Norvala-1 Telemetry Decoder (Tamsk)");
@@ -187,7 +186,7 @@ TEST_F(WindowTest, InfoWindowIsModelessAndBuiltAnew) {
   EXPECT_EQ(w().Info()->TimeOffset()->text(), "1362299070");
 }
 
-// --- Part 4.2 -------------------------------------------------------------
+// --- Opening log files -------------------------------------------------------
 
 TEST_F(WindowTest, BatchOfTwoFilesCountsInTheStatusLine) {
   const QString a = Log("a.kss", KissLogBuilder().Frame(EpsWithRaw(1000)).Frame(TlmFrame()));
@@ -301,7 +300,7 @@ TEST_F(WindowTest, CommandLineAndDropsAreOneBatchWithoutTheDialog) {
   EXPECT_EQ(w().Text2()->text(), "2");
 }
 
-// --- Part 4.3 -------------------------------------------------------------
+// --- Summary after a file ----------------------------------------------------
 
 TEST_F(WindowTest, BoxesAndLabel4AfterABatch) {
   FrameBytes eps = EpsWithRaw(1234);
@@ -360,7 +359,7 @@ TEST_F(WindowTest, SummarySelectsChannelThreeAndChartsIt) {
   EXPECT_EQ(w().MSChart1()->RowCount(), 2);
 }
 
-// --- Part 4.4 -------------------------------------------------------------
+// --- Channel selection and charts --------------------------------------------
 
 TEST_F(WindowTest, CaptionRules) {
   const std::pair<int, const char*> cases[] = {
@@ -500,7 +499,7 @@ TEST_F(WindowTest, SunChartPositionsWithoutARecordReadNothing) {
   EXPECT_TRUE(w().Label11()->text().isEmpty());
 }
 
-// --- Part 3.2: the CAM tab --------------------------------------------------
+// --- The CAM tab -------------------------------------------------------------
 
 TEST_F(WindowTest, SlotSliderCaptionsAndThumbnails) {
   // Columns 0 to 159 of rows 0 to 3 of slots 1 and 3 at 1023 (row r starts
@@ -556,7 +555,7 @@ TEST_F(WindowTest, GainSliderChangeSetsItsLabelAndRenders) {
   EXPECT_EQ(w().Label10()->text(), "0.5");
 }
 
-// --- Lists as models ----------------------------------------------------------
+// --- Lists as models ---------------------------------------------------------
 
 TEST_F(WindowTest, ListModelsFollowTheCore) {
   QAbstractItemModelTester outputsTester(w().List2Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -584,7 +583,7 @@ TEST_F(WindowTest, ListModelsFollowTheCore) {
   OpenPicked({a});
   EXPECT_EQ(w().List2Model()->rowCount(), 2);
   EXPECT_EQ(w().List6Model()->rowCount(), 3);
-  // The filter of Part 4.5 narrows List6 in the core; the window re-reads it.
+  // The HexDump filter narrows List6 in the core; the window re-reads it.
   core_->FilterHexDump("TLM");
   w().HexDumpChanged();
   EXPECT_EQ(w().List6Model()->rowCount(), 1);
