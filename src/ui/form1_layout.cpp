@@ -226,11 +226,11 @@ void Form1::BuildLayout() {
   const std::array<QWidget*, 6> pages{eps, comCdhs, outputs, cam, adcs, hexDump};
 
   // Panels and channel rows.
-  for (const PanelSpec& spec : Panels()) {
-    auto* panel = new Panel(QString::fromLatin1(spec.caption), pages[static_cast<std::size_t>(spec.tab)]);
-    panel->setObjectName(QStringLiteral("Frame%1").arg(spec.frame));
-    panel->setGeometry(Twips(spec.left, spec.top, spec.width, spec.height));
-    frames_[static_cast<std::size_t>(spec.frame)] = panel;
+  for (const PanelSpec& entry : Panels()) {
+    auto* panel = new Panel(QString::fromLatin1(entry.caption), pages[static_cast<std::size_t>(entry.tab)]);
+    panel->setObjectName(QStringLiteral("Frame%1").arg(entry.frame));
+    panel->setGeometry(Twips(entry.left, entry.top, entry.width, entry.height));
+    frames_[static_cast<std::size_t>(entry.frame)] = panel;
   }
   BuildChannelRows();
 
@@ -374,12 +374,12 @@ void Form1::BuildChannelRows() {
   };
 
   std::array<bool, kChannelCount> placed{};
-  for (const PanelSpec& spec : Panels()) {
-    Panel* panel = frames_[static_cast<std::size_t>(spec.frame)];
-    for (std::size_t row = 0; row < spec.rows.size(); ++row) {
-      const int channel = spec.rows[row];
+  for (const PanelSpec& entry : Panels()) {
+    Panel* panel = frames_[static_cast<std::size_t>(entry.frame)];
+    for (std::size_t row = 0; row < entry.rows.size(); ++row) {
+      const int channel = entry.rows[row];
       if (channel == kEmptyRow) continue;
-      makeRow(panel, channel, RowGeometryFor(spec.frame, channel), kRowTop + kRowPitch * static_cast<int>(row));
+      makeRow(panel, channel, RowGeometryFor(entry.frame, channel), kRowTop + kRowPitch * static_cast<int>(row));
       placed[static_cast<std::size_t>(channel)] = true;
     }
   }
