@@ -7,7 +7,10 @@
 //   file_summary.cpp     the core's observer and the summary after a file
 //   channel_charts.cpp   channel selection, Draw_Chart, DrawSunChart
 //   cam_tab.cpp          the CAM tab: RenderImage and its sliders
+//   hexdump_payload.cpp  the HexDump filter and the payload files
+//   window_snapshot.cpp  the "S" button: snapshot of the client area
 
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -18,6 +21,8 @@
 
 #include "images/image_render.h"
 #include "intake/decoder_core.h"
+#include "intake/payload_export.h"
+#include "intake/snapshot.h"
 #include "ui/conf_ini.h"
 #include "ui/info_window.h"
 #include "ui/log_file_dialog.h"
@@ -47,6 +52,11 @@ class TabStrip;
 using MessageBoxFn = std::function<void(QWidget* parent, const QString& text)>;
 // The real one: a modal box with an OK button.
 void ShowModalMessageBox(QWidget* parent, const QString& text);
+
+// Text6 as the single-byte text the List6 lines are made of. A character
+// that no single-byte text holds can occur in no line; it becomes NUL, which
+// no line holds either, not Latin-1's "?" substitute.
+std::string HexDumpFilterText(const QString& text);
 
 class Form1 : public QMainWindow, public CoreObserver {
   Q_OBJECT
@@ -83,6 +93,20 @@ class Form1 : public QMainWindow, public CoreObserver {
 
   // --- The filter changed List6: re-read it and Label13 ----------------------
   void HexDumpChanged();
+
+  // --- HexDump filter and payload files --------------------------------------
+  // Every change of Text6's text: narrows List6 while Check2 is ticked, then
+  // shows the count in Label13.
+  void Text6_Change();
+  // Telemetry > "Write Payload File (hex)" / "... with timestamp".
+  void WritePayloadFile_Click(PayloadForm form);
+
+  // --- Snapshot ----------------------------------------------------------------
+  // "S": the client area into Picture2's image, saved as a BMP, converter started.
+  void Command2_Click();
+  // How the snapshot starts the converter; tests record the call here.
+  void SetProgramStarter(ProgramStarter start) { programStarter_ = std::move(start); }
+  const QImage& Picture2Image() const { return picture2Image_; }
 
   // --- State the payload files and the snapshot read -------------------------
   DecoderCore& Core() { return core_; }
@@ -192,6 +216,9 @@ class Form1 : public QMainWindow, public CoreObserver {
   // CAM tab
   ImageExportState exportState_;
   RenderedViews views_;
+  // Snapshot: Picture2's off-screen image and the converter's start.
+  QImage picture2Image_;
+  ProgramStarter programStarter_ = StartProgramDetached;
 
   QWidget* client_ = nullptr;
   TabStrip* sstab1_ = nullptr;

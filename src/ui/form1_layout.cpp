@@ -285,6 +285,8 @@ void Form1::BuildLayout() {
   text6_ = new QLineEdit(hexDump);
   text6_->setObjectName(QStringLiteral("Text6"));
   text6_->setGeometry(Twips(1560, 5280, 4335, 285));
+  // textChanged, not textEdited: File > Open emptying the box filters too.
+  connect(text6_, &QLineEdit::textChanged, this, &Form1::Text6_Change);
   label13_ = MakeLabel(hexDump, QString(), Twips(9960, 5040, 975, 255), Qt::AlignRight);
   label13_->setObjectName(QStringLiteral("Label13"));
   label13_->raise();
@@ -309,6 +311,7 @@ void Form1::BuildLayout() {
   command2_ = new QPushButton(QStringLiteral("S"), client_);
   command2_->setObjectName(QStringLiteral("Command2"));
   command2_->setGeometry(Twips(120, 11640, 495, 315));
+  connect(command2_, &QPushButton::clicked, this, &Form1::Command2_Click);
 
   label3_ = MakeLabel(client_, QString(), Twips(720, 11640, 9735, 255));
   label3_->setObjectName(QStringLiteral("Label3"));
@@ -416,11 +419,13 @@ void Form1::BuildMenus() {
   writeTlmFile_ = telemetry->addAction(QStringLiteral("Write TLM File"));
   writeTlmFile_->setObjectName(QStringLiteral("WriteTLMFile"));
   writeTlmFile_->setEnabled(false);
-  // The payload file commands connect these two.
   mnuWritePayloadFile_ = telemetry->addAction(QStringLiteral("Write Payload File (hex)"));
   mnuWritePayloadFile_->setObjectName(QStringLiteral("MnuWritePayloadFile"));
+  connect(mnuWritePayloadFile_, &QAction::triggered, this, [this] { WritePayloadFile_Click(PayloadForm::Plain); });
   mnuWritePayloadFileTime_ = telemetry->addAction(QStringLiteral("Write Payload File (hex) with timestamp"));
   mnuWritePayloadFileTime_->setObjectName(QStringLiteral("MnuWritePayloadFileTime"));
+  connect(mnuWritePayloadFileTime_, &QAction::triggered, this,
+          [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
 
   // "Info" acts itself and has no items.
   mnuInfo_ = menuBar()->addAction(QStringLiteral("Info"));
