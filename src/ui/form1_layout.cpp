@@ -281,7 +281,8 @@ void Form1::BuildLayout() {
   list6_->setObjectName(QStringLiteral("List6"));
   check2_ = new QCheckBox(QStringLiteral("filter for string:"), hexDump);
   check2_->setObjectName(QStringLiteral("Check2"));
-  check2_->setGeometry(Twips(120, 5280, 1335, 195));
+  // Up to the filter box: the laid-out 1335 twips clip the caption's colon.
+  check2_->setGeometry(Twips(120, 5280, 1425, 195));
   text6_ = new QLineEdit(hexDump);
   text6_->setObjectName(QStringLiteral("Text6"));
   text6_->setGeometry(Twips(1560, 5280, 4335, 285));
