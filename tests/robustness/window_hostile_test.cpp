@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <cerrno>
 #include <fstream>
 #include <random>
@@ -91,6 +93,47 @@ TEST_F(HostileWindow, BatchOfHostileFilesShowsNoMessageAndLosesNothing) {
   EXPECT_EQ(core_->Records().CdhsCount, 1);
   EXPECT_EQ(w().Text2()->text(), "2");  // the last file's frames
   EXPECT_TRUE(Stamps(dir_.path()) == before) << "a file of the batch changed";
+}
+
+// The payload file and the snapshot aimed at a folder the user may not
+// write: the status line names the path and the reason, no message box
+// opens, the earlier payload file and picture stay as they were, no
+// temporary file is left, and the converter is not started.
+TEST_F(HostileWindow, PayloadAndSnapshotIntoAFolderThatRefusesWriting) {
+  const bool root = ::geteuid() == 0;
+  int started = 0;
+  w().SetProgramStarter([&](const std::vector<std::string>&) { return ++started > 0; });
+  OpenPicked({Log("pass.kss", KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(EpsFrame()))});
+  std::ofstream(dir_ / "pass.hex") << "an earlier payload file\r\n";
+  std::ofstream(dir_ / "norvala_pass.bmp") << "an earlier picture";
+  ::chmod(dir_.path().c_str(), 0555);
+  const auto before = Stamps(dir_.path());
+  const std::string d = dir_.path().string();
+
+  // As `nobody` when this runs as root, whom the folder's mode would not stop.
+  if (root) ::setfsuid(65534);
+  const int probe = ::open((dir_ / "probe").c_str(), O_WRONLY | O_CREAT, 0644);
+  const bool refused = probe < 0 && errno == EACCES;
+  if (probe >= 0) ::close(probe);
+  w().MnuWritePayloadFile()->trigger();
+  const QString payloadStatus = w().Label3()->text();
+  w().MnuWritePayloadFileTime()->trigger();
+  const QString payloadTimeStatus = w().Label3()->text();
+  w().Command2()->click();
+  const QString snapshotStatus = w().Label3()->text();
+  if (root) ::setfsuid(0);
+  ::chmod(dir_.path().c_str(), 0755);
+  ASSERT_TRUE(refused) << "the folder took a new file: the case tests nothing";
+
+  const std::string denied = ": Permission denied";
+  EXPECT_TRUE(payloadStatus.toStdString().starts_with("Cannot write the payload file " + d + "/pass.hex")) << payloadStatus.toStdString();
+  EXPECT_TRUE(payloadStatus.toStdString().ends_with(denied)) << payloadStatus.toStdString();
+  EXPECT_EQ(payloadTimeStatus, payloadStatus);
+  EXPECT_TRUE(snapshotStatus.toStdString().starts_with("Snapshot not saved: cannot write " + d + "/norvala_pass.bmp")) << snapshotStatus.toStdString();
+  EXPECT_TRUE(snapshotStatus.toStdString().ends_with(denied)) << snapshotStatus.toStdString();
+  EXPECT_EQ(started, 0);
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
+  EXPECT_TRUE(Stamps(dir_.path()) == before) << "a file changed, vanished or was left behind";
 }
 
 }  // namespace
