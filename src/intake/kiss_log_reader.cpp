@@ -68,12 +68,16 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path) {
   observer_->BusyPointer(true);
   observer_->LetEventsRun();
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO that no one writes to must not hold the batch up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
   if (fd < 0) {
     result = {false, std::strerror(errno), 0};
-  } else if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    result = {false, S_ISDIR(st.st_mode) ? "is a folder" : std::strerror(errno), 0};
+  } else if (::fstat(fd, &st) != 0) {
+    result = {false, std::strerror(errno), 0};
+  } else if (!S_ISREG(st.st_mode)) {
+    // Only a regular file has an end: a device such as /dev/zero never would.
+    result = {false, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", 0};
   } else {
     observer_->ProgressStart(static_cast<std::uint64_t>(st.st_size));
     progress_ = 0;

@@ -4,6 +4,7 @@
 // standard error, and leave every file that existed before exactly as it was.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -145,9 +146,21 @@ class HostileInputs : public ::testing::Test {
       ::execv(cargv[0], cargv.data());
       ::_exit(127);
     }
+    // A run that hangs is a failure of its own, not a test that never ends.
     RunResult r;
     int wstatus = 0;
-    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    pid_t done = 0;
+    while (pid > 0 && (done = ::waitpid(pid, &wstatus, WNOHANG)) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &wstatus, 0);
+        ADD_FAILURE() << "norvala-decode still running after 60 s: killed";
+        break;
+      }
+      ::usleep(2000);
+    }
+    if (done == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
     r.out = ReadAll(outPath);
     r.err = ReadAll(errPath);
     return r;
@@ -168,6 +181,7 @@ TEST_F(HostileInputs, UsageErrorsExitTwo) {
 
 TEST_F(HostileInputs, UnreadablePathsAreNamedAndTheBatchGoesOn) {
   fs::create_directory(work / "folder.kss");
+  ASSERT_EQ(::mkfifo((work / "fifo.kss").c_str(), 0644), 0);
   struct Case {
     const char* name;
     std::string path;
@@ -177,6 +191,9 @@ TEST_F(HostileInputs, UnreadablePathsAreNamedAndTheBatchGoesOn) {
       {"a folder", (work / "folder.kss").string()},
       // Opens, but every read fails: the first page of memory is never mapped.
       {"a file whose reads fail", "/proc/self/mem"},
+      // Neither has an end: a FIFO no one writes to, a device of endless zeros.
+      {"a FIFO", (work / "fifo.kss").string()},
+      {"a device", "/dev/zero"},
   };
   const std::string good = Log("good.kss", GoodLog()).string();
   for (const auto& c : cases) {
@@ -199,7 +216,7 @@ TEST_F(HostileInputs, UnreadablePathsAreNamedAndTheBatchGoesOn) {
   RunResult r;
   const auto doc = RunJson(batch, 1, &r);
   for (const auto& c : cases) EXPECT_NE(r.err.find("cannot read " + c.path + ":"), std::string::npos) << c.name;
-  EXPECT_EQ(doc["counts"]["eps"], 3);
+  EXPECT_EQ(doc["counts"]["eps"], std::size(cases));
 }
 
 TEST_F(HostileInputs, FileWithoutReadPermissionIsNamed) {
