@@ -22,14 +22,14 @@ if [ ${#targets[@]} -eq 0 ]; then
     targets+=("${name#fuzz_}")
   done
 fi
+configured=$(ninja -C "$build" -t targets all)
 build_targets=(make_kiss_logs)
 for t in "${targets[@]}"; do
-  # A target whose code is not in the tree yet is not configured: skip it.
-  if ninja -C "$build" -t targets all | grep -q "^fuzz_$t:"; then
-    build_targets+=("fuzz_$t")
-  else
-    echo "fuzz: target $t is not configured (its library is missing), skipped"
+  if ! grep -q "^fuzz_$t:" <<<"$configured"; then
+    echo "fuzz: no target fuzz_$t in $build" >&2
+    exit 1
   fi
+  build_targets+=("fuzz_$t")
 done
 cmake --build "$build" -j2 --target "${build_targets[@]}"
 
