@@ -9,24 +9,13 @@
 #include <cstring>
 
 #include "intake/decoder_core.h"
+#include "intake/text_util.h"
 
 namespace norvala {
 
 namespace {
 
 constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = text.find(from, at)) != std::string_view::npos; at = hit + from.size()) {
-    out += text.substr(at, hit - at);
-    out += to;
-  }
-  out += text.substr(at);
-  return out;
-}
 
 // A file written under a temporary name in the target's folder and renamed
 // over the target only when every byte is on disk.

@@ -6,26 +6,11 @@
 
 #include <cerrno>
 #include <thread>
+#include "intake/text_util.h"
 
 extern char** environ;
 
 namespace norvala {
-
-namespace {
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  for (std::size_t hit; (hit = text.find(from, at)) != std::string_view::npos; at = hit + from.size()) {
-    out += text.substr(at, hit - at);
-    out += to;
-  }
-  out += text.substr(at);
-  return out;
-}
-
-}  // namespace
 
 std::string SnapshotPath(std::string_view imagePath, std::string_view logPath) {
   const std::size_t slash = logPath.rfind('/');

@@ -17,6 +17,7 @@
 #include "intake/hexdump_filter.h"
 #include "intake/payload_export.h"
 #include "support/kiss_log_builder.h"
+#include "support/run_command.h"
 
 namespace norvala {
 namespace {
@@ -223,10 +224,7 @@ TEST(HexDumpFilter, MatcherAgreesWithSearchingTheWrittenLine) {
 
 // --- Payload files -----------------------------------------------------
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadFile;
 
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "decoders/box_format.h"
 #include "support/kiss_log_builder.h"
+#include "support/run_command.h"
 
 namespace norvala {
 namespace {
@@ -17,30 +13,11 @@ using nlohmann::json;
 using test::FrameBytes;
 using test::KissLogBuilder;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = test::CommandOutcome;
+using test::ReadFile;
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs norvala-decode with the arguments (single-quoted for the shell).
 Outcome Decode(const test::TempDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = std::string("'") + NORVALA_DECODE + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
-  Outcome r;
-  const int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  return r;
+  return test::RunCommand(NORVALA_DECODE, args, dir.path());
 }
 
 TEST(NorvalaDecode, JsonHoldsTheWholeBatchFieldByField) {
@@ -114,7 +91,7 @@ TEST(NorvalaDecode, NullSelectorAndEmptyListsWithoutPackets) {
   const Outcome r = Decode(dir, {"--json", (dir / "state.json").string(), log.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("records: EPS 0"), std::string::npos) << r.out;
-  const json j = json::parse(Slurp(dir / "state.json"));
+  const json j = json::parse(ReadFile(dir / "state.json"));
   EXPECT_TRUE(j["adcs_selector_max"].is_null());
   EXPECT_TRUE(j["eps"].empty());
   EXPECT_TRUE(j["hexdump"].empty());

@@ -1,14 +1,12 @@
 // norvala-decode --export and --png, run as a user would from a folder.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "images/png_file.h"
 #include "support/kiss_log_builder.h"
+#include "support/run_command.h"
 
 namespace norvala {
 namespace {
@@ -17,30 +15,12 @@ namespace fs = std::filesystem;
 using test::CamFrameOfPixels;
 using test::KissLogBuilder;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Outcome = test::CommandOutcome;
+using test::ReadFile;
 
 // Runs norvala-decode in `dir` (its working directory) with the arguments.
 Outcome DecodeIn(const test::TempDir& dir, const std::vector<std::string>& args) {
-  std::string cmd = "cd '" + dir.path().string() + "' && '" + NORVALA_DECODE + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
-  Outcome r;
-  const int raw = std::system(cmd.c_str());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  return r;
+  return test::RunCommand(NORVALA_DECODE, args, dir.path(), dir.path());
 }
 
 std::array<std::uint16_t, 160> Flat(std::uint16_t v) {
@@ -73,7 +53,7 @@ TEST(ImageCli, ExportAndPngsOfTheBatch) {
   const Outcome r = DecodeIn(dir, {"--export", "--png", "pngs", "pass.kss"});
   ASSERT_EQ(r.status, 0) << r.err;
 
-  const std::string fits = Slurp(dir / "new_image.fits");
+  const std::string fits = ReadFile(dir / "new_image.fits");
   ASSERT_EQ(fits.size(), 6 + 2'457'600u);
   EXPECT_EQ(fits.substr(0, 6), "HEADER");
   EXPECT_EQ(CellAt(fits, 6 + 8 * 0 + 2 * 1), 1023 - 32768);
