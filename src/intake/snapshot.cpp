@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <thread>
+
 #include "intake/text_util.h"
 
 extern char** environ;
