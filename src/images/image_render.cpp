@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <string_view>
+
+#include "intake/replacing_file.h"
 
 namespace norvala {
 
@@ -122,10 +121,6 @@ RgbRaster RenderFullSlot(const ImageStore& store, int slot, const RenderGains& g
 
 namespace {
 
-std::string ErrnoText(std::string_view what) {
-  return std::string(what) + ": " + std::strerror(errno);
-}
-
 std::filesystem::path InFolder(const std::filesystem::path& folder, const char* name) {
   return folder.empty() ? std::filesystem::path(name) : folder / name;
 }
@@ -159,23 +154,9 @@ bool ReadHeader(const std::filesystem::path& path, std::string& headerText) {
   return ok;
 }
 
-bool WriteAll(int fd, const void* data, std::size_t n) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
-bool WriteCells(int fd, std::span<const std::int16_t> cells) {
+bool WriteCells(ReplacingFile& file, std::span<const std::int16_t> cells) {
   if constexpr (std::endian::native == std::endian::little) {
-    return WriteAll(fd, cells.data(), cells.size_bytes());
+    return file.Write(cells.data(), cells.size_bytes());
   } else {
     std::vector<std::uint8_t> bytes(cells.size_bytes());
     for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -183,7 +164,7 @@ bool WriteCells(int fd, std::span<const std::int16_t> cells) {
       bytes[2 * i] = static_cast<std::uint8_t>(u & 0xFF);
       bytes[2 * i + 1] = static_cast<std::uint8_t>(u >> 8);
     }
-    return WriteAll(fd, bytes.data(), bytes.size());
+    return file.Write(bytes.data(), bytes.size());
   }
 }
 
@@ -194,29 +175,11 @@ ExportOutcome WriteImageExport(const ImageStore& store, ImageExportState& state)
   outcome.headerRead = ReadHeader(InFolder(state.folder, kHeaderFileName), state.headerText);
 
   const std::filesystem::path target = InFolder(state.folder, kExportFileName);
-  // A name of our own in the same folder, so the rename stays on one file
-  // system and replaces the old export in one step.
-  static std::atomic<unsigned> serial{0};
-  const std::string tmpName = std::string(".") + kExportFileName + "." + std::to_string(::getpid()) + "." +
-                              std::to_string(serial++) + ".tmp";
-  const std::filesystem::path tmp = InFolder(state.folder, tmpName.c_str());
-
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    outcome.error = ErrnoText("cannot create " + tmp.string());
-    return outcome;
-  }
-  bool ok = WriteAll(fd, state.headerText.data(), state.headerText.size()) && WriteCells(fd, store.Cells());
-  if (!ok) outcome.error = ErrnoText("cannot write " + tmp.string());
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    outcome.error = ErrnoText("cannot write " + tmp.string());
-  }
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    outcome.error = ErrnoText("cannot replace " + target.string());
-  }
-  if (!ok) ::unlink(tmp.c_str());
+  ReplacingFile file(target.string());
+  // Every render rewrites the export, so it is not worth waiting for the disk.
+  const bool ok = file.Open() && file.Write(state.headerText.data(), state.headerText.size()) &&
+                  WriteCells(file, store.Cells()) && file.Commit(/*syncToDisk=*/false);
+  if (!ok) outcome.error = "cannot write " + target.string() + ": " + file.Error();
   outcome.written = ok;
   return outcome;
 }
