@@ -232,8 +232,7 @@ void DecoderCore::FilterHexDump(std::string_view needle) {
   for (std::size_t row = 0; row < hexDump_.size(); ++row) {
     const std::uint64_t i = hexDump_[row];
     const FrameEntry& e = frames_[static_cast<std::size_t>(i)];
-    const auto* payload =
-        e.payloadLength == 0 ? nullptr : reinterpret_cast<const std::uint8_t*>(payloads_.At(e.payloadOffset));
+    const auto* payload = reinterpret_cast<const std::uint8_t*>(payloads_.At(e.payloadOffset));
     if (matcher.Matches(PacketTagText(e.tag), e.number, payload, e.payloadLength)) hexDump_[kept++] = i;
   }
   hexDump_.truncate(kept);
