@@ -17,8 +17,6 @@ namespace norvala {
 
 namespace {
 
-QRect Twips(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
-
 QImage ToImage(const RgbRaster& raster) {
   if (raster.Empty()) return {};
   // A deep copy: the raster is overwritten by the next render.

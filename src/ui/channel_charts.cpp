@@ -15,8 +15,6 @@ namespace norvala {
 
 namespace {
 
-QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
 void SetBackColour(QLineEdit* box, const QColor& colour) {
   QPalette pal = box->palette();
   if (pal.color(QPalette::Base) == colour) return;

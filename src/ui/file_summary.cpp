@@ -11,13 +11,12 @@
 #include <climits>
 
 #include "ui/form1.h"
+#include "ui/window_widgets.h"
 #include "ui/list_models.h"
 
 namespace norvala {
 
 namespace {
-
-QString Latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Progress shown in at most this many steps per file.
 constexpr int kProgressSteps = 1000;

@@ -50,8 +50,6 @@ class CompactStyle : public QProxyStyle {
 
 constexpr char kCaption[] = "Norvala-1 Telemetry Decoder (Tamsk)";
 
-QRect Twips(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
-
 // Channel rows: 240 twips apart from y = 360 inside their panel.
 constexpr int kRowTop = 360;
 constexpr int kRowPitch = 240;
@@ -349,7 +347,7 @@ void Form1::BuildLayout() {
 void Form1::BuildChannelRows() {
   auto makeRow = [this](QWidget* parent, int channel, const RowGeometry& g, int top) {
     const Channel& ch = ChannelTable[static_cast<std::size_t>(channel)];
-    auto* option = new QRadioButton(QString::fromLatin1(ch.caption.data(), static_cast<qsizetype>(ch.caption.size())),
+    auto* option = new QRadioButton(Latin1(ch.caption),
                                     parent);
     option->setObjectName(QStringLiteral("Option1_%1").arg(channel));
     // The selection is made exclusive over all 99 buttons by the selection
@@ -369,7 +367,7 @@ void Form1::BuildChannelRows() {
     text1_[static_cast<std::size_t>(channel)] = box;
 
     if (ch.unitLabel != UnitLabel::Absent) {
-      auto* unit = new QLabel(QString::fromLatin1(ch.unit.data(), static_cast<qsizetype>(ch.unit.size())), parent);
+      auto* unit = new QLabel(Latin1(ch.unit), parent);
       unit->setObjectName(QStringLiteral("Unit_%1").arg(channel));
       unit->setGeometry(Twips(g.unitLeft, top, g.unitWidth, kRowHeight));
       unit_[static_cast<std::size_t>(channel)] = unit;

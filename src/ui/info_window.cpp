@@ -9,12 +9,11 @@
 #include <QScreen>
 
 #include "ui/window_rules.h"
+#include "ui/window_widgets.h"
 
 namespace norvala {
 
 namespace {
-
-QRect Twips(int left, int top, int width, int height) { return {Px(left), Px(top), Px(width), Px(height)}; }
 
 // The picture: a one-unit cubesat with its solar panels and antenna.
 QPixmap CubesatPicture(int size) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/window_widgets.h"
+
 namespace norvala {
 
 namespace {
@@ -20,7 +22,7 @@ QVariant OutputsModel::data(const QModelIndex& index, int role) const {
     return {};
   }
   const std::string_view line = core_.Outputs()[static_cast<std::size_t>(index.row())];
-  return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+  return Latin1(line);
 }
 
 void OutputsModel::Sync() {
@@ -42,7 +44,7 @@ QVariant HexDumpModel::data(const QModelIndex& index, int role) const {
   std::string line;
   core_.AppendHexDumpLine(static_cast<std::size_t>(index.row()), line);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+  return Latin1(line);
 }
 
 void HexDumpModel::Sync() {

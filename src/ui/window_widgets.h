@@ -5,13 +5,25 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <QWidget>
+#include <string_view>
 #include <vector>
+
+#include "ui/window_rules.h"
 
 class QTabBar;
 
 namespace norvala {
+
+// A rectangle as the layout gives it, in twips.
+inline QRect Twips(int left, int top, int width, int height) {
+  return {Px(left), Px(top), Px(width), Px(height)};
+}
+
+// A single-byte text of the core as shown: one character per byte.
+inline QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The tab strip SSTab1: one row of tabs across the top; every page covers
 // the whole control, so that positions inside a page are measured from the
