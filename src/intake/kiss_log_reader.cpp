@@ -12,6 +12,7 @@
 #include "decoders/adcs_decoders.h"
 #include "decoders/com_cdhs_decoders.h"
 #include "decoders/eps_decoder.h"
+#include "decoders/packet_ids.h"
 #include "images/cam_decoder.h"
 #include "intake/decoder_core.h"
 #include "intake/hexdump_filter.h"
@@ -25,21 +26,22 @@ constexpr int kPayloadFirst = 18;
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
 struct IdentifierTest {
-  std::string_view id1;
-  std::string_view id2;
+  const PacketIdentifiers& ids;
   PacketTag tag;
   void (*decode)(PacketContext&);
 };
 
-// Tests 1 to 7, in the order they run; a frame may match several.
+// Tests 1 to 7, in the order they run; a frame may match several. ID1 and ID2
+// equal the two texts exactly when the payload holds at least the eight
+// identifier bytes and they are these, so the bytes are compared directly.
 constexpr std::array<IdentifierTest, 7> kIdentifierTests{{
-    {"00 06 00 7A", "02 03 00 76", PacketTag::Eps, DecodeEpsPacket},
-    {"02 06 00 6E", "02 01 20 6A", PacketTag::Adc, DecodeAdcsAPacket},
-    {"02 06 00 60", "02 62 20 5C", PacketTag::Adc, DecodeAdcsBPacket},
-    {"00 06 00 7A", "02 03 00 76", PacketTag::Com, DecodeComInEpsPacket},
-    {"01 06 00 19", "00 05 00 15", PacketTag::Com, DecodeComPacket},
-    {"02 06 00 1D", "02 02 20 19", PacketTag::Com, DecodeCom2Packet},
-    {"02 06 00 94", "02 36 20 90", PacketTag::Cdh, DecodeCdhsPacket},
+    {kEpsIds, PacketTag::Eps, DecodeEpsPacket},
+    {kAdcsAIds, PacketTag::Adc, DecodeAdcsAPacket},
+    {kAdcsBIds, PacketTag::Adc, DecodeAdcsBPacket},
+    {kEpsIds, PacketTag::Com, DecodeComInEpsPacket},
+    {kComIds, PacketTag::Com, DecodeComPacket},
+    {kCom2Ids, PacketTag::Com, DecodeCom2Packet},
+    {kCdhsIds, PacketTag::Cdh, DecodeCdhsPacket},
 }};
 
 void AppendHex(std::string& out, const char* bytes, std::size_t n) {
@@ -146,12 +148,6 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   const std::size_t payloadLength = last >= kPayloadFirst ? static_cast<std::size_t>(last - kPayloadFirst + 1) : 0;
   const char* payload = reinterpret_cast<const char*>(frame_.Bytes().data()) + (kPayloadFirst - 1);
 
-  // ID1 and ID2 are pieces of the payload dump (characters 1-11 and 13-23).
-  std::string head;
-  AppendHex(head, payload, std::min<std::size_t>(payloadLength, 8));
-  const std::string_view dumpHead(head);
-  const std::string_view id1 = dumpHead.substr(0, 11);
-  const std::string_view id2 = dumpHead.size() >= 13 ? dumpHead.substr(12, 11) : std::string_view{};
   PacketTag tag = PacketTag::Unk;
 
   progress_ += length;
@@ -159,7 +155,7 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
 
   PacketContext ctx{frame_, timeText_, records_};
   for (const auto& test : kIdentifierTests) {
-    if (id1 == test.id1 && id2 == test.id2) {
+    if (payloadLength >= test.ids.size() && std::memcmp(payload, test.ids.data(), test.ids.size()) == 0) {
       tag = test.tag;
       test.decode(ctx);
     }
@@ -167,6 +163,12 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   const auto& fb = frame_.Bytes();
   if (fb[17] == 0x02 && fb[18] == 0x06 && fb[21] == 0x02 && fb[22] == 0x21) {
     tag = PacketTag::Tlm;
+    // ID1 and ID2 are pieces of the payload dump (characters 1-11 and 13-23).
+    std::string head;
+    AppendHex(head, payload, std::min<std::size_t>(payloadLength, 8));
+    const std::string_view dumpHead(head);
+    const std::string_view id1 = dumpHead.substr(0, 11);
+    const std::string_view id2 = dumpHead.size() >= 13 ? dumpHead.substr(12, 11) : std::string_view{};
     std::string line = timeText_;
     line += " | tlm on request | frame: ";
     line += id1;
@@ -174,7 +176,8 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
     line += id2;
     outputs_.Append(line);
   }
-  if (id1.substr(0, 5) == "05 06") {
+  // ID1 begins with "05 06": the payload's first two bytes.
+  if (payloadLength >= 2 && payload[0] == 0x05 && payload[1] == 0x06) {
     tag = PacketTag::Cam;
     DecodeCamPacket(frame_, records_.CamCount, images_, outputs_);
   }

@@ -10,18 +10,21 @@
 #include <string_view>
 #include <vector>
 
+#include "decoders/packet_ids.h"
+
 namespace norvala::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Identifier bytes of frame positions 18 to 25.
-using Identifiers = std::array<std::uint8_t, 8>;
-inline constexpr Identifiers kEpsIds{0x00, 0x06, 0x00, 0x7A, 0x02, 0x03, 0x00, 0x76};
-inline constexpr Identifiers kAdcsAIds{0x02, 0x06, 0x00, 0x6E, 0x02, 0x01, 0x20, 0x6A};
-inline constexpr Identifiers kAdcsBIds{0x02, 0x06, 0x00, 0x60, 0x02, 0x62, 0x20, 0x5C};
-inline constexpr Identifiers kComIds{0x01, 0x06, 0x00, 0x19, 0x00, 0x05, 0x00, 0x15};
-inline constexpr Identifiers kCom2Ids{0x02, 0x06, 0x00, 0x1D, 0x02, 0x02, 0x20, 0x19};
-inline constexpr Identifiers kCdhsIds{0x02, 0x06, 0x00, 0x94, 0x02, 0x36, 0x20, 0x90};
+// Identifier bytes of frame positions 18 to 25 (kEpsIds and the others come
+// with the core).
+using Identifiers = PacketIdentifiers;
+using norvala::kAdcsAIds;
+using norvala::kAdcsBIds;
+using norvala::kCdhsIds;
+using norvala::kCom2Ids;
+using norvala::kComIds;
+using norvala::kEpsIds;
 inline constexpr Identifiers kTlmIds{0x02, 0x06, 0x00, 0x00, 0x02, 0x21, 0x00, 0x00};
 
 // The de-escaped bytes of one frame, written by 1-based position.

@@ -1,0 +1,20 @@
+#pragma once
+// The identifier bytes (frame positions 18 to 25) of each housekeeping packet
+// kind: the log reader tests frames against them, and whatever writes logs
+// of its own (the demo pass, the tests) takes them from here.
+
+#include <array>
+#include <cstdint>
+
+namespace norvala {
+
+using PacketIdentifiers = std::array<std::uint8_t, 8>;
+
+inline constexpr PacketIdentifiers kEpsIds{0x00, 0x06, 0x00, 0x7A, 0x02, 0x03, 0x00, 0x76};
+inline constexpr PacketIdentifiers kAdcsAIds{0x02, 0x06, 0x00, 0x6E, 0x02, 0x01, 0x20, 0x6A};
+inline constexpr PacketIdentifiers kAdcsBIds{0x02, 0x06, 0x00, 0x60, 0x02, 0x62, 0x20, 0x5C};
+inline constexpr PacketIdentifiers kComIds{0x01, 0x06, 0x00, 0x19, 0x00, 0x05, 0x00, 0x15};
+inline constexpr PacketIdentifiers kCom2Ids{0x02, 0x06, 0x00, 0x1D, 0x02, 0x02, 0x20, 0x19};
+inline constexpr PacketIdentifiers kCdhsIds{0x02, 0x06, 0x00, 0x94, 0x02, 0x36, 0x20, 0x90};
+
+}  // namespace norvala
