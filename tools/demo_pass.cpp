@@ -7,8 +7,10 @@
 #include <numbers>
 #include <string>
 
+#include "decoders/adcs_decoders.h"
 #include "decoders/com_cdhs_decoders.h"
 #include "decoders/eps_decoder.h"
+#include "decoders/packet_ids.h"
 
 namespace norvala::demo {
 
@@ -313,13 +315,6 @@ class Frame {
   std::vector<std::uint8_t> bytes_;
 };
 
-constexpr std::array<std::uint8_t, 8> kEpsIds{0x00, 0x06, 0x00, 0x7A, 0x02, 0x03, 0x00, 0x76};
-constexpr std::array<std::uint8_t, 8> kAdcsAIds{0x02, 0x06, 0x00, 0x6E, 0x02, 0x01, 0x20, 0x6A};
-constexpr std::array<std::uint8_t, 8> kAdcsBIds{0x02, 0x06, 0x00, 0x60, 0x02, 0x62, 0x20, 0x5C};
-constexpr std::array<std::uint8_t, 8> kComIds{0x01, 0x06, 0x00, 0x19, 0x00, 0x05, 0x00, 0x15};
-constexpr std::array<std::uint8_t, 8> kCom2Ids{0x02, 0x06, 0x00, 0x1D, 0x02, 0x02, 0x20, 0x19};
-constexpr std::array<std::uint8_t, 8> kCdhsIds{0x02, 0x06, 0x00, 0x94, 0x02, 0x36, 0x20, 0x90};
-
 // --- The pass -------------------------------------------------------------------
 
 constexpr int kPassSeconds = 600;
@@ -511,32 +506,26 @@ void AdcsMotion(double s, Rng& rng, std::array<int, 12>& gyros, std::array<int, 
 
 constexpr std::uint32_t kAdcsEpoch = 763'700'000;  // ADCS seconds at the start of the pass
 
-std::vector<std::uint8_t> AdcsAFrame(double s, Rng& rng) {
-  Frame f(132);
-  f.Ids(kAdcsAIds);
+// An ADCS packet of either kind, its fields placed by the decoders' own layout.
+std::vector<std::uint8_t> AdcsFrame(const PacketIdentifiers& ids, std::size_t length, const AdcsLayout& layout,
+                                    double s, Rng& rng) {
+  Frame f(length);
+  f.Ids(ids);
   f.U32BE(26, kAdcsEpoch + static_cast<std::uint32_t>(s));
   const auto sun = SunSensors(s, rng);
-  for (int i = 0; i < 24; ++i) f.S16LE(32 + 2 * i, sun[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < 24; ++i) f.S16LE(layout.sunFirst + 2 * i, sun[static_cast<std::size_t>(i)]);
   std::array<int, 12> gyros{};
   std::array<int, 6> magn{};
   AdcsMotion(s, rng, gyros, magn);
-  for (int i = 0; i < 12; ++i) f.S16LE(88 + 2 * i, gyros[static_cast<std::size_t>(i)]);
-  for (int i = 0; i < 6; ++i) f.S16LE(120 + 2 * i, magn[static_cast<std::size_t>(i)]);
-  return f.Finish();
-}
-
-std::vector<std::uint8_t> AdcsBFrame(double s, Rng& rng) {
-  Frame f(118);
-  f.Ids(kAdcsBIds);
-  f.U32BE(26, kAdcsEpoch + static_cast<std::uint32_t>(s));
-  const auto sun = SunSensors(s, rng);
-  for (int i = 0; i < 24; ++i) f.S16LE(30 + 2 * i, sun[static_cast<std::size_t>(i)]);
-  f.S16LE(78, std::lround(18 + 2 * s / kPassSeconds)).S16LE(80, std::lround(21 + 2 * s / kPassSeconds));
-  std::array<int, 12> gyros{};
-  std::array<int, 6> magn{};
-  AdcsMotion(s, rng, gyros, magn);
-  for (int i = 0; i < 12; ++i) f.S16LE(82 + 2 * i, gyros[static_cast<std::size_t>(i)]);
-  for (int i = 0; i < 6; ++i) f.S16LE(106 + 2 * i, magn[static_cast<std::size_t>(i)]);
+  // Slots 78 to 97: two temperatures, four gyros and two magnetometers.
+  std::array<long, 20> values{std::lround(18 + 2 * s / kPassSeconds), std::lround(21 + 2 * s / kPassSeconds)};
+  std::copy(gyros.begin(), gyros.end(), values.begin() + 2);
+  std::copy(magn.begin(), magn.end(), values.begin() + 14);
+  for (const FieldRow& row : layout.slots) {
+    // Slot 98 is the time written above; a kind without a slot gives it no position.
+    if (row.slot == kAdcsLast || row.position == 0) continue;
+    f.S16LE(row.position, values[static_cast<std::size_t>(row.slot - kAdcsFirst)]);
+  }
   return f.Finish();
 }
 
@@ -680,8 +669,8 @@ std::vector<std::uint8_t> BuildDemoPass(DemoPassStats* stats) {
       case Event::Com: frame = ComFrame(s, sensors, comCounters, dataFrames); ++st.com; break;
       case Event::Com2: frame = Com2Frame(); ++st.com2; break;
       case Event::Cdhs: frame = CdhsFrame(s, sensors); ++st.cdhs; break;
-      case Event::AdcsA: frame = AdcsAFrame(s, sensors); ++st.adcsA; break;
-      case Event::AdcsB: frame = AdcsBFrame(s, sensors); ++st.adcsB; break;
+      case Event::AdcsA: frame = AdcsFrame(kAdcsAIds, 132, AdcsALayout, s, sensors); ++st.adcsA; break;
+      case Event::AdcsB: frame = AdcsFrame(kAdcsBIds, 118, AdcsBLayout, s, sensors); ++st.adcsB; break;
       case Event::Tlm:
         frame = TlmFrame(static_cast<std::uint8_t>(e.a), static_cast<std::uint8_t>(e.b));
         ++st.tlm;
