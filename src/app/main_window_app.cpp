@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "intake/decoder_core.h"
-#include "ui/conf_ini.h"
+#include "core/decoder_core.h"
+#include "core/conf_ini.h"
 #include "ui/form1.h"
 #include "ui/log_file_dialog.h"
 
