@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "live_cli.h"
 #include "core/batch_json.h"
 #include "images/image_render.h"
 #include "images/png_file.h"
@@ -23,7 +24,9 @@ int main(int argc, char** argv) {
                "after the batch render slot 2, writing header.txt and new_image.fits in the working directory");
   app.add_option("--png", pngDir, "write slot1.png, slot2.png and slot3.png (640 x 480, start-up gains) into DIR")
       ->type_name("DIR");
-  app.add_option("LOG", logs, "log files, decoded in this order")->required();
+  norvala::LiveArgs live;
+  norvala::AddLiveOptions(app, live);
+  app.add_option("LOG", logs, "log files, decoded in this order");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -33,10 +36,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  auto core = std::make_unique<norvala::DecoderCore>();
-  const auto files = norvala::RunBatch(*core, logs);
+  if (logs.empty() == !live.Live()) {
+    std::cerr << "norvala-decode: give either log files or --connect / --follow\n";
+    return 2;
+  }
 
+  auto core = std::make_unique<norvala::DecoderCore>();
   int status = 0;
+  std::vector<norvala::BatchFile> files;
+  if (live.Live()) {
+    status = norvala::RunLive(live, *core, files);
+    if (files.empty()) return status;
+  } else {
+    files = norvala::RunBatch(*core, logs);
+  }
+
   for (const auto& f : files) {
     if (!f.result.readable) {
       std::cerr << "norvala-decode: cannot read " << f.path << ": " << f.result.error << "\n";

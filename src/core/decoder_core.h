@@ -13,6 +13,7 @@
 #include "decoders/record_stores.h"
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
+#include "kiss/kiss_framer.h"
 #include "base/text_list.h"
 
 namespace norvala {
@@ -78,6 +79,15 @@ class DecoderCore {
   // Decodes bytes held in memory as one log file (framing, decoding, lists, summary).
   void DecodeLogBytes(const std::uint8_t* data, std::size_t n);
 
+  // --- Live sessions -----------------------------------------------------
+  // A live session is one batch that grows: BeginBatch, then the record
+  // stores keep the newest 500 records of each kind.
+  void BeginLive();
+  // Decodes whole KISS frames as a log's; FramesInFile counts on.
+  void FeedLive(const std::uint8_t* data, std::size_t n);
+  // The value boxes from the newest records, then the observer's summary.
+  void ShowLiveSummary() { ShowFileSummary(); }
+
   // --- State -------------------------------------------------------------
   const FrameBuffer& Frame() const { return frame_; }
   const std::string& TimeText() const { return timeText_; }
@@ -117,6 +127,7 @@ class DecoderCore {
   CoreObserver* observer_ = &silent_;
 
   FrameBuffer frame_;
+  KissFramer liveFramer_;
   std::string timeText_;
   bool timeListed_ = true;  // the pool's last entry is timeText_
   std::int64_t framesInFile_ = 0;

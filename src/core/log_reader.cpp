@@ -17,6 +17,7 @@
 #include "core/decoder_core.h"
 #include "core/hexdump_matcher.h"
 #include "kiss/kiss_framer.h"
+#include "kiss/time_stamp.h"
 
 namespace norvala {
 
@@ -131,8 +132,11 @@ void DecoderCore::HandleTimestamp(std::uint64_t length) {
   const auto* bytes = reinterpret_cast<const char*>(frame_.Bytes().data());
   const std::string_view text(bytes, textLength);
   const std::size_t utc = text.find("UTC");
-  // "UTC" at character 25 or later: keep the 24 characters before it and "UTC".
-  if (utc != std::string_view::npos && utc >= 24) {
+  if (const auto millis = BinaryStampMillis(frame_.Bytes().data(), length)) {
+    // gr-satellites' stamp: milliseconds, shown in the form the station logs use.
+    timeText_ = UtcStampText(*millis);
+  } else if (utc != std::string_view::npos && utc >= 24) {
+    // "UTC" at character 25 or later: keep the 24 characters before it and "UTC".
     timeText_.assign(text.substr(utc - 24, 27));
   } else {
     timeText_.assign(text);

@@ -5,17 +5,27 @@ namespace norvala {
 namespace {
 
 template <typename Record, std::size_t N>
-Record* Append(std::array<Record, N>& store, std::int64_t& count, const std::string& timeText) {
+Record* Append(std::array<Record, N>& store, std::int64_t& count, const std::string& timeText, bool rolling) {
   ++count;
-  if (count > static_cast<std::int64_t>(N)) return nullptr;
+  if (count > static_cast<std::int64_t>(N)) {
+    if (!rolling) return nullptr;
+    // The oldest record makes room, and nothing of it stays.
+    Record& rec = store[static_cast<std::size_t>((count - 1) % static_cast<std::int64_t>(N))];
+    rec = Record{};
+    rec.UtcText = timeText;
+    return &rec;
+  }
   Record& rec = store[static_cast<std::size_t>(count - 1)];
   rec.UtcText = timeText;
   return &rec;
 }
 
+// Record r counts from the oldest one stored.
 template <typename Record, std::size_t N>
-const Record* At(const std::array<Record, N>& store, std::int64_t r) {
-  if (r < 1 || r > static_cast<std::int64_t>(N)) return nullptr;
+const Record* At(const std::array<Record, N>& store, std::int64_t count, std::int64_t r, bool rolling) {
+  constexpr auto n = static_cast<std::int64_t>(N);
+  if (r < 1 || r > n) return nullptr;
+  if (rolling && count > n) return &store[static_cast<std::size_t>((count - n + r - 1) % n)];
   return &store[static_cast<std::size_t>(r - 1)];
 }
 
@@ -23,15 +33,15 @@ const Record* At(const std::array<Record, N>& store, std::int64_t r) {
 
 RecordStores::RecordStores() : a_(std::make_unique<Arrays>()) {}
 
-EpsRecord* RecordStores::AppendEps(const std::string& t) { return Append(a_->eps, EpsCount, t); }
-ComRecord* RecordStores::AppendCom(const std::string& t) { return Append(a_->com, ComCount, t); }
-CdhsRecord* RecordStores::AppendCdhs(const std::string& t) { return Append(a_->cdhs, CdhsCount, t); }
-AdcsRecord* RecordStores::AppendAdcs(const std::string& t) { return Append(a_->adcs, AdcsCount, t); }
+EpsRecord* RecordStores::AppendEps(const std::string& t) { return Append(a_->eps, EpsCount, t, rolling_); }
+ComRecord* RecordStores::AppendCom(const std::string& t) { return Append(a_->com, ComCount, t, rolling_); }
+CdhsRecord* RecordStores::AppendCdhs(const std::string& t) { return Append(a_->cdhs, CdhsCount, t, rolling_); }
+AdcsRecord* RecordStores::AppendAdcs(const std::string& t) { return Append(a_->adcs, AdcsCount, t, rolling_); }
 
-const EpsRecord* RecordStores::Eps(std::int64_t r) const { return At(a_->eps, r); }
-const ComRecord* RecordStores::Com(std::int64_t r) const { return At(a_->com, r); }
-const CdhsRecord* RecordStores::Cdhs(std::int64_t r) const { return At(a_->cdhs, r); }
-const AdcsRecord* RecordStores::Adcs(std::int64_t r) const { return At(a_->adcs, r); }
+const EpsRecord* RecordStores::Eps(std::int64_t r) const { return At(a_->eps, EpsCount, r, rolling_); }
+const ComRecord* RecordStores::Com(std::int64_t r) const { return At(a_->com, ComCount, r, rolling_); }
+const CdhsRecord* RecordStores::Cdhs(std::int64_t r) const { return At(a_->cdhs, CdhsCount, r, rolling_); }
+const AdcsRecord* RecordStores::Adcs(std::int64_t r) const { return At(a_->adcs, AdcsCount, r, rolling_); }
 
 std::int64_t RecordStores::Count(RecordKind kind) const {
   switch (kind) {
@@ -78,6 +88,7 @@ const std::string* RecordStores::UtcText(RecordKind kind, std::int64_t r) const 
 }
 
 void RecordStores::Reset() {
+  rolling_ = false;
   EpsCount = ComCount = CdhsCount = AdcsCount = CamCount = 0;
   for (auto& r : a_->eps) r.Values.fill(0);
   for (auto& r : a_->com) r.Values.fill(0);

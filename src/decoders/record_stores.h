@@ -70,8 +70,13 @@ class RecordStores {
   // The UtcText of record r of a kind, or nullptr when refused.
   const std::string* UtcText(RecordKind kind, std::int64_t r) const;
 
-  // Counters to 0 and every value and sun value to 0; texts stay.
+  // Counters to 0 and every value and sun value to 0; texts stay. Ends the
+  // rolling window.
   void Reset();
+  // A live session keeps the newest 500 records of each kind, record 1 the
+  // oldest of them; a log keeps its first 500.
+  void SetRolling(bool rolling) { rolling_ = rolling; }
+  bool Rolling() const { return rolling_; }
 
   std::int64_t EpsCount = 0;
   std::int64_t ComCount = 0;
@@ -90,6 +95,7 @@ class RecordStores {
     std::array<AdcsRecord, RecordCapacity> adcs;
   };
   std::unique_ptr<Arrays> a_;
+  bool rolling_ = false;
 };
 
 }  // namespace norvala

@@ -1,0 +1,27 @@
+#pragma once
+// norvala-decode's live options: --connect, --follow, --record and the limits.
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "core/batch_json.h"
+
+namespace norvala {
+
+struct LiveArgs {
+  std::string connect;  // HOST:PORT
+  std::string follow;   // a log a recorder is writing
+  std::string record;
+  std::uint64_t stopAfterFrames = 0;
+  double stopAfterSeconds = 0;
+  bool Live() const { return !connect.empty() || !follow.empty(); }
+};
+
+void AddLiveOptions(CLI::App& app, LiveArgs& args);
+
+// Runs the session until a limit, SIGINT or SIGTERM; the source becomes the
+// batch's one file. Returns the exit status so far (0 or 1), messages on stderr.
+int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files);
+
+}  // namespace norvala

@@ -1,0 +1,20 @@
+// A live session in the core: whole frames from a TNC or a followed log,
+// decoded one handful at a time through the same framer as a log file.
+
+#include "core/decoder_core.h"
+
+namespace norvala {
+
+void DecoderCore::BeginLive() {
+  BeginBatch();
+  records_.SetRolling(true);
+  liveFramer_.Reset();
+  framesInFile_ = 0;
+  progress_ = 0;
+}
+
+void DecoderCore::FeedLive(const std::uint8_t* data, std::size_t n) {
+  liveFramer_.Feed(data, n, [this](const std::uint8_t* head, std::uint64_t length) { HandleFrame(head, length); });
+}
+
+}  // namespace norvala

@@ -1,0 +1,33 @@
+#pragma once
+// A live session without a window: frames from a TNC link or a followed log,
+// recorded as they come and decoded into the core, until told to stop.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/decoder_core.h"
+#include "kiss/byte_source.h"
+#include "kiss/live_stream.h"
+
+namespace norvala {
+
+struct LiveLimits {
+  std::uint64_t maxDataFrames = 0;  // 0: no limit
+  double maxSeconds = 0;            // 0: no limit
+};
+
+struct LiveOutcome {
+  bool ok = true;
+  std::string error;  // why the session ended early, when not ok
+  std::uint64_t dataFrames = 0;
+  std::uint64_t cutFrames = 0;
+  std::uint64_t bytes = 0;
+};
+
+// Starts a live batch in core and runs it. stopRequested is asked several
+// times a second; recorder may be null.
+LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder* recorder, const LiveLimits& limits,
+                           const std::function<bool()>& stopRequested);
+
+}  // namespace norvala

@@ -1,0 +1,96 @@
+// A growing log read as `tail -f` reads it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "kiss/byte_source.h"
+
+namespace norvala {
+
+namespace {
+
+// How long to wait between looks at a file that has not grown.
+constexpr int kPollMs = 100;
+
+void Pause(int ms) {
+  if (ms > 0) ::poll(nullptr, 0, ms);
+}
+
+}  // namespace
+
+SourceRead ByteSource::Fail(std::string error) {
+  error_ = std::move(error);
+  Report(LinkState::Failed, error_);
+  return {SourceStatus::Failed, 0};
+}
+
+FollowedFile::~FollowedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool FollowedFile::Open() {
+  if (fd_ >= 0) ::close(fd_);
+  // Without blocking: a FIFO must not hold the program up.
+  fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    error_ = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error_ = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+  } else {
+    offset_ = 0;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    Report(LinkState::Following, "following " + path_);
+    return true;
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+SourceRead FollowedFile::Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
+  if (fd_ < 0) {
+    // The file went away; it counts as replaced once it is back.
+    if (Open()) return {SourceStatus::Restart, 0};
+    Pause(std::min(timeoutMs, kPollMs));
+    return {SourceStatus::Idle, 0};
+  }
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, capacity);
+    if (got > 0) {
+      offset_ += static_cast<std::uint64_t>(got);
+      return {SourceStatus::Bytes, static_cast<std::size_t>(got)};
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno != EAGAIN) return Fail(std::strerror(errno));
+    break;
+  }
+  // At the end of what the file holds: replaced, truncated, or not grown yet.
+  struct stat byPath {};
+  if (::stat(path_.c_str(), &byPath) == 0 &&
+      (static_cast<std::uint64_t>(byPath.st_dev) != dev_ || static_cast<std::uint64_t>(byPath.st_ino) != ino_)) {
+    Report(LinkState::Following, path_ + " was replaced; reading it from its start");
+    if (Open()) return {SourceStatus::Restart, 0};
+    ::close(fd_);
+    fd_ = -1;
+    return {SourceStatus::Restart, 0};
+  }
+  struct stat open {};
+  if (::fstat(fd_, &open) == 0 && static_cast<std::uint64_t>(open.st_size) < offset_) {
+    Report(LinkState::Following, path_ + " was truncated; reading it from its start");
+    ::lseek(fd_, 0, SEEK_SET);
+    offset_ = 0;
+    return {SourceStatus::Restart, 0};
+  }
+  Pause(std::min(timeoutMs, kPollMs));
+  return {SourceStatus::Idle, 0};
+}
+
+}  // namespace norvala

@@ -1,0 +1,86 @@
+#pragma once
+// Whole KISS frames from a byte source, ready for the core and a recording.
+// A frame cut by a dropped link or a truncated file is never handed on. A
+// link's data frames are stamped with the computer's UTC clock (a text
+// timestamp frame before each) until the link sends timestamp frames of its
+// own; those are trusted for the rest of that connection.
+
+#include <cstdint>
+#include <vector>
+
+#include "kiss/byte_source.h"
+
+namespace norvala {
+
+class LiveStream {
+ public:
+  // Longer frames are dropped: nothing a TNC sends comes near this.
+  static constexpr std::size_t kMaxFrame = std::size_t{1} << 20;
+
+  explicit LiveStream(ByteSource& source);
+
+  struct Step {
+    SourceStatus status = SourceStatus::Idle;  // Bytes when frames may have been added
+    std::uint64_t dataFrames = 0;
+  };
+  // Reads from the source once (waiting at most timeoutMs) and appends to out
+  // every whole frame, escaped and between FENDs, with our stamps. Adds at
+  // most maxDataFrames data frames; bytes beyond them wait for the next call.
+  Step Read(std::vector<std::uint8_t>& out, int timeoutMs, std::uint64_t maxDataFrames = UINT64_MAX);
+
+  std::uint64_t DataFrames() const { return dataFrames_; }
+  // Frames void because the stream broke off inside them, or too long.
+  std::uint64_t CutFrames() const { return cutFrames_; }
+  std::uint64_t BytesRead() const { return bytesRead_; }
+  // The clock's stamps come before data frames on this connection.
+  bool StampingByClock() const { return source_.IsLink() && !linkStamps_; }
+
+ private:
+  // Frames out of buffer_[pos_, end_); stops after maxDataFrames data frames.
+  std::uint64_t Frame(std::vector<std::uint8_t>& out, std::uint64_t maxDataFrames);
+  void Restart();
+
+  ByteSource& source_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool inFrame_ = false;
+  bool overlong_ = false;
+  bool linkStamps_ = false;
+  std::vector<std::uint8_t> raw_;  // the escaped bytes of the open frame
+  std::uint64_t dataFrames_ = 0;
+  std::uint64_t cutFrames_ = 0;
+  std::uint64_t bytesRead_ = 0;
+};
+
+// Appends whole frames to a log: never truncates it, hands every frame to the
+// system at once, and syncs it to disk at least every 2 seconds and on Close.
+class FrameRecorder {
+ public:
+  FrameRecorder() = default;
+  ~FrameRecorder();
+  FrameRecorder(const FrameRecorder&) = delete;
+  FrameRecorder& operator=(const FrameRecorder&) = delete;
+
+  bool Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Writes bytes that hold whole frames; false (with Error()) on failure.
+  bool Append(const std::vector<std::uint8_t>& frames);
+  // Syncs when 2 seconds have passed since the last sync and something is unsynced.
+  bool SyncIfDue();
+  bool Close();
+  const std::string& Error() const { return error_; }
+  const std::string& Path() const { return path_; }
+  std::uint64_t BytesWritten() const { return written_; }
+
+ private:
+  bool Sync();
+  int fd_ = -1;
+  bool dirty_ = false;
+  std::int64_t lastSyncMs_ = 0;
+  std::uint64_t written_ = 0;
+  std::string path_;
+  std::string error_;
+};
+
+}  // namespace norvala
