@@ -1,0 +1,266 @@
+// Binary time stamps, the rolling record stores of a live session, and the
+// live stream's framing, stamping and recording without any network.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "core/decoder_core.h"
+#include "kiss/live_stream.h"
+#include "kiss/time_stamp.h"
+#include "kiss/kiss_framer.h"
+#include "support/fake_tnc.h"
+#include "support/kiss_log_builder.h"
+#include "support/run_command.h"
+
+namespace norvala {
+namespace {
+
+using test::Bytes;
+using test::KissLogBuilder;
+
+Bytes BinaryStamp(std::uint64_t millis) {
+  Bytes frame{9};
+  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(millis >> shift));
+  return frame;
+}
+
+void Decode(DecoderCore& core, const Bytes& log) {
+  core.BeginBatch();
+  core.DecodeLogBytes(log.data(), log.size());
+}
+
+TEST(BinaryTimeStamp, MillisecondsBecomeTheStationTimeText) {
+  struct Case {
+    std::uint64_t millis;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1683099536077, "03-May-2023 07:38:56.07 UTC"},
+      {0, "01-Jan-1970 00:00:00.00 UTC"},
+      {1709251199999, "29-Feb-2024 23:59:59.99 UTC"},  // hundredths cut, not rounded into March
+      {0x0000018CC0DB07FF, "31-Dec-2023 17:10:29.11 UTC"},  // C0 and DB among the bytes, escaped in the log
+      {0x000001C0DBC0DBC0, "02-Feb-2031 20:56:38.08 UTC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(UtcStampText(c.millis), c.text);
+    const Bytes log = KissLogBuilder().Frame(BinaryStamp(c.millis)).Frame(test::EpsFrame()).bytes();
+    DecoderCore core;
+    Decode(core, log);
+    EXPECT_EQ(core.TimeText(), c.text);
+    ASSERT_EQ(core.Records().EpsCount, 1);
+    EXPECT_EQ(core.Records().Eps(1)->UtcText, c.text);
+    EXPECT_EQ(core.TimeOf(0), c.text);
+  }
+}
+
+TEST(BinaryTimeStamp, OtherTimestampFramesAreReadAsText) {
+  struct Case {
+    const char* name;
+    Bytes frame;
+    std::string text;
+  };
+  const Case cases[] = {
+      // Nine bytes, but position 2 is no 0: text as before (9 and all but the last byte).
+      {"position 2 set", {9, 0x01, 0, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46}, std::string("\t\x01\0ABCDE", 8)},
+      {"position 3 set", {9, 0, 0x02, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46}, std::string("\t\0\x02" "ABCDE", 8)},
+      // Zeros at 2 and 3, but ten bytes long.
+      {"ten bytes", {9, 0, 0, 1, 0x87, 0xE0, 0x8C, 0xCA, 0xCD, 0}, std::string("\t\0\0\x01\x87\xE0\x8C\xCA\xCD", 9)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecoderCore core;
+    Decode(core, KissLogBuilder().Frame(c.frame).Frame(test::EpsFrame()).bytes());
+    EXPECT_EQ(core.TimeText(), c.text);
+  }
+}
+
+// 520 EPS packets, each with its own time text.
+Bytes ManyEpsPackets(int n) {
+  KissLogBuilder log;
+  for (int i = 1; i <= n; ++i) log.Frame(BinaryStamp(1683099536077 + 1000ull * i)).Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+  return log.bytes();
+}
+
+TEST(LiveRecordStores, LiveKeepsTheNewest500AndALogTheFirst500) {
+  const Bytes log = ManyEpsPackets(520);
+  const auto stamp = [](int i) { return UtcStampText(1683099536077 + 1000ull * i); };
+
+  DecoderCore file;
+  Decode(file, log);
+  EXPECT_EQ(file.Records().EpsCount, 520);
+  EXPECT_EQ(file.Records().Eps(1)->UtcText, stamp(1));
+  EXPECT_EQ(file.Records().Eps(500)->UtcText, stamp(500));
+
+  DecoderCore live;
+  live.BeginLive();
+  // Whole frames in handfuls, as a live stream hands them over.
+  const auto frames = test::SplitFrames(log);
+  for (const auto& f : frames) live.FeedLive(f.data(), f.size());
+  live.ShowLiveSummary();
+  const RecordStores& rs = live.Records();
+  EXPECT_EQ(rs.EpsCount, 520);
+  EXPECT_EQ(rs.StoredCount(RecordKind::Eps), 500);
+  EXPECT_EQ(rs.Eps(1)->UtcText, stamp(21));
+  EXPECT_EQ(rs.Eps(500)->UtcText, stamp(520));
+  EXPECT_EQ(rs.Eps(0), nullptr);
+  EXPECT_EQ(rs.Eps(501), nullptr);
+  // Each record holds its own packet's values, and the boxes show the newest.
+  EXPECT_EQ(*rs.ChannelValue(1, 1), *file.Records().ChannelValue(1, 21));
+  EXPECT_EQ(*rs.ChannelValue(1, 500), *[&] {
+    DecoderCore last;
+    Decode(last, KissLogBuilder().Frame(test::EpsFrame().S16LE(26, 520)).bytes());
+    return last.Records().ChannelValue(1, 1);
+  }());
+  EXPECT_EQ(live.FramesInFile(), 520);
+
+  // A new batch ends the rolling window.
+  live.BeginBatch();
+  live.DecodeLogBytes(log.data(), log.size());
+  EXPECT_EQ(live.Records().Eps(1)->UtcText, stamp(1));
+}
+
+// A source that hands out a script of pieces and breaks.
+class ScriptedSource : public ByteSource {
+ public:
+  struct Step {
+    Bytes bytes;
+    bool restart = false;
+  };
+  ScriptedSource(std::deque<Step> steps, bool link) : steps_(std::move(steps)), link_(link) {}
+  SourceRead Read(std::uint8_t* buffer, std::size_t capacity, int) override {
+    if (steps_.empty()) return {SourceStatus::End, 0};
+    Step& s = steps_.front();
+    if (s.restart) {
+      steps_.pop_front();
+      return {SourceStatus::Restart, 0};
+    }
+    const std::size_t n = std::min(capacity, s.bytes.size());
+    std::copy_n(s.bytes.begin(), n, buffer);
+    s.bytes.erase(s.bytes.begin(), s.bytes.begin() + static_cast<std::ptrdiff_t>(n));
+    if (s.bytes.empty()) steps_.pop_front();
+    return {SourceStatus::Bytes, n};
+  }
+  bool IsLink() const override { return link_; }
+  std::string Name() const override { return "script"; }
+
+ private:
+  std::deque<Step> steps_;
+  bool link_;
+};
+
+// Every frame the stream hands on, de-escaped, in order.
+std::vector<Bytes> RunStream(ScriptedSource& source, std::uint64_t* dataFrames = nullptr, std::uint64_t* cut = nullptr) {
+  LiveStream stream(source);
+  Bytes all;
+  for (int i = 0; i < 10000; ++i) {
+    const auto step = stream.Read(all, 0);
+    if (step.status == SourceStatus::End) break;
+  }
+  if (dataFrames) *dataFrames = stream.DataFrames();
+  if (cut) *cut = stream.CutFrames();
+  std::vector<Bytes> frames;
+  for (const auto& f : test::SplitFrames(all)) {
+    Bytes plain;
+    KissFramer framer;
+    framer.Feed(f.data(), f.size(), [&](const std::uint8_t* head, std::uint64_t length) {
+      plain.assign(head, head + length);
+    });
+    frames.push_back(plain);
+  }
+  return frames;
+}
+
+bool IsClockStamp(const Bytes& frame) {
+  // 9, "DD-Mon-YYYY HH:MM:SS.cc UTC", line feed
+  return frame.size() == 29 && frame[0] == 9 && frame[3] == '-' && frame[7] == '-' && frame[25] == 'U' &&
+         frame.back() == 0x0A;
+}
+
+TEST(LiveStream, CutFramesAreLeftOutAndTheClockStampsUntilTheLinkDoes) {
+  const Bytes a = test::EpsFrame().Set(30, 0xC0).bytes();  // escaped on the wire
+  const Bytes b = test::ComFrame().Set(40, 0xDB).bytes();
+  const Bytes c = test::TlmFrame().bytes();
+  const Bytes wireA = KissLogBuilder().Frame(a).bytes();
+  const Bytes wireB = KissLogBuilder().Frame(b).bytes();
+  const Bytes wireC = KissLogBuilder().Frame(c).bytes();
+  const Bytes stamp = BinaryStamp(1683099536077);
+  const Bytes wireStamp = KissLogBuilder().Frame(stamp).bytes();
+  Bytes cutB(wireB.begin(), wireB.begin() + 20);
+
+  // Bytes before the first FEND are no frame; b is cut by a restart, then sent whole.
+  std::deque<ScriptedSource::Step> steps;
+  steps.push_back({{'x', 'y'}});
+  for (const auto byte : wireA) steps.push_back({{byte}});
+  steps.push_back({cutB});
+  steps.push_back({{}, true});
+  steps.push_back({wireB});
+  // The link stamps from here: none of ours before c.
+  steps.push_back({wireStamp});
+  steps.push_back({wireC});
+  steps.push_back({wireC});
+  // A new connection earns trust anew.
+  steps.push_back({{}, true});
+  steps.push_back({wireA});
+
+  ScriptedSource link(steps, true);
+  std::uint64_t data = 0;
+  std::uint64_t cut = 0;
+  const auto frames = RunStream(link, &data, &cut);
+  ASSERT_EQ(frames.size(), 9u);
+  EXPECT_TRUE(IsClockStamp(frames[0]));
+  EXPECT_EQ(frames[1], a);
+  EXPECT_TRUE(IsClockStamp(frames[2]));
+  EXPECT_EQ(frames[3], b);
+  EXPECT_EQ(frames[4], stamp);
+  EXPECT_EQ(frames[5], c);
+  EXPECT_EQ(frames[6], c);
+  EXPECT_TRUE(IsClockStamp(frames[7]));
+  EXPECT_EQ(frames[8], a);
+  EXPECT_EQ(data, 5u);
+  EXPECT_EQ(cut, 1u);
+
+  // A followed file has its own stamps: the clock adds none.
+  ScriptedSource file(steps, false);
+  const auto fileFrames = RunStream(file);
+  ASSERT_EQ(fileFrames.size(), 6u);
+  EXPECT_EQ(fileFrames[0], a);
+  EXPECT_EQ(fileFrames[1], b);
+}
+
+TEST(LiveStream, StopsAfterTheFramesAskedForAndKeepsTheRest) {
+  KissLogBuilder log;
+  for (int i = 0; i < 5; ++i) log.Frame(test::TlmFrame().Set(26, static_cast<std::uint8_t>(i)));
+  std::deque<ScriptedSource::Step> steps{{log.bytes()}};
+  ScriptedSource file(steps, false);
+  LiveStream stream(file);
+  Bytes out;
+  EXPECT_EQ(stream.Read(out, 0, 2).dataFrames, 2u);
+  EXPECT_EQ(test::SplitFrames(out).size(), 2u);
+  EXPECT_EQ(stream.Read(out, 0, 10).dataFrames, 3u);
+  EXPECT_EQ(out, log.bytes());
+}
+
+TEST(FrameRecorder, AppendsAndNeverTruncates) {
+  test::TempDir dir;
+  const auto path = dir / "live.kss";
+  KissLogBuilder().Frame(test::TlmFrame()).WriteTo(path);
+  const std::string before = test::ReadFile(path);
+  {
+    FrameRecorder recorder;
+    ASSERT_TRUE(recorder.Open(path.string())) << recorder.Error();
+    ASSERT_TRUE(recorder.Append(KissLogBuilder().Frame(test::EpsFrame()).bytes()));
+    ASSERT_TRUE(recorder.Close());
+  }
+  const std::string after = test::ReadFile(path);
+  const Bytes eps = KissLogBuilder().Frame(test::EpsFrame()).bytes();
+  EXPECT_EQ(after, before + std::string(eps.begin(), eps.end()));
+
+  FrameRecorder refused;
+  EXPECT_FALSE(refused.Open((dir / "no-such-folder" / "x.kss").string()));
+  EXPECT_FALSE(refused.Error().empty());
+}
+
+}  // namespace
+}  // namespace norvala
