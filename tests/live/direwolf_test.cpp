@@ -118,7 +118,8 @@ TEST(LiveFromDirewolf, FramesHeardOverTheAirDecodeAsTheLogOfTheSameFrames) {
   // direwolf reads its input from the FIFO; the writer holds it open until we are connected.
   const int writer = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
-  ASSERT_TRUE(test::WaitForText(dir / "direwolf.txt", "Ready to accept KISS TCP", 20))
+  ASSERT_GT(port, 0);
+  ASSERT_TRUE(test::WaitForText(dir / "direwolf.txt", "on port " + std::to_string(port), 20))
       << test::ReadFile(dir / "direwolf.txt");
 
   test::BackgroundProcess decode(NORVALA_DECODE,

@@ -81,15 +81,20 @@ bool WaitForText(const std::filesystem::path& path, const std::string& text, dou
 }
 
 int FreeLocalPort() {
-  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(s);
-  return ntohs(address.sin_port);
+  // Below the ephemeral range, which some servers refuse (direwolf does).
+  const int start = 20000 + static_cast<int>(::getpid() % 10000);
+  for (int i = 0; i < 2000; ++i) {
+    const int port = 20000 + (start - 20000 + i * 7) % 12000;
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(s);
+    if (free) return port;
+  }
+  return -1;
 }
 
 }  // namespace norvala::test

@@ -32,7 +32,7 @@ class BackgroundProcess {
 // Waits at most seconds for a file to contain text; false when it never does.
 bool WaitForText(const std::filesystem::path& path, const std::string& text, double seconds);
 
-// A TCP port on 127.0.0.1 that nothing listens on just now.
+// A TCP port on 127.0.0.1 below 32000 that nothing listens on just now (-1 if none).
 int FreeLocalPort();
 
 }  // namespace norvala::test
