@@ -40,6 +40,11 @@ constexpr std::array<KindRange, 4> kSummaryOrder{{
 }  // namespace
 
 void DecoderCore::ShowFileSummary() {
+  UpdateBoxes();
+  observer_->FileSummary();
+}
+
+void DecoderCore::UpdateBoxes() {
   // Each box shows its channel in the last stored record of its kind; where
   // the format cannot show that value, the latest earlier record that it can.
   for (const auto& range : kSummaryOrder) {
@@ -57,7 +62,6 @@ void DecoderCore::ShowFileSummary() {
     }
     if (range.kind == RecordKind::Eps && last > 0) label4_ = records_.Eps(last)->ObcTime;
   }
-  observer_->FileSummary();
 }
 
 }  // namespace norvala

@@ -87,6 +87,9 @@ class DecoderCore {
   void FeedLive(const std::uint8_t* data, std::size_t n);
   // The value boxes from the newest records, then the observer's summary.
   void ShowLiveSummary() { ShowFileSummary(); }
+  // Only the box texts and Label4's text from the newest records: a window
+  // following a live session refreshes without the summary's other steps.
+  void UpdateBoxes();
 
   // --- State -------------------------------------------------------------
   const FrameBuffer& Frame() const { return frame_; }

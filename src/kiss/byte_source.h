@@ -39,6 +39,8 @@ class ByteSource {
   virtual bool IsLink() const { return false; }
   // What the source is: "HOST:PORT" or the path.
   virtual std::string Name() const = 0;
+  // Gets ready (opens the file, resolves the host); false with Error() when it cannot.
+  virtual bool Start() { return true; }
 
   const std::string& Error() const { return error_; }
   // Changes of state (connected, dropped, retrying, file replaced), each with a message.
@@ -65,6 +67,7 @@ class FollowedFile : public ByteSource {
   bool Open();
   SourceRead Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) override;
   std::string Name() const override { return path_; }
+  bool Start() override { return Open(); }
 
  private:
   std::string path_;
@@ -85,6 +88,7 @@ class TcpLink : public ByteSource {
   SourceRead Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) override;
   bool IsLink() const override { return true; }
   std::string Name() const override { return host_ + ":" + port_; }
+  bool Start() override { return Resolve(); }
   // Closes the link; no further tries.
   void Close();
   std::uint64_t Connections() const { return connections_; }

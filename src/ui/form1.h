@@ -42,6 +42,7 @@ namespace norvala {
 class ChartControl;
 class HexDumpModel;
 class ImageView;
+class LiveSession;
 
 class OutputsModel;
 class Panel;
@@ -162,6 +163,8 @@ class Form1 : public QMainWindow, public CoreObserver {
   QAction* MnuInfo() const { return mnuInfo_; }
   InfoWindow* Info() const { return info_; }
   void ShowInfo();
+  // File > "Connect to TNC..." and the other live items (live_session.cpp).
+  LiveSession* Live() const { return live_; }
 
  signals:
   // After each file's summary and after each batch.
@@ -182,6 +185,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  friend class LiveSession;
   // form1_layout.cpp
   void BuildLayout();
   void BuildMenus();
@@ -266,6 +270,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   QAction* mnuInfo_ = nullptr;
   QPointer<InfoWindow> info_;
   QStyle* compactStyle_ = nullptr;
+  LiveSession* live_ = nullptr;
 };
 
 }  // namespace norvala

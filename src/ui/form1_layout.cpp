@@ -23,6 +23,7 @@
 #include "ui/form1.h"
 #include "ui/info_window.h"
 #include "ui/list_models.h"
+#include "ui/live_session.h"
 #include "core/window_rules.h"
 #include "ui/window_widgets.h"
 
@@ -412,6 +413,7 @@ void Form1::BuildMenus() {
   menuFileExit_ = file->addAction(QStringLiteral("Exit"));
   menuFileExit_->setObjectName(QStringLiteral("MenuFileExit"));
   connect(menuFileExit_, &QAction::triggered, this, &Form1::close);
+  live_ = new LiveSession(*this, file, menuFileExit_);
 
   QMenu* telemetry = menuBar()->addMenu(QStringLiteral("Telemetry"));
   telemetry->setObjectName(QStringLiteral("MnuTelemetry"));

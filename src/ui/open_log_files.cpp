@@ -16,6 +16,7 @@
 
 #include "ui/form1.h"
 #include "ui/list_models.h"
+#include "ui/live_session.h"
 #include "core/window_rules.h"
 
 namespace norvala {
@@ -54,6 +55,7 @@ void Form1::OpenFiles(const QStringList& paths) {
 void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   // A batch that waits between files refuses a second one.
   if (batchRunning_) return;
+  if (live_ != nullptr && !live_->AskToDisconnect()) return;
   batchRunning_ = true;
   menuFileOpen_->setEnabled(false);
   struct Done {

@@ -1,0 +1,100 @@
+#include "core/live_reader.h"
+
+#include "kiss/live_stream.h"
+#include "kiss/time_stamp.h"
+
+namespace norvala {
+
+namespace {
+
+constexpr int kWaitMs = 200;
+
+}  // namespace
+
+LiveReader::LiveReader(std::unique_ptr<ByteSource> source, std::string recordPath)
+    : source_(std::move(source)), name_(source_->Name()) {
+  status_.recordPath = recordPath;
+  wantedRecordPath_ = std::move(recordPath);
+  source_->SetReporter([this](LinkState state, const std::string& message) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    status_.state = state;
+    status_.message = message;
+  });
+  thread_ = std::thread([this] { Run(); });
+}
+
+LiveReader::~LiveReader() { Stop(); }
+
+void LiveReader::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void LiveReader::TakeFrames(std::vector<std::uint8_t>& out) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  out.insert(out.end(), queue_.begin(), queue_.end());
+  queue_.clear();
+}
+
+LiveReader::Status LiveReader::CurrentStatus() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return status_;
+}
+
+void LiveReader::RecordTo(std::string path) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  wantedRecordPath_ = std::move(path);
+}
+
+void LiveReader::Run() {
+  const bool started = source_->Start();
+  if (!started) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    status_.state = LinkState::Failed;
+    status_.message = source_->Error();
+    status_.running = false;
+    return;
+  }
+  LiveStream stream(*source_);
+  FrameRecorder recorder;
+  std::string recordingTo;
+  std::vector<std::uint8_t> frames;
+  while (!stop_) {
+    std::string wanted;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      wanted = wantedRecordPath_;
+    }
+    if (wanted != recordingTo) {
+      recorder.Close();
+      recordingTo = wanted;
+      std::string error;
+      if (!wanted.empty() && !recorder.Open(wanted)) error = recorder.Error();
+      const std::lock_guard<std::mutex> lock(mutex_);
+      status_.recordPath = recorder.IsOpen() ? wanted : std::string();
+      status_.recordError = error.empty() ? std::string() : "cannot record to " + wanted + ": " + error;
+    }
+    frames.clear();
+    const auto step = stream.Read(frames, kWaitMs);
+    std::string recordError;
+    if (!frames.empty() && recorder.IsOpen() && !recorder.Append(frames)) recordError = recorder.Error();
+    if (frames.empty() && !recorder.SyncIfDue()) recordError = recorder.Error();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      queue_.insert(queue_.end(), frames.begin(), frames.end());
+      if (step.dataFrames > 0) status_.lastFrameUtc = UtcStampText(ClockMillis());
+      status_.dataFrames = stream.DataFrames();
+      status_.cutFrames = stream.CutFrames();
+      if (!recordError.empty()) {
+        status_.recordError = "cannot write " + recordingTo + ": " + recordError;
+        status_.recordPath.clear();
+      }
+      if (step.status == SourceStatus::Failed || step.status == SourceStatus::End) status_.running = false;
+    }
+    if (!recordError.empty()) recorder.Close();
+    if (step.status == SourceStatus::Failed || step.status == SourceStatus::End) break;
+  }
+  recorder.Close();
+}
+
+}  // namespace norvala

@@ -1,0 +1,59 @@
+#pragma once
+// A live session's reading on a thread of its own, for a window whose thread
+// must never wait on input: the thread reads the source, records whole
+// frames, and queues them; the window takes them a few times a second.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kiss/byte_source.h"
+
+namespace norvala {
+
+class LiveReader {
+ public:
+  struct Status {
+    LinkState state = LinkState::Connecting;
+    std::string message;          // the latest change, e.g. "connected to localhost:8001"
+    std::uint64_t dataFrames = 0;  // received so far
+    std::uint64_t cutFrames = 0;
+    std::string lastFrameUtc;     // clock time of the latest data frame
+    std::string recordPath;       // empty when not recording
+    std::string recordError;      // why the recording stopped
+    bool running = true;          // false once the source failed or ended
+  };
+
+  // Starts the thread; recordPath empty: no recording.
+  LiveReader(std::unique_ptr<ByteSource> source, std::string recordPath);
+  ~LiveReader();
+  LiveReader(const LiveReader&) = delete;
+  LiveReader& operator=(const LiveReader&) = delete;
+
+  // Ends the thread (within a fifth of a second) and closes the recording.
+  void Stop();
+  // Appends the whole frames queued since the last call to out.
+  void TakeFrames(std::vector<std::uint8_t>& out);
+  Status CurrentStatus() const;
+  // Records into another file from the next frame on.
+  void RecordTo(std::string path);
+  const std::string& SourceName() const { return name_; }
+
+ private:
+  void Run();
+
+  std::unique_ptr<ByteSource> source_;
+  std::string name_;
+  mutable std::mutex mutex_;
+  std::vector<std::uint8_t> queue_;
+  Status status_;
+  std::string wantedRecordPath_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace norvala
