@@ -32,8 +32,9 @@ namespace {
 
 // At most this much of a backlog is decoded per turn of the event loop, so a
 // flood of frames never holds the window up; the rest follows at once after.
-constexpr std::size_t kBytesPerTurn = std::size_t{1} << 20;
-constexpr int kBacklogMs = 20;
+constexpr std::size_t kBytesPerTurn = std::size_t{1} << 18;
+constexpr int kBacklogMs = 2;
+constexpr qint64 kChartEveryMs = 1000;
 // Rendering writes the export file: pictures follow at most this often.
 constexpr qint64 kRenderEveryMs = 2000;
 
@@ -47,12 +48,12 @@ std::string LocalPath(const QString& path) { return QFile::encodeName(path).toSt
 // The end of the last whole frame within the first `budget` bytes or just
 // after: frames are FEND .. FEND and no FEND lies inside one, so two FENDs in
 // a row are always the border between two frames.
-std::size_t CutAfter(const std::vector<std::uint8_t>& bytes, std::size_t budget) {
-  if (bytes.size() <= budget) return bytes.size();
-  for (std::size_t i = budget; i + 1 < bytes.size(); ++i) {
+std::size_t CutAfter(const std::uint8_t* bytes, std::size_t n, std::size_t budget) {
+  if (n <= budget) return n;
+  for (std::size_t i = budget; i + 1 < n; ++i) {
     if (bytes[i] == 0xC0 && bytes[i + 1] == 0xC0) return i + 1;
   }
-  return bytes.size();
+  return n;
 }
 
 }  // namespace
@@ -166,7 +167,8 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   window_.check2_->setChecked(false);
   core.SetCurrentLogPath(recordPath.isEmpty() ? source->Name() : LocalPath(recordPath));
   framesDecoded_ = 0;
-  lastRenderMs_ = 0;
+  lastRenderMs_ = lastChartMs_ = lastShownMs_ = 0;
+  shown_ = true;
   camCount_ = 0;
   reader_ = std::make_unique<LiveReader>(std::move(source), LocalPath(recordPath));
   timer_.start();
@@ -206,36 +208,25 @@ void LiveSession::Refresh() {
   const LiveReader::Status status = reader_->CurrentStatus();
   if (!frames_.empty()) {
     DecoderCore& core = window_.core_;
-    const std::size_t cut = CutAfter(frames_, kBytesPerTurn);
-    core.FeedLive(frames_.data(), cut);
-    frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(cut));
-    core.UpdateBoxes();
-    const RecordStores& rs = core.Records();
-    if (rs.CdhsCount > 0) window_.ShowBoxes(kCdhsFirst, kCdhsLast);
-    if (rs.ComCount > 0) window_.ShowBoxes(kComFirst, kComLast);
-    if (rs.EpsCount > 0) {
-      window_.ShowBoxes(1, kEpsLast);
-      window_.label4_->setText(Latin1(core.ObcLabel()));
-    }
-    if (rs.AdcsCount > 0) window_.ShowBoxes(kAdcsFirst, kAdcsLast);
-    if (rs.AdcsSelectorMax) {
-      window_.hScroll4_->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
-    }
-    window_.DrawSunChart(window_.hScroll4_->value());
-    window_.SyncLists();
-    window_.label8_->setText(QString::number(core.Outputs().size()));
-    if (window_.selectedChannel_ > 0) window_.Draw_Chart(window_.selectedChannel_);
-    window_.text2_->setText(QString::number(core.FramesInFile()));
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (rs.CamCount != camCount_ && now - lastRenderMs_ >= kRenderEveryMs) {
-      camCount_ = rs.CamCount;
-      lastRenderMs_ = now;
-      window_.RenderImage(window_.hScroll5_->value());
+    const std::uint8_t* next = frames_.data() + consumed_;
+    const std::size_t left = frames_.size() - consumed_;
+    const std::size_t cut = draining_ ? left : CutAfter(next, left, kBytesPerTurn);
+    core.FeedLive(next, cut);
+    consumed_ += cut;
+    if (consumed_ == frames_.size()) {
+      frames_.clear();
+      consumed_ = 0;
     }
     framesDecoded_ = static_cast<std::uint64_t>(core.FramesInFile());
-    emit Refreshed();
-    // A backlog goes on after the window's other events.
+    shown_ = false;
+    // A backlog goes on after the window's other events; a zero wait would
+    // starve the window's own timers.
     if (!frames_.empty() && !draining_) QTimer::singleShot(kBacklogMs, this, &LiveSession::Refresh);
+  }
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (!shown_ && (draining_ || now - lastShownMs_ >= kRefreshMs)) {
+    ShowFrames(now);
+    emit Refreshed();
   }
   ShowStatus(status);
   if (!status.running && frames_.empty() && !draining_) {
@@ -245,6 +236,40 @@ void LiveSession::Refresh() {
       timer_.stop();
       UpdateActions();
     }
+  }
+}
+
+void LiveSession::ShowFrames(qint64 now) {
+  shown_ = true;
+  lastShownMs_ = now;
+  DecoderCore& core = window_.core_;
+  core.UpdateBoxes();
+  const RecordStores& rs = core.Records();
+  if (rs.CdhsCount > 0) window_.ShowBoxes(kCdhsFirst, kCdhsLast);
+  if (rs.ComCount > 0) window_.ShowBoxes(kComFirst, kComLast);
+  if (rs.EpsCount > 0) {
+    window_.ShowBoxes(1, kEpsLast);
+    window_.label4_->setText(Latin1(core.ObcLabel()));
+  }
+  if (rs.AdcsCount > 0) window_.ShowBoxes(kAdcsFirst, kAdcsLast);
+  if (rs.AdcsSelectorMax) {
+    window_.hScroll4_->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
+  }
+  window_.SyncLists();
+  window_.label8_->setText(QString::number(core.Outputs().size()));
+  window_.text2_->setText(QString::number(core.FramesInFile()));
+  // Charts and pictures cost the most to draw: less often, and pictures only
+  // while the CAM tab shows them (rendering also rewrites the export file).
+  if (draining_ || now - lastChartMs_ >= kChartEveryMs) {
+    lastChartMs_ = now;
+    window_.DrawSunChart(window_.hScroll4_->value());
+    if (window_.selectedChannel_ > 0) window_.Draw_Chart(window_.selectedChannel_);
+  }
+  const bool camShown = window_.sstab1_->Caption(window_.sstab1_->CurrentIndex()) == QStringLiteral("CAM");
+  if (rs.CamCount != camCount_ && camShown && (draining_ || now - lastRenderMs_ >= kRenderEveryMs)) {
+    camCount_ = rs.CamCount;
+    lastRenderMs_ = now;
+    window_.RenderImage(window_.hScroll5_->value());
   }
 }
 

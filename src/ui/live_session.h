@@ -43,7 +43,8 @@ class LiveSession : public QObject {
   bool Active() const { return reader_ != nullptr; }
   // Before a batch of files: false when the user keeps the live session.
   bool AskToDisconnect();
-  // Takes the queued frames and refreshes the window now (the timer's work).
+  // Takes the queued frames, decodes them, and shows them when the last
+  // showing is a quarter second old (the timer's work).
   void Refresh();
 
   // $XDG_DATA_HOME/norvala-decoder/live (made when missing).
@@ -62,22 +63,28 @@ class LiveSession : public QObject {
   QAction* FollowAction() const { return follow_; }
 
  signals:
-  // After every refresh that decoded frames.
+  // After the window has shown newly decoded frames.
   void Refreshed();
 
  private:
   void Begin(std::unique_ptr<ByteSource> source, const QString& recordPath);
   void ShowConnectDialog();
+  // Boxes, lists, charts and pictures from the core's state.
+  void ShowFrames(qint64 now);
   void ShowStatus(const LiveReader::Status& status);
   void UpdateActions();
 
   Form1& window_;
   std::unique_ptr<LiveReader> reader_;
   QTimer timer_;
-  std::vector<std::uint8_t> frames_;
+  std::vector<std::uint8_t> frames_;  // taken from the reader; decoded up to consumed_
+  std::size_t consumed_ = 0;
   std::uint64_t framesDecoded_ = 0;
   std::int64_t camCount_ = 0;
   qint64 lastRenderMs_ = 0;
+  qint64 lastChartMs_ = 0;
+  qint64 lastShownMs_ = 0;
+  bool shown_ = true;  // the window shows every frame decoded
   bool draining_ = false;
   QAction* connect_ = nullptr;
   QAction* record_ = nullptr;
