@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 #include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   norvala::test::TempDir dir;
   const std::string log = (dir / "filter.kss").string();
   // The mix averages about 133 bytes a data frame, timestamps included.
-  norvala::bench::WriteMixedLog(log, lines * 133);
+  norvala::test::WriteMixedLog(log, lines * 133);
 
   auto core = std::make_unique<norvala::DecoderCore>();
   Refill(*core, log);

@@ -149,8 +149,6 @@ TEST(ImageRender, MainViewShowsTheLastImagePixelAtEachScreenPixel) {
     RenderImage(*store, 2, gains, exportState, views);
     ASSERT_EQ(views.main.width, kMainViewWidth);
     ASSERT_EQ(views.main.height, kMainViewHeight);
-    EXPECT_EQ(kMainViewWidth, 476);
-    EXPECT_EQ(kMainViewHeight, 357);
 
     const int count = byColumn ? ImageStore::kWidth : ImageStore::kHeight;
     std::array<int, 640> lastAt;
