@@ -22,7 +22,7 @@ double Millis(const std::chrono::steady_clock::time_point& since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// List6 afresh, as File > Open leaves it.
+// The hex dump list afresh, as File > Open leaves it.
 void Refill(norvala::DecoderCore& core, const std::string& log) {
   core.BeginBatch();
   core.DecodeLogFile(log);
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
   auto core = std::make_unique<norvala::DecoderCore>();
   Refill(*core, log);
-  std::printf("List6: %zu lines from a %.0f MB log\n", core->HexDumpCount(),
+  std::printf("hex dump list: %zu lines from a %.0f MB log\n", core->HexDumpCount(),
               static_cast<double>(std::filesystem::file_size(log)) / (1 << 20));
 
   // The old way, for comparison: every line written out and searched.

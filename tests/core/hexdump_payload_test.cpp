@@ -1,5 +1,5 @@
-// The HexDump filter (List6 narrowed to the lines holding a text) and the
-// payload files written from List4 and List5.
+// The hex dump filter (the hex dump list narrowed to the lines holding a
+// text) and the payload files written from the frame time and payload lists.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ using test::KissLogBuilder;
 
 void Decode(DecoderCore& core, const KissLogBuilder& log) { core.DecodeLogBytes(log.bytes().data(), log.bytes().size()); }
 
-// "TAG|NNN" of every List6 line, in order.
+// "TAG|NNN" of every hex dump line, in order.
 std::vector<std::string> ListedHeads(const DecoderCore& core) {
   std::vector<std::string> heads;
   for (std::size_t row = 0; row < core.HexDumpCount(); ++row) {
