@@ -55,12 +55,6 @@ std::optional<std::uint32_t> ReadU32BE(const FrameBuffer& fb, int position) {
   return static_cast<std::uint32_t>(*v);
 }
 
-std::optional<std::uint64_t> ReadU40BE(const FrameBuffer& fb, int position) {
-  const auto v = ReadField<5>(fb, position, true, true);
-  if (!v) return std::nullopt;
-  return static_cast<std::uint64_t>(*v);
-}
-
 double BytesToNumber(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end,
                      bool isUnsigned) {
   double value = bytes[start];

@@ -45,7 +45,14 @@ std::optional<std::uint16_t> ReadU16LE(const FrameBuffer& fb, int position);
 std::optional<std::uint32_t> ReadU32LE(const FrameBuffer& fb, int position);
 std::optional<std::uint32_t> ReadU32BE(const FrameBuffer& fb, int position);
 // Five bytes, most significant first (a camera chunk's group of four pixels).
-std::optional<std::uint64_t> ReadU40BE(const FrameBuffer& fb, int position);
+// Read for every group of every chunk: whole-number shifts, in line.
+inline std::optional<std::uint64_t> ReadU40BE(const FrameBuffer& fb, int position) {
+  const auto run = fb.Run(position, 5);
+  if (!run) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const std::uint8_t b : *run) v = v << 8 | b;
+  return v;
+}
 
 // Little-endian engine: bytes[start..end] (inclusive, start <= end), least
 // significant first. With isUnsigned off, the top bit of bytes[end] is the sign.
