@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace norvala {
 
@@ -11,14 +12,15 @@ void FrameBuffer::Store(const std::uint8_t* bytes, std::size_t n) {
 
 namespace {
 
-// Copies width bytes from position p on (reversed for big-endian) and runs the engine.
-template <std::size_t Width>
-std::optional<double> ReadField(const FrameBuffer& fb, int p, bool bigEndian, bool isUnsigned) {
+// Copies the field's bytes from position p on (reversed for big-endian), runs
+// the engine and narrows its value to the reader's type.
+template <typename T, std::size_t Width, bool BigEndian>
+std::optional<T> ReadField(const FrameBuffer& fb, int p) {
   const auto run = fb.Run(p, Width);
   if (!run) return std::nullopt;
   std::array<std::uint8_t, Width> field{};
-  for (std::size_t i = 0; i < Width; ++i) field[bigEndian ? Width - 1 - i : i] = (*run)[i];
-  return BytesToNumber(field, 0, Width - 1, isUnsigned);
+  for (std::size_t i = 0; i < Width; ++i) field[BigEndian ? Width - 1 - i : i] = (*run)[i];
+  return static_cast<T>(BytesToNumber(field, 0, Width - 1, std::is_unsigned_v<T>));
 }
 
 }  // namespace
@@ -31,29 +33,10 @@ std::optional<std::int16_t> ReadS8(const FrameBuffer& fb, int position) {
   return static_cast<std::int16_t>(*b > 127 ? *b - 256 : *b);
 }
 
-std::optional<std::int16_t> ReadS16LE(const FrameBuffer& fb, int position) {
-  const auto v = ReadField<2>(fb, position, false, false);
-  if (!v) return std::nullopt;
-  return static_cast<std::int16_t>(*v);
-}
-
-std::optional<std::uint16_t> ReadU16LE(const FrameBuffer& fb, int position) {
-  const auto v = ReadField<2>(fb, position, false, true);
-  if (!v) return std::nullopt;
-  return static_cast<std::uint16_t>(*v);
-}
-
-std::optional<std::uint32_t> ReadU32LE(const FrameBuffer& fb, int position) {
-  const auto v = ReadField<4>(fb, position, false, true);
-  if (!v) return std::nullopt;
-  return static_cast<std::uint32_t>(*v);
-}
-
-std::optional<std::uint32_t> ReadU32BE(const FrameBuffer& fb, int position) {
-  const auto v = ReadField<4>(fb, position, true, true);
-  if (!v) return std::nullopt;
-  return static_cast<std::uint32_t>(*v);
-}
+std::optional<std::int16_t> ReadS16LE(const FrameBuffer& fb, int p) { return ReadField<std::int16_t, 2, false>(fb, p); }
+std::optional<std::uint16_t> ReadU16LE(const FrameBuffer& fb, int p) { return ReadField<std::uint16_t, 2, false>(fb, p); }
+std::optional<std::uint32_t> ReadU32LE(const FrameBuffer& fb, int p) { return ReadField<std::uint32_t, 4, false>(fb, p); }
+std::optional<std::uint32_t> ReadU32BE(const FrameBuffer& fb, int p) { return ReadField<std::uint32_t, 4, true>(fb, p); }
 
 double BytesToNumber(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end,
                      bool isUnsigned) {
