@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 #include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
   norvala::test::TempDir dir;
   const auto log = dir / "mixed.kss";
-  norvala::bench::WriteMixedLog(log, megabytes << 20);
+  norvala::test::WriteMixedLog(log, megabytes << 20);
   norvala::DecoderCore core;
   core.BeginBatch();
   core.DecodeLogFile(log.string());

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 #include "support/fake_tnc.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
 
   // Enough frames for the run: about 130 bytes a data frame in the mixed log.
   const double wanted = rate > 0 ? rate * seconds : 300000;
-  norvala::bench::WriteMixedLog(dir / "mixed.kss", static_cast<std::uint64_t>(wanted * 140));
+  norvala::test::WriteMixedLog(dir / "mixed.kss", static_cast<std::uint64_t>(wanted * 140));
   auto frames = norvala::test::SplitFrames(
       [&] {
         const std::string s = norvala::test::ReadFile(dir / "mixed.kss");

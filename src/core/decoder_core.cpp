@@ -60,7 +60,7 @@ void DecoderCore::UpdateBoxes() {
         }
       }
     }
-    if (range.kind == RecordKind::Eps && last > 0) label4_ = records_.Eps(last)->ObcTime;
+    if (range.kind == RecordKind::Eps && last > 0) obcLabel_ = records_.Eps(last)->ObcTime;
   }
 }
 

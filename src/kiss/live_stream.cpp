@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "kiss/kiss_framer.h"
-#include "kiss/kiss_writer.h"
 #include "kiss/time_stamp.h"
 
 namespace norvala {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "kiss/kiss_writer.h"
+
 namespace norvala {
 
 std::string UtcStampText(std::uint64_t millis) {
@@ -21,8 +23,8 @@ std::string UtcStampText(std::uint64_t millis) {
   return text;
 }
 
-std::optional<std::uint64_t> BinaryStampMillis(const std::uint8_t* frame, std::uint64_t length) {
-  if (length != 9 || frame[1] != 0 || frame[2] != 0) return std::nullopt;
+std::optional<std::uint64_t> BinaryStampMillis(std::span<const std::uint8_t> frame) {
+  if (frame.size() != 9 || frame[1] != 0 || frame[2] != 0) return std::nullopt;
   std::uint64_t millis = 0;
   for (int i = 1; i < 9; ++i) millis = (millis << 8) | frame[i];
   return millis;
@@ -32,6 +34,15 @@ std::uint64_t ClockMillis() {
   using namespace std::chrono;
   return static_cast<std::uint64_t>(
       duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+void AppendTextStampFrame(std::vector<std::uint8_t>& out, std::string_view text) {
+  std::vector<std::uint8_t> frame;
+  frame.reserve(text.size() + 2);
+  frame.push_back(9);
+  frame.insert(frame.end(), text.begin(), text.end());
+  frame.push_back(0x0A);
+  AppendKissFrame(out, frame);
 }
 
 }  // namespace norvala

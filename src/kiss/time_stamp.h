@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace norvala {
 
@@ -17,9 +20,13 @@ std::string UtcStampText(std::uint64_t millis);
 // A de-escaped timestamp frame (command byte 9 first) of exactly 9 bytes
 // whose positions 2 and 3 hold 0 carries a big-endian millisecond count;
 // a text stamp never has a 0 there.
-std::optional<std::uint64_t> BinaryStampMillis(const std::uint8_t* frame, std::uint64_t length);
+std::optional<std::uint64_t> BinaryStampMillis(std::span<const std::uint8_t> frame);
 
 // Milliseconds since 1970 by the computer's clock.
 std::uint64_t ClockMillis();
+
+// A text timestamp frame as recorders write it, through the KISS writer: 9,
+// the text, and a closing line feed that the time text leaves out.
+void AppendTextStampFrame(std::vector<std::uint8_t>& out, std::string_view text);
 
 }  // namespace norvala

@@ -101,7 +101,7 @@ TEST(LiveFromDirewolf, FramesHeardOverTheAirDecodeAsTheLogOfTheSameFrames) {
     std::ofstream(text, std::ios::binary) << PacketText(frames[i]);
     ASSERT_LT(PacketText(frames[i]).size(), 400u);
     const auto wav = dir / ("frame" + std::to_string(i) + ".wav");
-    const auto made = test::RunCommand("sh", {"-c", "gen_packets -r 44100 -o \"$1\" - < \"$2\"", "sh", wav.string(),
+    const auto made = test::RunCommand("/bin/sh", {"-c", "gen_packets -r 44100 -o \"$1\" - < \"$2\"", "sh", wav.string(),
                                               text.string()}, dir.path());
     ASSERT_EQ(made.status, 0) << made.err;
     audio += Samples(test::ReadFile(wav)) + gap;
