@@ -1,5 +1,6 @@
 // norvala-decode: decodes KISS logs as one batch, without a window, and
-// prints a summary or the batch state as JSON.
+// prints a summary or the batch state as JSON; streams every record into
+// CSV or JSON Lines, writes FITS pictures and a log report.
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "core/batch_json.h"
 #include "images/image_render.h"
 #include "images/png_file.h"
+#include "data_out_options.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Decode Norvala-1 KISS logs as one batch, as File > Open does."};
@@ -23,7 +25,9 @@ int main(int argc, char** argv) {
                "after the batch render slot 2, writing header.txt and new_image.fits in the working directory");
   app.add_option("--png", pngDir, "write slot1.png, slot2.png and slot3.png (640 x 480, start-up gains) into DIR")
       ->type_name("DIR");
-  app.add_option("LOG", logs, "log files, decoded in this order")->required();
+  norvala::DataOutOptions dataOut;
+  norvala::AddDataOutOptions(app, dataOut);
+  app.add_option("LOG", logs, "log files, decoded in this order")->required(!norvala::WantsChannelTable(argc, argv));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -33,10 +37,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (dataOut.channels) {
+    norvala::WriteChannelTable(std::cout);
+    if (logs.empty()) return std::cout.flush() ? 0 : 1;
+  }
+  if (const std::string clash = norvala::StandardOutputClash(dataOut, jsonPath); !clash.empty()) {
+    std::cerr << "norvala-decode: " << clash << "\n";
+    return 2;
+  }
+
   auto core = std::make_unique<norvala::DecoderCore>();
+  norvala::DataOutRun dataRun(dataOut);
+  if (!dataRun.Begin(*core)) return 1;
   const auto files = norvala::RunBatch(*core, logs);
 
-  int status = 0;
+  int status = dataRun.End(*core) ? 0 : 1;
   for (const auto& f : files) {
     if (!f.result.readable) {
       std::cerr << "norvala-decode: cannot read " << f.path << ": " << f.result.error << "\n";
@@ -68,18 +83,20 @@ int main(int argc, char** argv) {
   }
 
   std::ios::sync_with_stdio(false);
-  if (jsonPath == "-") {
+  if (dataOut.report) {
+    dataRun.WriteReport(std::cout);
+  } else if (jsonPath == "-") {
     norvala::WriteBatchJson(*core, files, std::cout);
     std::cout.flush();
-  } else {
+  } else if (dataOut.jsonlPath != "-") {
     norvala::WriteBatchSummary(*core, files, std::cout);
-    if (!jsonPath.empty()) {
-      std::ofstream out(jsonPath, std::ios::binary);
-      if (out) norvala::WriteBatchJson(*core, files, out);
-      if (!out) {
-        std::cerr << "norvala-decode: cannot write " << jsonPath << "\n";
-        status = 1;
-      }
+  }
+  if (!jsonPath.empty() && jsonPath != "-") {
+    std::ofstream out(jsonPath, std::ios::binary);
+    if (out) norvala::WriteBatchJson(*core, files, out);
+    if (!out) {
+      std::cerr << "norvala-decode: cannot write " << jsonPath << "\n";
+      status = 1;
     }
   }
   if (!std::cout) status = 1;

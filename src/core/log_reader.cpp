@@ -29,19 +29,20 @@ struct IdentifierTest {
   const PacketIdentifiers& ids;
   PacketTag tag;
   void (*decode)(PacketContext&);
+  RecordKind appends;  // the kind of record its decoder appends
 };
 
 // Tests 1 to 7, in the order they run; a frame may match several. ID1 and ID2
 // equal the two texts exactly when the payload holds at least the eight
 // identifier bytes and they are these, so the bytes are compared directly.
 constexpr std::array<IdentifierTest, 7> kIdentifierTests{{
-    {kEpsIds, PacketTag::Eps, DecodeEpsPacket},
-    {kAdcsAIds, PacketTag::Adc, DecodeAdcsAPacket},
-    {kAdcsBIds, PacketTag::Adc, DecodeAdcsBPacket},
-    {kEpsIds, PacketTag::Com, DecodeComInEpsPacket},
-    {kComIds, PacketTag::Com, DecodeComPacket},
-    {kCom2Ids, PacketTag::Com, DecodeCom2Packet},
-    {kCdhsIds, PacketTag::Cdh, DecodeCdhsPacket},
+    {kEpsIds, PacketTag::Eps, DecodeEpsPacket, RecordKind::Eps},
+    {kAdcsAIds, PacketTag::Adc, DecodeAdcsAPacket, RecordKind::Adcs},
+    {kAdcsBIds, PacketTag::Adc, DecodeAdcsBPacket, RecordKind::Adcs},
+    {kEpsIds, PacketTag::Com, DecodeComInEpsPacket, RecordKind::Com},
+    {kComIds, PacketTag::Com, DecodeComPacket, RecordKind::Com},
+    {kCom2Ids, PacketTag::Com, DecodeCom2Packet, RecordKind::Com},
+    {kCdhsIds, PacketTag::Cdh, DecodeCdhsPacket, RecordKind::Cdhs},
 }};
 
 void AppendHex(std::string& out, const char* bytes, std::size_t n) {
@@ -67,6 +68,7 @@ std::string_view PacketTagText(PacketTag tag) {
 FileResult DecoderCore::DecodeLogFile(const std::string& path) {
   FileResult result;
   framesInFile_ = 0;
+  if (sink_ != nullptr) sink_->OnFileStart(path);
   observer_->BusyPointer(true);
   observer_->LetEventsRun();
 
@@ -101,6 +103,7 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path) {
   }
   if (fd >= 0) ::close(fd);
   ShowFileSummary();
+  if (sink_ != nullptr) sink_->OnFileEnd(path, result);
   return result;
 }
 
@@ -121,8 +124,20 @@ void DecoderCore::HandleFrame(const std::uint8_t* bytes, std::uint64_t length) {
   frame_.Store(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast)));
   if (bytes[0] == 9) {
     HandleTimestamp(length);
+    if (sink_ != nullptr) {
+      sink_->OnFrame({currentLogPath_, 0, timeText_}, {length, frame_.Bytes().data(), true, 0, PacketTag::Unk});
+    }
   } else {
     HandleDataFrame(length);
+  }
+}
+
+void DecoderCore::EmitRecord(RecordKind kind, const RecordPlace& at) {
+  switch (kind) {
+    case RecordKind::Eps: if (const auto* r = records_.LatestEps()) sink_->OnEps(at, *r); break;
+    case RecordKind::Com: if (const auto* r = records_.LatestCom()) sink_->OnCom(at, *r); break;
+    case RecordKind::Cdhs: if (const auto* r = records_.LatestCdhs()) sink_->OnCdhs(at, *r); break;
+    case RecordKind::Adcs: if (const auto* r = records_.LatestAdcs()) sink_->OnAdcs(at, *r); break;
   }
 }
 
@@ -153,11 +168,16 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   progress_ += length;
   observer_->ProgressValue(progress_);
 
+  const RecordPlace at{currentLogPath_, static_cast<std::uint64_t>(framesInFile_), timeText_};
+  std::uint16_t tests = 0;
   PacketContext ctx{frame_, timeText_, records_};
-  for (const auto& test : kIdentifierTests) {
+  for (std::size_t t = 0; t < kIdentifierTests.size(); ++t) {
+    const auto& test = kIdentifierTests[t];
     if (payloadLength >= test.ids.size() && std::memcmp(payload, test.ids.data(), test.ids.size()) == 0) {
       tag = test.tag;
+      tests |= static_cast<std::uint16_t>(1u << t);
       test.decode(ctx);
+      if (sink_ != nullptr) EmitRecord(test.appends, at);
     }
   }
   const auto& fb = frame_.Bytes();
@@ -175,11 +195,21 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
     line += " | cmd: ";
     line += id2;
     outputs_.Append(line);
+    tests |= 1u << 7;
+    if (sink_ != nullptr) sink_->OnRequest(at, line);
   }
   // ID1 begins with "05 06": the payload's first two bytes.
   if (payloadLength >= 2 && payload[0] == 0x05 && payload[1] == 0x06) {
     tag = PacketTag::Cam;
     DecodeCamPacket(frame_, records_.CamCount, images_, outputs_);
+    tests |= 1u << 8;
+    const unsigned slot = *frame_.At(kCamSlotIdPosition);
+    const std::uint32_t address = *ReadU32LE(frame_, kCamAddressPosition);
+    coverage_.AddChunk(slot, address, timeText_);
+    if (sink_ != nullptr) {
+      sink_->OnCamChunk(at, {records_.CamCount, slot, address, *ReadU32LE(frame_, kCamLengthPosition),
+                             outputs_[outputs_.size() - 1]});
+    }
   }
 
   if (!timeListed_) {
@@ -194,6 +224,7 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   entry.tag = tag;
   hexDump_.push_back(frames_.size());
   frames_.push_back(entry);
+  if (sink_ != nullptr) sink_->OnFrame(at, {length, fb.data(), false, tests, tag});
 }
 
 void DecoderCore::AppendPayloadDump(std::size_t i, std::string& out) const {

@@ -5,12 +5,25 @@ namespace norvala {
 namespace {
 
 template <typename Record, std::size_t N>
-Record* Append(std::array<Record, N>& store, std::int64_t& count, const std::string& timeText) {
+Record* Append(std::array<Record, N>& store, Record* spare, std::int64_t& count, const std::string& timeText) {
   ++count;
-  if (count > static_cast<std::int64_t>(N)) return nullptr;
+  if (count > static_cast<std::int64_t>(N)) {
+    if (spare == nullptr) return nullptr;
+    // As a stored record of a fresh batch: every value 0.
+    *spare = Record{};
+    spare->UtcText = timeText;
+    return spare;
+  }
   Record& rec = store[static_cast<std::size_t>(count - 1)];
   rec.UtcText = timeText;
   return &rec;
+}
+
+template <typename Record, std::size_t N>
+const Record* Latest(const std::array<Record, N>& store, const Record& spare, bool pastCapacity, std::int64_t count) {
+  if (count < 1) return nullptr;
+  if (count > static_cast<std::int64_t>(N)) return pastCapacity ? &spare : nullptr;
+  return &store[static_cast<std::size_t>(count - 1)];
 }
 
 template <typename Record, std::size_t N>
@@ -23,10 +36,23 @@ const Record* At(const std::array<Record, N>& store, std::int64_t r) {
 
 RecordStores::RecordStores() : a_(std::make_unique<Arrays>()) {}
 
-EpsRecord* RecordStores::AppendEps(const std::string& t) { return Append(a_->eps, EpsCount, t); }
-ComRecord* RecordStores::AppendCom(const std::string& t) { return Append(a_->com, ComCount, t); }
-CdhsRecord* RecordStores::AppendCdhs(const std::string& t) { return Append(a_->cdhs, CdhsCount, t); }
-AdcsRecord* RecordStores::AppendAdcs(const std::string& t) { return Append(a_->adcs, AdcsCount, t); }
+EpsRecord* RecordStores::AppendEps(const std::string& t) {
+  return Append(a_->eps, pastCapacity_ ? &a_->spareEps : nullptr, EpsCount, t);
+}
+ComRecord* RecordStores::AppendCom(const std::string& t) {
+  return Append(a_->com, pastCapacity_ ? &a_->spareCom : nullptr, ComCount, t);
+}
+CdhsRecord* RecordStores::AppendCdhs(const std::string& t) {
+  return Append(a_->cdhs, pastCapacity_ ? &a_->spareCdhs : nullptr, CdhsCount, t);
+}
+AdcsRecord* RecordStores::AppendAdcs(const std::string& t) {
+  return Append(a_->adcs, pastCapacity_ ? &a_->spareAdcs : nullptr, AdcsCount, t);
+}
+
+const EpsRecord* RecordStores::LatestEps() const { return Latest(a_->eps, a_->spareEps, pastCapacity_, EpsCount); }
+const ComRecord* RecordStores::LatestCom() const { return Latest(a_->com, a_->spareCom, pastCapacity_, ComCount); }
+const CdhsRecord* RecordStores::LatestCdhs() const { return Latest(a_->cdhs, a_->spareCdhs, pastCapacity_, CdhsCount); }
+const AdcsRecord* RecordStores::LatestAdcs() const { return Latest(a_->adcs, a_->spareAdcs, pastCapacity_, AdcsCount); }
 
 const EpsRecord* RecordStores::Eps(std::int64_t r) const { return At(a_->eps, r); }
 const ComRecord* RecordStores::Com(std::int64_t r) const { return At(a_->com, r); }
