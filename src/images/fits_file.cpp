@@ -55,7 +55,8 @@ bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std:
   const std::filesystem::path temp =
       path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                             std::to_string(serial++));
-  std::filesystem::remove(temp);
+  std::error_code gone;
+  std::filesystem::remove(temp, gone);
   fitsfile* f = nullptr;
   int status = 0;
   // The disk-file form takes the name as it is: no '!' or brackets read as commands.
