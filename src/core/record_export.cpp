@@ -284,58 +284,67 @@ void CsvExport::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
 
 // --- JSON Lines ----------------------------------------------------------------
 
-struct JsonlExport::Writer {
-  rapidjson::StringBuffer text;
-  rapidjson::Writer<rapidjson::StringBuffer> json{text};
+std::string JsonString(std::string_view text) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
 
-  void Key(std::string_view k) { json.Key(k.data(), static_cast<rapidjson::SizeType>(k.size())); }
-  void String(std::string_view s) { json.String(s.data(), static_cast<rapidjson::SizeType>(s.size())); }
-  // Numbers as in the CSV files: the shortest text that reads back exactly.
-  void Number(double v) {
-    if (!std::isfinite(v)) {
-      json.Null();
-      return;
-    }
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    json.RawValue(buf, static_cast<std::size_t>(r.ptr - buf), rapidjson::kNumberType);
+namespace {
+
+// Numbers as in the CSV files: the shortest text that reads back exactly.
+void AppendJsonNumber(std::string& out, double v) {
+  if (std::isfinite(v)) {
+    AppendNumber(out, v);
+  } else {
+    out += "null";
   }
-};
+}
 
-JsonlExport::JsonlExport(BufferedOutput& out, bool flushEachLine)
-    : out_(out), flushEachLine_(flushEachLine), w_(std::make_unique<Writer>()) {}
+}  // namespace
+
+JsonlExport::JsonlExport(BufferedOutput& out, bool flushEachLine) : out_(out), flushEachLine_(flushEachLine) {
+  channelKeys_.resize(kChannelCount);
+  for (int ch = 1; ch < kChannelCount; ++ch) {
+    channelKeys_[static_cast<std::size_t>(ch)] = JsonString(ChannelExportName(ch)) + ":";
+  }
+  for (int i = 0; i < 24; ++i) sunKeys_.push_back(JsonString(SunExportName(i)) + ":");
+}
 
 JsonlExport::~JsonlExport() = default;
 
-JsonlExport::Writer& JsonlExport::Begin(std::string_view kind, const RecordPlace& at) {
-  Writer& w = *w_;
-  w.text.Clear();
-  w.json.Reset(w.text);
-  w.json.StartObject();
-  w.Key("kind");
-  w.String(kind);
-  w.Key("utc");
-  w.String(place_.Utc(at.timeText));
-  w.Key("time");
-  const std::string& iso = place_.Iso(at.timeText);
-  if (iso.empty()) {
-    w.json.Null();
-  } else {
-    w.String(iso);
+std::string& JsonlExport::Begin(std::string_view kind, const RecordPlace& at) {
+  if (!timeValid_ || at.timeText != timeText_) {
+    timeText_.assign(at.timeText);
+    timeValid_ = true;
+    utcJson_ = JsonString(place_.Utc(at.timeText));
+    const std::string& iso = place_.Iso(at.timeText);
+    isoJson_ = iso.empty() ? "null" : JsonString(iso);
   }
-  w.Key("file");
-  w.String(place_.File(at.file));
-  w.Key("frame");
-  w.json.Uint64(at.frame);
-  return w;
+  if (!pathValid_ || at.file != path_) {
+    path_.assign(at.file);
+    pathValid_ = true;
+    fileJson_ = JsonString(place_.File(at.file));
+  }
+  std::string& line = out_.Text();
+  line += "{\"kind\":\"";
+  line += kind;  // a fixed word of ours
+  line += "\",\"utc\":";
+  line += utcJson_;
+  line += ",\"time\":";
+  line += isoJson_;
+  line += ",\"file\":";
+  line += fileJson_;
+  line += ",\"frame\":";
+  AppendUnsigned(line, at.frame);
+  return line;
 }
 
-void JsonlExport::End() {
-  Writer& w = *w_;
-  w.json.EndObject();
-  std::string& text = out_.Text();
-  text.append(w.text.GetString(), w.text.GetSize());
-  text += '\n';
+void JsonlExport::End(std::string_view closing) {
+  std::string& line = out_.Text();
+  line += closing;
+  line += '\n';
   ++lines_;
   if (flushEachLine_) {
     out_.Flush();
@@ -344,95 +353,81 @@ void JsonlExport::End() {
   }
 }
 
+void JsonlExport::Member(std::string& line, int channel, double value, bool first) {
+  if (!first) line += ',';
+  line += channelKeys_[static_cast<std::size_t>(channel)];
+  AppendJsonNumber(line, value);
+}
+
 void JsonlExport::OnEps(const RecordPlace& at, const EpsRecord& r) {
-  Writer& w = Begin("eps", at);
-  w.Key("obc_time");
-  w.String(Latin1ToUtf8(r.ObcTime));
-  w.Key("channels");
-  w.json.StartObject();
-  for (int ch = 1; ch <= kEpsLast; ++ch) {
-    w.Key(ChannelExportName(ch));
-    w.Number(r.Slot(ch));
-  }
-  w.json.EndObject();
-  End();
+  std::string& line = Begin("eps", at);
+  line += ",\"obc_time\":";
+  line += JsonString(Latin1ToUtf8(r.ObcTime));
+  line += ",\"channels\":{";
+  for (int ch = 1; ch <= kEpsLast; ++ch) Member(line, ch, r.Slot(ch), ch == 1);
+  End("}}");
 }
 
 void JsonlExport::OnCom(const RecordPlace& at, const ComRecord& r) {
-  Writer& w = Begin("com", at);
-  w.Key("channels");
-  w.json.StartObject();
-  for (int ch = kComFirst; ch <= kComLast; ++ch) {
-    w.Key(ChannelExportName(ch));
-    w.Number(r.Slot(ch));
-  }
-  w.json.EndObject();
-  End();
+  std::string& line = Begin("com", at);
+  line += ",\"channels\":{";
+  for (int ch = kComFirst; ch <= kComLast; ++ch) Member(line, ch, r.Slot(ch), ch == kComFirst);
+  End("}}");
 }
 
 void JsonlExport::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  Writer& w = Begin("cdhs", at);
-  w.Key("channels");
-  w.json.StartObject();
+  std::string& line = Begin("cdhs", at);
+  line += ",\"channels\":{";
   for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
-    w.Key(ChannelExportName(ch));
-    w.json.Uint(r.Slot(ch));
+    if (ch != kCdhsFirst) line += ',';
+    line += channelKeys_[static_cast<std::size_t>(ch)];
+    AppendUnsigned(line, r.Slot(ch));
   }
-  w.json.EndObject();
-  End();
+  End("}}");
 }
 
 void JsonlExport::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  Writer& w = Begin("adcs", at);
-  w.Key("channels");
-  w.json.StartObject();
-  for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) {
-    w.Key(ChannelExportName(ch));
-    w.Number(r.Slot(ch));
+  std::string& line = Begin("adcs", at);
+  line += ",\"channels\":{";
+  for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) Member(line, ch, r.Slot(ch), ch == kAdcsFirst);
+  for (std::size_t i = 0; i < r.Sun.size(); ++i) {
+    line += ',';
+    line += sunKeys_[i];
+    AppendJsonNumber(line, r.Sun[i]);
   }
-  for (int i = 0; i < 24; ++i) {
-    w.Key(SunExportName(i));
-    w.Number(r.Sun[static_cast<std::size_t>(i)]);
-  }
-  w.json.EndObject();
-  End();
+  End("}}");
 }
 
 void JsonlExport::OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) {
-  Writer& w = Begin("cam", at);
-  w.Key("channels");
-  w.json.StartObject();
-  w.Key("chunk");
-  w.json.Int64(chunk.number);
-  w.Key("slot");
-  w.json.Uint(chunk.slot);
-  w.Key("address");
-  w.json.Uint(chunk.address);
-  w.Key("length");
-  w.json.Uint(chunk.length);
-  w.json.EndObject();
-  w.Key("line");
-  w.String(chunk.line);  // digits, letters, blanks and bars only
-  End();
+  std::string& line = Begin("cam", at);
+  line += ",\"channels\":{\"chunk\":";
+  line += std::to_string(chunk.number);
+  line += ",\"slot\":";
+  AppendUnsigned(line, chunk.slot);
+  line += ",\"address\":";
+  AppendUnsigned(line, chunk.address);
+  line += ",\"length\":";
+  AppendUnsigned(line, chunk.length);
+  line += "},\"line\":";
+  line += JsonString(chunk.line);  // digits, letters, blanks and bars
+  End("}");
 }
 
-void JsonlExport::OnRequest(const RecordPlace& at, std::string_view line) {
-  Writer& w = Begin("request", at);
-  // The line is the time text and hex digits: the identifiers are its last two pieces.
-  const std::size_t frameAt = line.rfind(" | frame: ");
-  const std::size_t cmdAt = line.rfind(" | cmd: ");
-  w.Key("channels");
-  w.json.StartObject();
+void JsonlExport::OnRequest(const RecordPlace& at, std::string_view text) {
+  std::string& line = Begin("request", at);
+  // The line is the time text, then the identifiers as its last two pieces.
+  const std::size_t frameAt = text.rfind(" | frame: ");
+  const std::size_t cmdAt = text.rfind(" | cmd: ");
+  line += ",\"channels\":{";
   if (frameAt != std::string_view::npos && cmdAt != std::string_view::npos && cmdAt > frameAt) {
-    w.Key("frame id");
-    w.String(line.substr(frameAt + 10, cmdAt - frameAt - 10));
-    w.Key("cmd");
-    w.String(line.substr(cmdAt + 8));
+    line += "\"frame id\":";
+    line += JsonString(text.substr(frameAt + 10, cmdAt - frameAt - 10));
+    line += ",\"cmd\":";
+    line += JsonString(text.substr(cmdAt + 8));
   }
-  w.json.EndObject();
-  w.Key("line");
-  w.String(Latin1ToUtf8(line));
-  End();
+  line += "},\"line\":";
+  line += JsonString(Latin1ToUtf8(text));
+  End("}");
 }
 
 }  // namespace norvala

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/buffered_output.h"
 #include "core/decoder_core.h"
@@ -29,6 +30,9 @@ void WriteChannelTable(std::ostream& out);
 
 // The shortest text that reads back as exactly v ("" for NaN or infinity).
 void AppendNumber(std::string& out, double v);
+
+// A UTF-8 text as a JSON string, quotes included, escaped by RapidJSON.
+std::string JsonString(std::string_view text);
 
 // A path as the user gave it in UTF-8; bytes that are no UTF-8 become one
 // character each.
@@ -99,15 +103,27 @@ class JsonlExport : public RecordSink {
   void OnRequest(const RecordPlace& at, std::string_view line) override;
 
  private:
-  struct Writer;
-  Writer& Begin(std::string_view kind, const RecordPlace& at);
-  void End();
+  // Starts a line: kind, utc, time, file and frame.
+  std::string& Begin(std::string_view kind, const RecordPlace& at);
+  // Ends the line (closing what the caller opened after Begin).
+  void End(std::string_view closing);
+  void Member(std::string& line, int channel, double value, bool first);
 
   BufferedOutput& out_;
   bool flushEachLine_;
   std::int64_t lines_ = 0;
   ExportPlaceCache place_;
-  std::unique_ptr<Writer> w_;
+  // Texts escaped once: the channel keys ("\"name\":"), the sun keys, and
+  // the current time texts and file.
+  std::vector<std::string> channelKeys_;
+  std::vector<std::string> sunKeys_;
+  std::string timeText_;
+  bool timeValid_ = false;
+  std::string utcJson_;
+  std::string isoJson_;
+  std::string path_;
+  bool pathValid_ = false;
+  std::string fileJson_;
 };
 
 }  // namespace norvala
