@@ -146,6 +146,8 @@ void ExportPlaceCache::Refresh(std::string_view timeText) {
   timeText_.assign(timeText);
   timeValid_ = true;
   utc_ = Latin1ToUtf8(timeText);
+  csvUtc_.clear();
+  AppendCsvText(csvUtc_, utc_);
   const auto t = ParseTimeText(timeText);
   iso_ = t ? t->iso : std::string();
 }
@@ -165,8 +167,20 @@ const std::string& ExportPlaceCache::File(std::string_view path) {
     path_.assign(path);
     pathValid_ = true;
     file_ = PathToUtf8(path);
+    csvFile_.clear();
+    AppendCsvText(csvFile_, file_);
   }
   return file_;
+}
+
+const std::string& ExportPlaceCache::CsvUtc(std::string_view timeText) {
+  Refresh(timeText);
+  return csvUtc_;
+}
+
+const std::string& ExportPlaceCache::CsvFile(std::string_view path) {
+  File(path);
+  return csvFile_;
 }
 
 // --- CSV -----------------------------------------------------------------------
@@ -224,11 +238,11 @@ bool CsvExport::Finish() {
 
 std::string& CsvExport::BeginRow(RecordKind kind, const RecordPlace& at) {
   std::string& row = files_[static_cast<std::size_t>(kind)]->Text();
-  AppendCsvText(row, place_.Utc(at.timeText));
+  row += place_.CsvUtc(at.timeText);
   row += ',';
   row += place_.Iso(at.timeText);
   row += ',';
-  AppendCsvText(row, place_.File(at.file));
+  row += place_.CsvFile(at.file);
   row += ',';
   AppendUnsigned(row, at.frame);
   return row;
@@ -243,7 +257,7 @@ void CsvExport::EndRow(RecordKind kind, std::string& row) {
 void CsvExport::OnEps(const RecordPlace& at, const EpsRecord& r) {
   std::string& row = BeginRow(RecordKind::Eps, at);
   row += ',';
-  AppendCsvText(row, Latin1ToUtf8(r.ObcTime));
+  AppendCsvText(row, r.ObcTime);  // digits, slashes, blanks and colons
   for (int ch = 1; ch <= kEpsLast; ++ch) {
     row += ',';
     AppendNumber(row, r.Slot(ch));

@@ -45,6 +45,9 @@ class ExportPlaceCache {
   const std::string& Utc(std::string_view timeText);
   const std::string& Iso(std::string_view timeText);
   const std::string& File(std::string_view path);
+  // The same as CSV fields (quoted where they need it).
+  const std::string& CsvUtc(std::string_view timeText);
+  const std::string& CsvFile(std::string_view path);
 
  private:
   void Refresh(std::string_view timeText);
@@ -52,9 +55,11 @@ class ExportPlaceCache {
   bool timeValid_ = false;
   std::string utc_;
   std::string iso_;
+  std::string csvUtc_;
   std::string path_;
   bool pathValid_ = false;
   std::string file_;
+  std::string csvFile_;
 };
 
 // eps.csv, com.csv, cdhs.csv and adcs.csv in a folder.

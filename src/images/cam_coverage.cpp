@@ -1,5 +1,8 @@
 #include "images/cam_coverage.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "images/cam_decoder.h"
 
 namespace norvala {
@@ -11,7 +14,7 @@ void CamCoverage::Clear() {
   cellsWritten_.fill(0);
   for (auto& t : lastTime_) t.clear();
   for (int slot = 1; slot < ImageStore::kSlots; ++slot) {
-    written_[static_cast<std::size_t>(slot)].assign(static_cast<std::size_t>(ImageStore::kPixels), false);
+    written_[static_cast<std::size_t>(slot)].assign(static_cast<std::size_t>(ImageStore::kPixels + 63) / 64, 0);
   }
 }
 
@@ -20,16 +23,21 @@ void CamCoverage::AddChunk(unsigned slotId, std::uint32_t address, std::string_v
   ++chunks_[slotId];
   if (slotId == 0 || slotId >= static_cast<unsigned>(ImageStore::kSlots)) return;
   lastTime_[slotId].assign(timeText);
-  auto& bits = written_[slotId];
+  auto& words = written_[slotId];
+  // The chunk's pixels that land inside the store, as DecodeCamPacket writes
+  // them: a run of at most 160 bits, set a word at a time.
   const std::int64_t base = CamBaseIndex(address);
-  // The chunk's pixels that land inside the store, as DecodeCamPacket writes them.
-  for (std::int64_t p = base; p < base + 4 * kCamGroups; ++p) {
-    if (p < 0 || p >= ImageStore::kPixels) continue;
-    const auto i = static_cast<std::size_t>(p);
-    if (!bits[i]) {
-      bits[i] = true;
-      ++cellsWritten_[slotId];
-    }
+  std::int64_t lo = std::max<std::int64_t>(base, 0);
+  const std::int64_t hi = std::min<std::int64_t>(base + 4 * kCamGroups, ImageStore::kPixels);
+  while (lo < hi) {
+    const std::int64_t wordEnd = std::min<std::int64_t>((lo / 64 + 1) * 64, hi);
+    const int from = static_cast<int>(lo % 64);
+    const int count = static_cast<int>(wordEnd - lo);
+    const std::uint64_t mask = (count == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << count) - 1)) << from;
+    std::uint64_t& word = words[static_cast<std::size_t>(lo / 64)];
+    cellsWritten_[slotId] += std::popcount(mask & ~word);
+    word |= mask;
+    lo = wordEnd;
   }
 }
 
@@ -40,7 +48,7 @@ std::int64_t CamCoverage::CellsWritten(int slot) const {
 
 bool CamCoverage::Written(int slot, std::int64_t pixel) const {
   if (slot < 1 || slot >= ImageStore::kSlots || pixel < 0 || pixel >= ImageStore::kPixels) return false;
-  return written_[static_cast<std::size_t>(slot)][static_cast<std::size_t>(pixel)];
+  return (written_[static_cast<std::size_t>(slot)][static_cast<std::size_t>(pixel / 64)] >> (pixel % 64)) & 1;
 }
 
 }  // namespace norvala

@@ -33,7 +33,7 @@ class CamCoverage {
  private:
   std::array<std::int64_t, 256> chunks_{};
   std::array<std::int64_t, 4> cellsWritten_{};
-  std::array<std::vector<bool>, 4> written_;
+  std::array<std::vector<std::uint64_t>, 4> written_;  // one bit per pixel
   std::array<std::string, 4> lastTime_;
 };
 

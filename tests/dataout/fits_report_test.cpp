@@ -133,6 +133,35 @@ TEST(FitsExport, SlotsReadBackEqualToTheImageStoreAndPassFitsverify) {
   }
 }
 
+TEST(CamCoverage, CountsEachCellOnceAcrossWordsAndClipsAtTheStoreEnd) {
+  struct Case {
+    unsigned slot;
+    std::uint32_t address;
+    std::int64_t cellsAfter;  // of that slot
+  };
+  const Case cases[] = {
+      {1, 0, 160},       // pixels 0..159
+      {1, 0, 160},       // the same again
+      {1, 100, 240},     // pixels 80..239: 80 new, crossing word edges
+      {1, 383875, 340},  // pixels 307100..307199: clipped at the end
+      {1, 400000, 340},  // wholly past the store
+      {2, 80, 160},      // another slot on its own
+      {0, 0, 0},         // slot 0 is only counted
+  };
+  CamCoverage coverage;
+  for (const Case& c : cases) {
+    coverage.AddChunk(c.slot, c.address, "t");
+    EXPECT_EQ(coverage.CellsWritten(static_cast<int>(c.slot)), c.cellsAfter) << c.slot << " @ " << c.address;
+  }
+  EXPECT_EQ(coverage.Chunks(1), 5);
+  EXPECT_EQ(coverage.Chunks(0), 1);
+  EXPECT_TRUE(coverage.Written(1, 239));
+  EXPECT_FALSE(coverage.Written(1, 240));
+  EXPECT_TRUE(coverage.Written(1, 307199));
+  EXPECT_TRUE(coverage.Written(2, 64));
+  EXPECT_FALSE(coverage.Written(2, 63));
+}
+
 TEST(FitsExport, AFolderThatCannotBeWrittenIsSaid) {
   test::TempDir dir;
   const auto log = PictureLog().WriteTo(dir / "pass.kss");
