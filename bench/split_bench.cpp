@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,13 @@ namespace {
 
 double Seconds(const std::chrono::steady_clock::time_point& since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// This process's CPU seconds: on a shared machine the fairer clock.
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 struct SplitResult {
@@ -127,24 +135,30 @@ int main(int argc, char** argv) {
   std::printf("log: %s, %.1f MB\n", log.c_str(), mb);
 
   // Alternating runs, best of five each, so that both meet the same load.
-  double splitBest = 1e9, decodeBest = 1e9;
+  double splitBest = 1e9, decodeBest = 1e9, splitCpu = 1e9, decodeCpu = 1e9;
   SplitResult split;
   std::uint64_t decoded = 0;
   for (int run = 0; run < 5; ++run) {
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = CpuNow();
     split = BareSplit(log);
     splitBest = std::min(splitBest, Seconds(t0));
+    splitCpu = std::min(splitCpu, CpuNow() - c0);
     auto core = std::make_unique<norvala::DecoderCore>();
     core->BeginBatch();
     t0 = std::chrono::steady_clock::now();
+    c0 = CpuNow();
     core->DecodeLogFile(log);
     decodeBest = std::min(decodeBest, Seconds(t0));
+    decodeCpu = std::min(decodeCpu, CpuNow() - c0);
     decoded = core->FrameCount();
   }
   std::printf("bare KISS split: %.3f s, %.0f MB/s, %llu frames (checksum %llu)\n", splitBest, mb / splitBest,
               static_cast<unsigned long long>(split.frames), static_cast<unsigned long long>(split.checksum));
   std::printf("DecodeLogFile:   %.3f s, %.0f MB/s, %llu data frames listed\n", decodeBest, mb / decodeBest,
               static_cast<unsigned long long>(decoded));
-  std::printf("decode / bare split time: %.2f (aim: at most 4)\n", decodeBest / splitBest);
+  std::printf("CPU seconds: bare split %.3f, DecodeLogFile %.3f\n", splitCpu, decodeCpu);
+  std::printf("decode / bare split: wall %.2f, CPU %.2f (aim: at most 4)\n", decodeBest / splitBest,
+              decodeCpu / splitCpu);
   return 0;
 }

@@ -8,7 +8,7 @@ std::uint64_t ByteArena::Append(const void* data, std::size_t n) {
   // A full chunk is never handed out, not even for an empty block: every
   // offset must name a byte of an existing chunk.
   if (used_ == kChunk || kChunk - used_ < n) {
-    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));  // bytes are written before read: no zeroing pass
+    chunks_.push_back(std::make_unique<char[]>(kChunk));
     used_ = 0;
   }
   const std::uint64_t offset = (chunks_.size() - 1) * kChunk + used_;

@@ -14,7 +14,7 @@ class ChunkedVector {
  public:
   void push_back(const T& v) {
     if (size_ % ChunkElements == 0 && size_ / ChunkElements == chunks_.size()) {
-      chunks_.push_back(std::make_unique_for_overwrite<T[]>(ChunkElements));
+      chunks_.push_back(std::make_unique<T[]>(ChunkElements));
     }
     chunks_[size_ / ChunkElements][size_ % ChunkElements] = v;
     ++size_;
