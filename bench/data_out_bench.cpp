@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 #include "support/kiss_log_builder.h"
 
 namespace {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   norvala::test::TempDir dir;
   const std::string d = dir.path().string();
   const std::string log = d + "/bench.kss";
-  const auto size = norvala::bench::WriteMixedLog(log, megabytes << 20);
+  const auto size = norvala::test::WriteMixedLog(log, megabytes << 20);
   std::printf("log: %.1f MB\n", static_cast<double>(size) / (1 << 20));
 
   struct Case {

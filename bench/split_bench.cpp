@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 #include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 64;
   norvala::test::TempDir dir;
   const std::string log = argc > 2 ? argv[2] : (dir / "bench.kss").string();
-  const std::uint64_t size = argc > 2 ? std::filesystem::file_size(log) : norvala::bench::WriteMixedLog(log, megabytes << 20);
+  const std::uint64_t size = argc > 2 ? std::filesystem::file_size(log) : norvala::test::WriteMixedLog(log, megabytes << 20);
   const double mb = static_cast<double>(size) / (1 << 20);
   std::printf("log: %s, %.1f MB\n", log.c_str(), mb);
 
