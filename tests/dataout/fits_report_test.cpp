@@ -127,7 +127,7 @@ TEST(FitsExport, SlotsReadBackEqualToTheImageStoreAndPassFitsverify) {
 
   for (int slot = 1; slot <= 3; ++slot) {
     const fs::path path = dir / "fits" / ("slot" + std::to_string(slot) + ".fits");
-    const Outcome v = test::RunCommand("fitsverify", {path.string()}, dir.path());
+    const Outcome v = test::RunCommand(FITSVERIFY, {path.string()}, dir.path());
     EXPECT_EQ(v.status, 0) << v.out << v.err;
     EXPECT_NE(v.out.find("0 warning(s) and 0 error(s)"), std::string::npos) << v.out;
   }
