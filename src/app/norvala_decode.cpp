@@ -1,5 +1,6 @@
 // norvala-decode: decodes KISS logs as one batch, without a window, and
-// prints a summary or the batch state as JSON.
+// prints a summary or the batch state as JSON; streams every record into
+// CSV or JSON Lines, writes FITS pictures and a log report.
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "core/batch_json.h"
 #include "images/image_render.h"
 #include "images/png_file.h"
+#include "data_out_options.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Decode Norvala-1 KISS logs as one batch, as File > Open does."};
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
   norvala::LiveArgs live;
   norvala::AddLiveOptions(app, live);
+  norvala::DataOutOptions dataOut;
+  norvala::AddDataOutOptions(app, dataOut);
   app.add_option("LOG", logs, "log files, decoded in this order");
   try {
     app.parse(argc, argv);
@@ -36,12 +40,22 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (dataOut.channels) {
+    norvala::WriteChannelTable(std::cout);
+    if (logs.empty() && !live.Live()) return std::cout.flush() ? 0 : 1;
+  }
   if (logs.empty() == !live.Live()) {
     std::cerr << "norvala-decode: give either log files or --connect / --follow\n";
     return 2;
   }
+  if (const std::string clash = norvala::StandardOutputClash(dataOut, jsonPath); !clash.empty()) {
+    std::cerr << "norvala-decode: " << clash << "\n";
+    return 2;
+  }
 
   auto core = std::make_unique<norvala::DecoderCore>();
+  norvala::DataOutRun dataRun(dataOut);
+  if (!dataRun.Begin(*core)) return 1;
   int status = 0;
   std::vector<norvala::BatchFile> files;
   if (live.Live()) {
@@ -50,6 +64,7 @@ int main(int argc, char** argv) {
   } else {
     files = norvala::RunBatch(*core, logs);
   }
+  if (!dataRun.End(*core)) status = 1;
 
   for (const auto& f : files) {
     if (!f.result.readable) {
@@ -82,18 +97,20 @@ int main(int argc, char** argv) {
   }
 
   std::ios::sync_with_stdio(false);
-  if (jsonPath == "-") {
+  if (dataOut.report) {
+    dataRun.WriteReport(std::cout);
+  } else if (jsonPath == "-") {
     norvala::WriteBatchJson(*core, files, std::cout);
     std::cout.flush();
-  } else {
+  } else if (dataOut.jsonlPath != "-") {
     norvala::WriteBatchSummary(*core, files, std::cout);
-    if (!jsonPath.empty()) {
-      std::ofstream out(jsonPath, std::ios::binary);
-      if (out) norvala::WriteBatchJson(*core, files, out);
-      if (!out) {
-        std::cerr << "norvala-decode: cannot write " << jsonPath << "\n";
-        status = 1;
-      }
+  }
+  if (!jsonPath.empty() && jsonPath != "-") {
+    std::ofstream out(jsonPath, std::ios::binary);
+    if (out) norvala::WriteBatchJson(*core, files, out);
+    if (!out) {
+      std::cerr << "norvala-decode: cannot write " << jsonPath << "\n";
+      status = 1;
     }
   }
   if (!std::cout) status = 1;

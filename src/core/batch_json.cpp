@@ -54,69 +54,135 @@ json PathText(std::string_view s) {
   }
 }
 
-// Writes "name": [ item, item, ... ] with each item dumped on its own.
-template <typename Items>
-void StreamArray(std::ostream& out, const char* name, std::size_t n, const Items& item) {
-  out << ",\n  \"" << name << "\": [";
-  for (std::size_t i = 0; i < n; ++i) {
-    out << (i == 0 ? "\n    " : ",\n    ") << item(i).dump();
+// The JSON lists are written into one reused buffer that goes out in large
+// pieces; items are never built as JSON objects of their own.
+class JsonOut {
+ public:
+  explicit JsonOut(std::ostream& out) : out_(out) { buf_.reserve(kPiece + 4096); }
+  ~JsonOut() { Flush(); }
+  std::string& Buffer() { return buf_; }
+  void Spill() {
+    if (buf_.size() >= kPiece) Flush();
   }
-  out << (n == 0 ? "]" : "\n  ]");
+  void Flush() {
+    out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
+  }
+
+  // A single-byte text as a JSON string: printable ASCII without quotes or
+  // backslashes goes as it is, anything else through the library's escaping.
+  void SingleByteText(std::string_view s) {
+    bool plain = true;
+    for (const char c : s) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b > 0x7F || c == '"' || c == '\\') {
+        plain = false;
+        break;
+      }
+    }
+    if (plain) {
+      buf_ += '"';
+      buf_ += s;
+      buf_ += '"';
+    } else {
+      buf_ += Text(s).dump();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::ostream& out_;
+  std::string buf_;
+};
+
+// Writes "name": [ item, item, ... ], each item appended by item(i, buffer).
+template <typename Items>
+void StreamArray(JsonOut& out, const char* name, std::size_t n, const Items& item) {
+  std::string& b = out.Buffer();
+  b += ",\n  \"";
+  b += name;
+  b += "\": [";
+  for (std::size_t i = 0; i < n; ++i) {
+    b += i == 0 ? "\n    " : ",\n    ";
+    item(i);
+    out.Spill();
+  }
+  b += n == 0 ? "]" : "\n  ]";
 }
 
 }  // namespace
 
-void WriteBatchJson(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& out) {
+void WriteBatchJson(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& stream) {
   const RecordStores& rs = core.Records();
+  JsonOut out(stream);
+  std::string& b = out.Buffer();
   json jfiles = json::array();
   for (const auto& f : files) jfiles.push_back({{"path", PathText(f.path)}, {"frames", f.frames}});
-  out << "{\n  \"files\": " << jfiles.dump();
-  out << ",\n  \"time_text\": " << Text(core.TimeText()).dump();
+  b += "{\n  \"files\": " + jfiles.dump();
+  b += ",\n  \"time_text\": " + Text(core.TimeText()).dump();
   const json counts = {{"eps", rs.EpsCount}, {"com", rs.ComCount}, {"cdhs", rs.CdhsCount},
                        {"adcs", rs.AdcsCount}, {"cam", rs.CamCount}};
-  out << ",\n  \"counts\": " << counts.dump();
+  b += ",\n  \"counts\": " + counts.dump();
 
   const auto slots = [](const auto& rec, int first, int last) {
     json a = json::array();
     for (int ch = first; ch <= last; ++ch) a.push_back(rec.Slot(ch));
     return a;
   };
+  // At most 500 records of each kind: built as JSON values.
   StreamArray(out, "eps", static_cast<std::size_t>(rs.StoredCount(RecordKind::Eps)), [&](std::size_t i) {
     const EpsRecord& r = *rs.Eps(static_cast<std::int64_t>(i) + 1);
-    return json{{"utc", Text(r.UtcText)}, {"obc_time", Text(r.ObcTime)}, {"values", slots(r, 1, 50)}};
+    b += json{{"utc", Text(r.UtcText)}, {"obc_time", Text(r.ObcTime)}, {"values", slots(r, 1, 50)}}.dump();
   });
   StreamArray(out, "com", static_cast<std::size_t>(rs.StoredCount(RecordKind::Com)), [&](std::size_t i) {
     const ComRecord& r = *rs.Com(static_cast<std::int64_t>(i) + 1);
-    return json{{"utc", Text(r.UtcText)}, {"values", slots(r, kComFirst, kComLast)}};
+    b += json{{"utc", Text(r.UtcText)}, {"values", slots(r, kComFirst, kComLast)}}.dump();
   });
   StreamArray(out, "cdhs", static_cast<std::size_t>(rs.StoredCount(RecordKind::Cdhs)), [&](std::size_t i) {
     const CdhsRecord& r = *rs.Cdhs(static_cast<std::int64_t>(i) + 1);
-    return json{{"utc", Text(r.UtcText)}, {"values", slots(r, kCdhsFirst, kCdhsLast)}};
+    b += json{{"utc", Text(r.UtcText)}, {"values", slots(r, kCdhsFirst, kCdhsLast)}}.dump();
   });
   StreamArray(out, "adcs", static_cast<std::size_t>(rs.StoredCount(RecordKind::Adcs)), [&](std::size_t i) {
     const AdcsRecord& r = *rs.Adcs(static_cast<std::int64_t>(i) + 1);
-    return json{{"utc", Text(r.UtcText)}, {"sun", r.Sun}, {"values", slots(r, kAdcsFirst, kAdcsLast)}};
+    b += json{{"utc", Text(r.UtcText)}, {"sun", r.Sun}, {"values", slots(r, kAdcsFirst, kAdcsLast)}}.dump();
   });
-  out << ",\n  \"adcs_selector_max\": "
-      << (rs.AdcsSelectorMax ? json(*rs.AdcsSelectorMax) : json(nullptr)).dump();
+  b += ",\n  \"adcs_selector_max\": ";
+  b += (rs.AdcsSelectorMax ? json(*rs.AdcsSelectorMax) : json(nullptr)).dump();
 
-  StreamArray(out, "outputs", core.Outputs().size(), [&](std::size_t i) { return Text(core.Outputs()[i]); });
-  StreamArray(out, "times", core.FrameCount(), [&](std::size_t i) { return Text(core.TimeOf(i)); });
-  std::string scratch;
+  StreamArray(out, "outputs", core.Outputs().size(), [&](std::size_t i) { out.SingleByteText(core.Outputs()[i]); });
+  // Frames share time texts: each is escaped once for its run of frames.
+  std::uint32_t cachedIndex = 0;
+  std::string cachedTime;
+  bool cached = false;
+  StreamArray(out, "times", core.FrameCount(), [&](std::size_t i) {
+    const std::uint32_t index = core.Entry(i).timeIndex;
+    if (!cached || index != cachedIndex) {
+      const std::size_t at = b.size();
+      out.SingleByteText(core.TimeOf(i));
+      cachedTime.assign(b, at, std::string::npos);
+      cachedIndex = index;
+      cached = true;
+    } else {
+      b += cachedTime;
+    }
+  });
+  // Payload dumps are hex digits and blanks, HexDump lines a tag, a number,
+  // hex digits and CR LF: nothing in them needs escaping but the line end.
   StreamArray(out, "payloads", core.FrameCount(), [&](std::size_t i) {
-    scratch.clear();
-    core.AppendPayloadDump(i, scratch);
-    return json(scratch);  // hex digits and blanks only
+    b += '"';
+    core.AppendPayloadDump(i, b);
+    b += '"';
   });
   StreamArray(out, "hexdump", core.HexDumpCount(), [&](std::size_t i) {
-    scratch.clear();
-    core.AppendHexDumpLine(i, scratch);
-    return json(scratch);
+    b += '"';
+    core.AppendHexDumpLine(i, b);
+    b.resize(b.size() - 2);  // CR LF
+    b += "\\r\\n\"";
   });
   json boxes = json::array();
   for (int ch = 0; ch < kChannelCount; ++ch) boxes.push_back(Text(core.BoxText(ch)));
-  out << ",\n  \"boxes\": " << boxes.dump();
-  out << ",\n  \"obc_label\": " << Text(core.ObcLabel()).dump() << "\n}\n";
+  b += ",\n  \"boxes\": " + boxes.dump();
+  b += ",\n  \"obc_label\": " + Text(core.ObcLabel()).dump() + "\n}\n";
 }
 
 namespace {

@@ -17,6 +17,7 @@ void DecoderCore::ResetRecords() {
 void DecoderCore::BeginBatch() {
   ResetRecords();
   ClearImageStore(-32768);
+  coverage_.Clear();
   framesInFile_ = 0;
   hexDump_.clear();
 }

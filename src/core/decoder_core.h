@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decoders/record_stores.h"
+#include "images/cam_coverage.h"
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/kiss_framer.h"
@@ -49,6 +50,70 @@ struct FrameEntry {
   PacketTag tag;
 };
 
+struct FileResult;
+
+// Where a record, chunk or frame came from.
+struct RecordPlace {
+  std::string_view file;      // the log's path as the batch was given it
+  std::uint64_t frame;        // the data frame's number in its file (0 for a timestamp frame)
+  std::string_view timeText;  // the time text the record is stamped with
+};
+
+struct CamChunkSeen {
+  std::int64_t number;  // the camera chunk counter after this chunk
+  unsigned slot;
+  std::uint32_t address;
+  std::uint32_t length;
+  std::string_view line;  // its Outputs line
+};
+
+// One frame as the reader framed it, for accounts of a log.
+struct FrameSeen {
+  std::uint64_t length;       // de-escaped length
+  const std::uint8_t* head;   // its first min(length, 512) bytes
+  bool timestamp;
+  std::uint16_t tests;        // bit i: identifier test i (0..6) matched; bit 7 TLM, bit 8 CAM
+  PacketTag tag;
+};
+
+// Whoever wants every record as it is decoded: exports stream from here and
+// keep nothing per record (the record stores keep only the first 500).
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  virtual void OnEps(const RecordPlace& /*at*/, const EpsRecord& /*record*/) {}
+  virtual void OnCom(const RecordPlace& /*at*/, const ComRecord& /*record*/) {}
+  virtual void OnCdhs(const RecordPlace& /*at*/, const CdhsRecord& /*record*/) {}
+  virtual void OnAdcs(const RecordPlace& /*at*/, const AdcsRecord& /*record*/) {}
+  virtual void OnCamChunk(const RecordPlace& /*at*/, const CamChunkSeen& /*chunk*/) {}
+  // A telemetry request's Outputs line.
+  virtual void OnRequest(const RecordPlace& /*at*/, std::string_view /*line*/) {}
+  // Every frame, after its records.
+  virtual void OnFrame(const RecordPlace& /*at*/, const FrameSeen& /*frame*/) {}
+  // Around each log file that DecodeLogFile reads.
+  virtual void OnFileStart(std::string_view /*path*/) {}
+  virtual void OnFileEnd(std::string_view /*path*/, const FileResult& /*result*/) {}
+};
+
+// Hands everything on to several sinks, in order.
+class RecordSinks : public RecordSink {
+ public:
+  void Add(RecordSink* sink) { sinks_.push_back(sink); }
+  bool Empty() const { return sinks_.empty(); }
+  void OnEps(const RecordPlace& at, const EpsRecord& r) override { for (auto* s : sinks_) s->OnEps(at, r); }
+  void OnCom(const RecordPlace& at, const ComRecord& r) override { for (auto* s : sinks_) s->OnCom(at, r); }
+  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override { for (auto* s : sinks_) s->OnCdhs(at, r); }
+  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override { for (auto* s : sinks_) s->OnAdcs(at, r); }
+  void OnCamChunk(const RecordPlace& at, const CamChunkSeen& c) override { for (auto* s : sinks_) s->OnCamChunk(at, c); }
+  void OnRequest(const RecordPlace& at, std::string_view line) override { for (auto* s : sinks_) s->OnRequest(at, line); }
+  void OnFrame(const RecordPlace& at, const FrameSeen& f) override { for (auto* s : sinks_) s->OnFrame(at, f); }
+  void OnFileStart(std::string_view path) override { for (auto* s : sinks_) s->OnFileStart(path); }
+  void OnFileEnd(std::string_view path, const FileResult& r) override { for (auto* s : sinks_) s->OnFileEnd(path, r); }
+
+ private:
+  std::vector<RecordSink*> sinks_;
+};
+
 // What became of one file.
 struct FileResult {
   bool readable = true;
@@ -64,6 +129,12 @@ class DecoderCore {
   DecoderCore& operator=(const DecoderCore&) = delete;
 
   void SetObserver(CoreObserver* observer) { observer_ = observer ? observer : &silent_; }
+  // Every record, chunk, request and frame from now on also goes to sink
+  // (nullptr: none). Records past the 500th of a kind are then decoded too.
+  void SetRecordSink(RecordSink* sink) {
+    sink_ = sink;
+    records_.DecodePastCapacity(sink != nullptr);
+  }
 
   // --- Batches -----------------------------------------------------------
   // Counters and values to 0, boxes 1..97 emptied; texts stay.
@@ -99,6 +170,8 @@ class DecoderCore {
   const RecordStores& Records() const { return records_; }
   const ImageStore& Images() const { return images_; }
   ImageStore& Images() { return images_; }
+  // Chunks and cells written per picture slot in the current batch.
+  const CamCoverage& Coverage() const { return coverage_; }
 
   // The value-box texts (channels 0..98) and the on-board time label.
   const std::string& BoxText(int channel) const { return boxes_[static_cast<std::size_t>(channel)]; }
@@ -126,12 +199,15 @@ class DecoderCore {
   void HandleTimestamp(std::uint64_t length);
   void HandleDataFrame(std::uint64_t length);
   void ShowFileSummary();
+  // Hands on what passed packet test `test` made: coverage, sink events.
+  void AfterTest(std::size_t test, const RecordPlace& at);
   const std::uint8_t* PayloadOf(const FrameEntry& e) const {
     return reinterpret_cast<const std::uint8_t*>(payloads_.At(e.payloadOffset));
   }
 
   CoreObserver silent_;
   CoreObserver* observer_ = &silent_;
+  RecordSink* sink_ = nullptr;
 
   FrameBuffer frame_;
   KissFramer liveFramer_;
@@ -141,6 +217,7 @@ class DecoderCore {
   std::uint64_t progress_ = 0;
   RecordStores records_;
   ImageStore images_;
+  CamCoverage coverage_;
   std::string currentLogPath_;
 
   TextList outputs_;

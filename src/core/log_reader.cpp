@@ -92,6 +92,13 @@ constexpr std::array<PacketTest, 9> kPacketTests{{
 
 constexpr int kIdentifiersFirst = 18;
 
+// What a passed test hands on to a record sink, in the tests' order.
+enum class SinkEvent : std::uint8_t { Eps, Adcs, Com, Cdhs, Request, Chunk };
+constexpr std::array<SinkEvent, kPacketTests.size()> kSinkEvents{
+    SinkEvent::Eps, SinkEvent::Adcs, SinkEvent::Adcs, SinkEvent::Com, SinkEvent::Com,
+    SinkEvent::Com, SinkEvent::Cdhs, SinkEvent::Request, SinkEvent::Chunk,
+};
+
 }  // namespace
 
 std::string_view PacketTagText(PacketTag tag) {
@@ -102,6 +109,7 @@ std::string_view PacketTagText(PacketTag tag) {
 FileResult DecoderCore::DecodeLogFile(const std::string& path) {
   FileResult result;
   framesInFile_ = 0;
+  if (sink_ != nullptr) sink_->OnFileStart(path);
   observer_->BusyPointer(true);
   observer_->LetEventsRun();
 
@@ -136,6 +144,7 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path) {
   }
   if (fd >= 0) ::close(fd);
   ShowFileSummary();
+  if (sink_ != nullptr) sink_->OnFileEnd(path, result);
   return result;
 }
 
@@ -156,8 +165,35 @@ void DecoderCore::HandleFrame(const std::uint8_t* bytes, std::uint64_t length) {
   frame_.Store(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast)));
   if (ReadU8(frame_, FrameBuffer::kFirst) == 9) {
     HandleTimestamp(length);
+    if (sink_ != nullptr) {
+      sink_->OnFrame({currentLogPath_, 0, timeText_}, {length, frame_.Run(FrameBuffer::kFirst, FrameBuffer::kLast)->data(), true, 0, PacketTag::Unk});
+    }
   } else {
     HandleDataFrame(length);
+  }
+}
+
+void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at) {
+  // The camera coverage follows every chunk, with or without a sink.
+  const SinkEvent event = kSinkEvents[test];
+  if (event == SinkEvent::Chunk) {
+    const unsigned slot = *ReadU8(frame_, kCamSlotIdPosition);
+    const std::uint32_t address = *ReadU32LE(frame_, kCamAddressPosition);
+    coverage_.AddChunk(slot, address, timeText_);
+    if (sink_ != nullptr) {
+      sink_->OnCamChunk(at, {records_.CamCount, slot, address, *ReadU32LE(frame_, kCamLengthPosition),
+                             outputs_[outputs_.size() - 1]});
+    }
+    return;
+  }
+  if (sink_ == nullptr) return;
+  switch (event) {
+    case SinkEvent::Eps: if (const auto* r = records_.LatestEps()) sink_->OnEps(at, *r); break;
+    case SinkEvent::Adcs: if (const auto* r = records_.LatestAdcs()) sink_->OnAdcs(at, *r); break;
+    case SinkEvent::Com: if (const auto* r = records_.LatestCom()) sink_->OnCom(at, *r); break;
+    case SinkEvent::Cdhs: if (const auto* r = records_.LatestCdhs()) sink_->OnCdhs(at, *r); break;
+    case SinkEvent::Request: sink_->OnRequest(at, outputs_[outputs_.size() - 1]); break;
+    case SinkEvent::Chunk: break;
   }
 }
 
@@ -194,10 +230,15 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
 
   PacketTag tag = PacketTag::Unk;
   FrameWork work{{frame_, timeText_, records_}, images_, outputs_, payload};
-  for (const PacketTest& test : kPacketTests) {
+  const RecordPlace at{currentLogPath_, static_cast<std::uint64_t>(framesInFile_), timeText_};
+  std::uint16_t passed = 0;
+  for (std::size_t t = 0; t < kPacketTests.size(); ++t) {
+    const PacketTest& test = kPacketTests[t];
     if (payloadLength >= test.needs && (identifiers & test.mask) == test.ids) {
       tag = test.tag;
       test.action(work);
+      passed = static_cast<std::uint16_t>(passed | 1u << t);
+      AfterTest(t, at);
     }
   }
 
@@ -213,6 +254,7 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   entry.tag = tag;
   hexDump_.push_back(frames_.size());
   frames_.push_back(entry);
+  if (sink_ != nullptr) sink_->OnFrame(at, {length, frame_.Run(FrameBuffer::kFirst, FrameBuffer::kLast)->data(), false, passed, tag});
 }
 
 void DecoderCore::AppendPayloadDump(std::size_t i, std::string& out) const {

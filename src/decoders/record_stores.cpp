@@ -5,15 +5,22 @@ namespace norvala {
 namespace {
 
 template <typename Record, std::size_t N>
-Record* Append(std::array<Record, N>& store, std::int64_t& count, const std::string& timeText, bool rolling) {
+Record* Append(std::array<Record, N>& store, Record* spare, std::int64_t& count, const std::string& timeText,
+               bool rolling) {
   ++count;
   if (count > static_cast<std::int64_t>(N)) {
-    if (!rolling) return nullptr;
-    // The oldest record makes room, and nothing of it stays.
-    Record& rec = store[static_cast<std::size_t>((count - 1) % static_cast<std::int64_t>(N))];
-    rec = Record{};
-    rec.UtcText = timeText;
-    return &rec;
+    if (rolling) {
+      // The oldest record makes room, and nothing of it stays.
+      Record& rec = store[static_cast<std::size_t>((count - 1) % static_cast<std::int64_t>(N))];
+      rec = Record{};
+      rec.UtcText = timeText;
+      return &rec;
+    }
+    if (spare == nullptr) return nullptr;
+    // As a stored record of a fresh batch: every value 0.
+    *spare = Record{};
+    spare->UtcText = timeText;
+    return spare;
   }
   Record& rec = store[static_cast<std::size_t>(count - 1)];
   rec.UtcText = timeText;
@@ -21,6 +28,18 @@ Record* Append(std::array<Record, N>& store, std::int64_t& count, const std::str
 }
 
 // Record r counts from the oldest one stored.
+template <typename Record, std::size_t N>
+const Record* Latest(const std::array<Record, N>& store, const Record& spare, bool pastCapacity, bool rolling,
+                     std::int64_t count) {
+  constexpr auto n = static_cast<std::int64_t>(N);
+  if (count < 1) return nullptr;
+  if (count > n) {
+    if (rolling) return &store[static_cast<std::size_t>((count - 1) % n)];
+    return pastCapacity ? &spare : nullptr;
+  }
+  return &store[static_cast<std::size_t>(count - 1)];
+}
+
 template <typename Record, std::size_t N>
 const Record* At(const std::array<Record, N>& store, std::int64_t count, std::int64_t r, bool rolling) {
   constexpr auto n = static_cast<std::int64_t>(N);
@@ -33,10 +52,31 @@ const Record* At(const std::array<Record, N>& store, std::int64_t count, std::in
 
 RecordStores::RecordStores() : a_(std::make_unique<Arrays>()) {}
 
-EpsRecord* RecordStores::AppendEps(const std::string& t) { return Append(a_->eps, EpsCount, t, rolling_); }
-ComRecord* RecordStores::AppendCom(const std::string& t) { return Append(a_->com, ComCount, t, rolling_); }
-CdhsRecord* RecordStores::AppendCdhs(const std::string& t) { return Append(a_->cdhs, CdhsCount, t, rolling_); }
-AdcsRecord* RecordStores::AppendAdcs(const std::string& t) { return Append(a_->adcs, AdcsCount, t, rolling_); }
+EpsRecord* RecordStores::AppendEps(const std::string& t) {
+  return Append(a_->eps, pastCapacity_ ? &a_->spareEps : nullptr, EpsCount, t, rolling_);
+}
+ComRecord* RecordStores::AppendCom(const std::string& t) {
+  return Append(a_->com, pastCapacity_ ? &a_->spareCom : nullptr, ComCount, t, rolling_);
+}
+CdhsRecord* RecordStores::AppendCdhs(const std::string& t) {
+  return Append(a_->cdhs, pastCapacity_ ? &a_->spareCdhs : nullptr, CdhsCount, t, rolling_);
+}
+AdcsRecord* RecordStores::AppendAdcs(const std::string& t) {
+  return Append(a_->adcs, pastCapacity_ ? &a_->spareAdcs : nullptr, AdcsCount, t, rolling_);
+}
+
+const EpsRecord* RecordStores::LatestEps() const {
+  return Latest(a_->eps, a_->spareEps, pastCapacity_, rolling_, EpsCount);
+}
+const ComRecord* RecordStores::LatestCom() const {
+  return Latest(a_->com, a_->spareCom, pastCapacity_, rolling_, ComCount);
+}
+const CdhsRecord* RecordStores::LatestCdhs() const {
+  return Latest(a_->cdhs, a_->spareCdhs, pastCapacity_, rolling_, CdhsCount);
+}
+const AdcsRecord* RecordStores::LatestAdcs() const {
+  return Latest(a_->adcs, a_->spareAdcs, pastCapacity_, rolling_, AdcsCount);
+}
 
 const EpsRecord* RecordStores::Eps(std::int64_t r) const { return At(a_->eps, EpsCount, r, rolling_); }
 const ComRecord* RecordStores::Com(std::int64_t r) const { return At(a_->com, ComCount, r, rolling_); }

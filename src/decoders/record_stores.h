@@ -84,6 +84,17 @@ class RecordStores {
   void SetRolling(bool rolling) { rolling_ = rolling; }
   bool Rolling() const { return rolling_; }
 
+  // For readers of every record: a record past the 500th is decoded into a
+  // spare of its kind, cleared for each, instead of being refused. The
+  // stores still keep only the first 500.
+  void DecodePastCapacity(bool on) { pastCapacity_ = on; }
+  // The record the last append of a kind handed out (stored or the spare),
+  // or nullptr when it was refused or none was appended.
+  const EpsRecord* LatestEps() const;
+  const ComRecord* LatestCom() const;
+  const CdhsRecord* LatestCdhs() const;
+  const AdcsRecord* LatestAdcs() const;
+
   std::int64_t EpsCount = 0;
   std::int64_t ComCount = 0;
   std::int64_t CdhsCount = 0;
@@ -99,9 +110,14 @@ class RecordStores {
     std::array<ComRecord, RecordCapacity> com;
     std::array<CdhsRecord, RecordCapacity> cdhs;
     std::array<AdcsRecord, RecordCapacity> adcs;
+    EpsRecord spareEps;
+    ComRecord spareCom;
+    CdhsRecord spareCdhs;
+    AdcsRecord spareAdcs;
   };
   std::unique_ptr<Arrays> a_;
   bool rolling_ = false;
+  bool pastCapacity_ = false;
 };
 
 }  // namespace norvala

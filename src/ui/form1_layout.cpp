@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "ui/data_export_actions.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
 #include "ui/info_window.h"
@@ -427,6 +428,8 @@ void Form1::BuildMenus() {
   mnuWritePayloadFileTime_->setObjectName(QStringLiteral("MnuWritePayloadFileTime"));
   connect(mnuWritePayloadFileTime_, &QAction::triggered, this,
           [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
+
+  AddDataExportActions(*this, file, telemetry);
 
   // "Info" acts itself and has no items.
   mnuInfo_ = menuBar()->addAction(QStringLiteral("Info"));

@@ -1,0 +1,50 @@
+#pragma once
+// norvala-decode's data-out options: --csv, --jsonl, --channels, --fits and
+// --report, and the one decoding pass that feeds them all.
+
+#include <CLI/CLI.hpp>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "core/decoder_core.h"
+#include "core/log_report.h"
+#include "core/record_export.h"
+
+namespace norvala {
+
+struct DataOutOptions {
+  std::string csvDir;
+  std::string jsonlPath;
+  std::string fitsDir;
+  bool channels = false;
+  bool report = false;
+};
+
+void AddDataOutOptions(CLI::App& app, DataOutOptions& options);
+// --channels alone needs no log.
+bool WantsChannelTable(int argc, char** argv);
+// Why the options cannot share standard output, or "".
+std::string StandardOutputClash(const DataOutOptions& options, const std::string& jsonPath);
+
+class DataOutRun {
+ public:
+  explicit DataOutRun(const DataOutOptions& options) : options_(options) {}
+  ~DataOutRun();
+  // Opens the outputs and attaches them to the core; false (said on stderr) when one cannot be opened.
+  bool Begin(DecoderCore& core);
+  // After the batch: the CSV and JSON Lines files into place, the FITS
+  // pictures written; false (said on stderr) when anything failed.
+  bool End(DecoderCore& core);
+  void WriteReport(std::ostream& out) const;
+
+ private:
+  const DataOutOptions& options_;
+  RecordSinks sinks_;
+  std::unique_ptr<CsvExport> csv_;
+  std::unique_ptr<BufferedOutput> jsonlOut_;
+  std::unique_ptr<JsonlExport> jsonl_;
+  std::unique_ptr<LogReportSink> report_;
+};
+
+}  // namespace norvala

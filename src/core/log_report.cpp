@@ -1,0 +1,241 @@
+#include "core/log_report.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+#include "core/batch_json.h"
+#include "core/record_export.h"
+#include "core/time_text.h"
+#include "kiss/kiss_framer.h"
+
+namespace norvala {
+
+namespace {
+
+class KissFaultScan {
+ public:
+  void Feed(const std::uint8_t* p, std::size_t n, ReportCounts& c) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t b = p[i];
+      if (!inFrame_) {
+        if (b == FEND) {
+          inFrame_ = true;
+        } else {
+          ++c.beforeFirst;
+        }
+        continue;
+      }
+      if (pendingEscape_) {
+        pendingEscape_ = false;
+        if (b != TFEND && b != TFESC) ++c.badEscapes;
+      }
+      if (b == FEND) {
+        open_ = 0;
+        continue;
+      }
+      ++open_;
+      if (b == FESC) pendingEscape_ = true;
+    }
+  }
+  void Finish(ReportCounts& c) {
+    if (pendingEscape_) ++c.badEscapes;  // a FESC as the file's last byte
+    c.unterminated += open_;
+  }
+
+ private:
+  bool inFrame_ = false;
+  bool pendingEscape_ = false;
+  std::uint64_t open_ = 0;
+};
+
+// Reads a regular file again for the framing faults; nothing when it cannot.
+void ScanFile(const std::string& path, ReportCounts& c) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    KissFaultScan scan;
+    std::vector<std::uint8_t> block(std::size_t{1} << 20);
+    for (;;) {
+      const ssize_t got = ::read(fd, block.data(), block.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      scan.Feed(block.data(), static_cast<std::size_t>(got), c);
+    }
+    scan.Finish(c);
+  }
+  ::close(fd);
+}
+
+std::uint64_t HashBytes(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t h = 1469598103934665603ull ^ n;
+  for (std::size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// For a terminal: control bytes of a time text as \xNN, the rest as UTF-8.
+std::string Shown(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += Latin1ToUtf8(std::string_view(&ch, 1));
+    }
+  }
+  return out;
+}
+
+void WriteCounts(const ReportCounts& c, std::ostream& out) {
+  out << "  bytes: " << c.bytes << "\n";
+  out << "  frames: " << c.frames << " (data " << c.dataFrames << ", timestamp " << c.textStamps + c.binaryStamps
+      << ": text " << c.textStamps << ", binary " << c.binaryStamps << ")\n";
+  out << "  first time: " << (c.firstTime.empty() && c.textStamps + c.binaryStamps == 0 ? "(none)" : Shown(c.firstTime))
+      << "\n";
+  out << "  last time: " << (c.lastTime.empty() && c.textStamps + c.binaryStamps == 0 ? "(none)" : Shown(c.lastTime))
+      << "\n";
+  out << "  frames per packet kind:";
+  for (std::size_t k = 0; k < kReportKinds.size(); ++k) {
+    out << (k == 0 ? " " : ", ") << kReportKinds[k] << " " << c.kinds[k];
+  }
+  out << "\n";
+  out << "  frames matching no test: " << c.noTest << "\n";
+  out << "  frames too short for the identifier tests: " << c.tooShort << "\n";
+  out << "  frames over 512 bytes: " << c.over512 << "\n";
+  out << "  FESC not followed by TFEND or TFESC: " << c.badEscapes << "\n";
+  out << "  unterminated frame at the end: " << c.unterminated << " bytes\n";
+  out << "  bytes before the first frame: " << c.beforeFirst << "\n";
+  out << "  frames repeating an earlier payload: " << c.repeats << "\n";
+  for (int slot = 1; slot <= 3; ++slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f", 100.0 * static_cast<double>(c.cellsWritten[s]) / ImageStore::kPixels);
+    out << "  camera slot " << slot << ": " << c.chunks[s] << " chunks, " << share << " % of cells written\n";
+  }
+  if (c.chunks[0] > 0) out << "  camera slot 0: " << c.chunks[0] << " chunks (never shown)\n";
+}
+
+}  // namespace
+
+void ReportCounts::Add(const ReportCounts& o) {
+  bytes += o.bytes;
+  frames += o.frames;
+  dataFrames += o.dataFrames;
+  textStamps += o.textStamps;
+  binaryStamps += o.binaryStamps;
+  if (o.textStamps + o.binaryStamps > 0) {
+    if (textStamps + binaryStamps == o.textStamps + o.binaryStamps) firstTime = o.firstTime;
+    lastTime = o.lastTime;
+  }
+  for (std::size_t k = 0; k < kinds.size(); ++k) kinds[k] += o.kinds[k];
+  noTest += o.noTest;
+  tooShort += o.tooShort;
+  over512 += o.over512;
+  badEscapes += o.badEscapes;
+  unterminated += o.unterminated;
+  beforeFirst += o.beforeFirst;
+  repeats += o.repeats;
+  for (std::size_t s = 0; s < chunks.size(); ++s) chunks[s] += o.chunks[s];
+  // cellsWritten of a batch is not a sum: the sink sets it from the batch's coverage.
+}
+
+LogReportSink::LogReportSink() = default;
+
+void LogReportSink::OnFileStart(std::string_view path) {
+  FileReport f;
+  f.path.assign(path);
+  report_.files.push_back(std::move(f));
+  fileCoverage_.Clear();
+}
+
+void LogReportSink::OnFileEnd(std::string_view /*path*/, const FileResult& result) {
+  FileReport& f = report_.files.back();
+  f.readable = result.readable;
+  f.error = result.error;
+  ReportCounts& c = f.counts;
+  c.bytes = result.bytes;
+  if (result.readable) ScanFile(f.path, c);
+  for (int slot = 1; slot <= 3; ++slot) c.cellsWritten[static_cast<std::size_t>(slot)] = fileCoverage_.CellsWritten(slot);
+  report_.batch.Add(c);
+  for (int slot = 1; slot <= 3; ++slot) {
+    report_.batch.cellsWritten[static_cast<std::size_t>(slot)] = batchCoverage_.CellsWritten(slot);
+  }
+}
+
+void LogReportSink::OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) {
+  fileCoverage_.AddChunk(chunk.slot, chunk.address, at.timeText);
+  batchCoverage_.AddChunk(chunk.slot, chunk.address, at.timeText);
+  if (chunk.slot < 4 && !report_.files.empty()) ++report_.files.back().counts.chunks[chunk.slot];
+}
+
+void LogReportSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
+  if (report_.files.empty()) OnFileStart(at.file);  // frames from outside DecodeLogFile
+  ReportCounts& c = report_.files.back().counts;
+  ++c.frames;
+  if (frame.length > 512) ++c.over512;
+  if (frame.timestamp) {
+    const auto t = ParseTimeText(at.timeText);
+    if (t) {
+      ++c.textStamps;
+      if (haveStamp_ && std::fabs(t->seconds - lastSeconds_) > 60) {
+        report_.gaps.push_back({report_.files.back().path, lastStamp_, std::string(at.timeText), t->seconds - lastSeconds_});
+      }
+      haveStamp_ = true;
+      lastSeconds_ = t->seconds;
+      lastStamp_.assign(at.timeText);
+    } else {
+      ++c.binaryStamps;
+    }
+    if (c.textStamps + c.binaryStamps == 1) c.firstTime.assign(at.timeText);
+    c.lastTime.assign(at.timeText);
+    return;
+  }
+  ++c.dataFrames;
+  if (frame.length < 26) ++c.tooShort;
+  if (frame.tests == 0) ++c.noTest;
+  for (std::size_t k = 0; k < kReportKinds.size(); ++k) {
+    if (frame.tests & (1u << k)) ++c.kinds[k];
+  }
+  const std::uint64_t last = std::min<std::uint64_t>(frame.length - 1, 512);
+  if (last >= 18) {
+    const std::size_t n = static_cast<std::size_t>(last - 17);
+    if (!payloads_.insert(HashBytes(frame.head + 17, n)).second) ++c.repeats;
+  }
+}
+
+void ScanKissFaults(const std::uint8_t* data, std::size_t n, ReportCounts& counts) {
+  KissFaultScan scan;
+  scan.Feed(data, n, counts);
+  scan.Finish(counts);
+}
+
+void WriteLogReport(const LogReport& report, std::ostream& out) {
+  for (const auto& f : report.files) {
+    out << "file " << PathToUtf8(f.path) << "\n";
+    if (!f.readable) out << "  could not be read (" << f.error << ")\n";
+    WriteCounts(f.counts, out);
+  }
+  out << "batch of " << report.files.size() << (report.files.size() == 1 ? " file" : " files") << "\n";
+  WriteCounts(report.batch, out);
+  out << "time gaps over a minute: " << report.gaps.size() << "\n";
+  for (const auto& g : report.gaps) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%+.2f", g.seconds);
+    out << "  " << PathToUtf8(g.file) << ": " << Shown(g.from) << " -> " << Shown(g.to) << " (" << seconds
+        << " s)\n";
+  }
+}
+
+}  // namespace norvala

@@ -1,0 +1,97 @@
+#pragma once
+// An account of what a batch of logs held: bytes, frames and their kinds,
+// framing faults, repeated payloads, camera coverage and time gaps. It
+// reads what the decoder reports through a RecordSink and scans each file's
+// bytes once more for the faults the framer passes over, so it never
+// changes what is decoded.
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/decoder_core.h"
+#include "images/cam_coverage.h"
+
+namespace norvala {
+
+// Frames per identifier test, in the reader's order.
+inline constexpr std::array<const char*, 9> kReportKinds{"EPS", "ADCS-A", "ADCS-B", "COM-in-EPS", "COM",
+                                                         "COM-2", "CDHS", "TLM", "CAM"};
+
+struct ReportCounts {
+  std::uint64_t bytes = 0;
+  std::uint64_t frames = 0;
+  std::uint64_t dataFrames = 0;
+  std::uint64_t textStamps = 0;    // timestamp frames whose time text reads as a time
+  std::uint64_t binaryStamps = 0;  // the other timestamp frames
+  std::string firstTime;           // time texts of the first and last timestamp frame
+  std::string lastTime;
+  std::array<std::uint64_t, 9> kinds{};
+  std::uint64_t noTest = 0;         // data frames that match no test
+  std::uint64_t tooShort = 0;       // data frames too short for the identifier tests (< 26 bytes)
+  std::uint64_t over512 = 0;        // frames longer than 512 bytes
+  std::uint64_t badEscapes = 0;     // FESC followed by neither TFEND nor TFESC
+  std::uint64_t unterminated = 0;   // bytes of a frame still open at the end of a file
+  std::uint64_t beforeFirst = 0;    // bytes before a file's first FEND
+  std::uint64_t repeats = 0;        // data frames whose payload repeats an earlier one of the batch
+  std::array<std::int64_t, 4> chunks{};       // camera chunks per slot id 0..3
+  std::array<std::int64_t, 4> cellsWritten{}; // cells written per slot 1..3
+
+  void Add(const ReportCounts& other);
+};
+
+struct TimeGap {
+  std::string file;
+  std::string from;  // time texts
+  std::string to;
+  double seconds = 0;
+};
+
+struct FileReport {
+  std::string path;
+  bool readable = true;
+  std::string error;
+  ReportCounts counts;
+};
+
+struct LogReport {
+  std::vector<FileReport> files;
+  ReportCounts batch;
+  std::vector<TimeGap> gaps;  // between consecutive readable stamps, longer than a minute
+};
+
+// Collects the report while a batch is decoded: attach it to the core (on
+// its own or among other sinks), decode, then take Report().
+class LogReportSink : public RecordSink {
+ public:
+  LogReportSink();
+  void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
+  void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
+  void OnFileStart(std::string_view path) override;
+  void OnFileEnd(std::string_view path, const FileResult& result) override;
+
+  // The report of the files decoded so far; the batch's camera coverage from the core.
+  const LogReport& Report() const { return report_; }
+
+ private:
+  LogReport report_;
+  CamCoverage fileCoverage_;
+  CamCoverage batchCoverage_;
+  std::unordered_set<std::uint64_t> payloads_;
+  bool haveStamp_ = false;
+  double lastSeconds_ = 0;
+  std::string lastStamp_;
+};
+
+// Counts the framing faults of a file's bytes: FESC not followed by TFEND
+// or TFESC inside a frame, bytes of an unterminated last frame, bytes before
+// the first FEND.
+void ScanKissFaults(const std::uint8_t* data, std::size_t n, ReportCounts& counts);
+
+// The report as plain text.
+void WriteLogReport(const LogReport& report, std::ostream& out);
+
+}  // namespace norvala

@@ -1,0 +1,20 @@
+#pragma once
+// Time texts of timestamp frames ("14-Mar-2024 09:41:07.00 UTC") read as
+// times, for exports that tools sort and join on.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace norvala {
+
+struct UtcTime {
+  std::string iso;     // "2024-03-14T09:41:07.00Z", the fraction's digits as written
+  double seconds = 0;  // since 1970-01-01 00:00:00 UTC
+};
+
+// "D-Mon-YYYY HH:MM:SS[.fff] UTC" (day of one or two digits, English month
+// abbreviation in any letter case), or nothing for any other text.
+std::optional<UtcTime> ParseTimeText(std::string_view text);
+
+}  // namespace norvala

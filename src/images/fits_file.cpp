@@ -1,0 +1,103 @@
+#include "images/fits_file.h"
+
+#include <fitsio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace norvala {
+
+namespace {
+
+std::string StatusText(int status) {
+  char text[FLEN_STATUS] = {};
+  fits_get_errstatus(status, text);
+  return text;
+}
+
+}  // namespace
+
+FitsSlotInfo SlotInfo(const CamCoverage& coverage, int slot, const std::string& isoTimeOfLastChunk) {
+  FitsSlotInfo info;
+  info.slot = slot;
+  info.chunks = coverage.Chunks(static_cast<unsigned>(slot));
+  info.cellsWritten = coverage.CellsWritten(slot);
+  info.dateObs = isoTimeOfLastChunk;
+  if (!info.dateObs.empty() && info.dateObs.back() == 'Z') info.dateObs.pop_back();
+  return info;
+}
+
+bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std::filesystem::path& path,
+                   std::string& error) {
+  if (info.slot < 1 || info.slot >= ImageStore::kSlots) {
+    error = "no such picture slot";
+    return false;
+  }
+  constexpr int kW = ImageStore::kWidth;
+  constexpr int kH = ImageStore::kHeight;
+  // FITS row 1 is the bottom row: the picture's last row goes first.
+  std::vector<unsigned short> pixels(static_cast<std::size_t>(kW) * kH);
+  unsigned short lo = 65535, hi = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const auto cell = *store.Cell(info.slot, static_cast<std::int64_t>(y) * kW + x);
+      const auto v = static_cast<unsigned short>(static_cast<int>(cell) + 32768);
+      pixels[static_cast<std::size_t>(kH - 1 - y) * kW + static_cast<std::size_t>(x)] = v;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
+
+  static std::atomic<unsigned> serial{0};
+  const std::filesystem::path temp =
+      path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(serial++));
+  std::error_code gone;
+  std::filesystem::remove(temp, gone);
+  fitsfile* f = nullptr;
+  int status = 0;
+  // The disk-file form takes the name as it is: no '!' or brackets read as commands.
+  const std::string name = temp.string();
+  fits_create_diskfile(&f, name.c_str(), &status);
+  long axes[2] = {kW, kH};
+  fits_create_img(f, USHORT_IMG, 2, axes, &status);  // BITPIX 16, BZERO 32768, BSCALE 1
+  fits_write_date(f, &status);
+  if (!info.dateObs.empty()) {
+    fits_update_key_str(f, "DATE-OBS", info.dateObs.c_str(), "UTC of the slot's last camera chunk", &status);
+  }
+  fits_update_key_str(f, "TIMESYS", "UTC", "time scale of DATE and DATE-OBS", &status);
+  fits_update_key_str(f, "TELESCOP", "Norvala-1", "cubesat", &status);
+  fits_update_key_str(f, "INSTRUME", "CAM", "on-board camera", &status);
+  fits_update_key_str(f, "ORIGIN", "Norvala-1 Telemetry Decoder", "program that wrote the file", &status);
+  int slot = info.slot;
+  fits_update_key(f, TINT, "SLOT", &slot, "picture slot of the image store", &status);
+  int dmin = lo, dmax = hi;
+  fits_update_key(f, TINT, "DATAMIN", &dmin, "smallest pixel value", &status);
+  fits_update_key(f, TINT, "DATAMAX", &dmax, "largest pixel value", &status);
+  long long chunks = info.chunks, cells = info.cellsWritten;
+  fits_update_key(f, TLONGLONG, "CHUNKS", &chunks, "camera chunks received for the slot", &status);
+  fits_update_key(f, TLONGLONG, "CELLSWRT", &cells, "pixels written by chunks, of 307200", &status);
+  fits_write_img(f, TUSHORT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &status);
+  int closeStatus = 0;
+  if (f != nullptr) fits_close_file(f, &closeStatus);
+  if (status == 0) status = closeStatus;
+  if (status != 0) {
+    error = StatusText(status);
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    error = ec.message();
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace norvala

@@ -1,0 +1,94 @@
+// File > "Export CSV..." and "Save picture...", Telemetry > "Log report...",
+// on the offscreen window with the prompts answered by the test.
+
+#include <QAction>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+#include "images/png_file.h"
+#include "support/run_command.h"
+#include "ui/data_export_actions.h"
+#include "window_test_support.h"
+
+namespace norvala::test {
+namespace {
+
+class DataExportWindowTest : public WindowTest {
+ protected:
+  DataExportWindowTest() {
+    SetDataExportPrompts({[this](const QString&) { return folderAnswer; },
+                          [this](const QString&, const QString&, QString* chosen) {
+                            if (chosen) *chosen = QStringLiteral("PNG (*.png)");
+                            return fileAnswer;
+                          }});
+  }
+  ~DataExportWindowTest() override { SetDataExportPrompts({}); }
+
+  QAction* Action(const char* name) { return w().findChild<QAction*>(QString::fromLatin1(name)); }
+
+  QString folderAnswer;
+  QString fileAnswer;
+};
+
+TEST_F(DataExportWindowTest, ExportCsvReadsTheBatchAgainIntoEveryRow) {
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:07.00");
+  for (int i = 0; i < 520; ++i) log.Frame(EpsWithRaw(static_cast<std::int16_t>(i)));
+  OpenPicked({Log("a.kss", log), Log("b.kss", KissLogBuilder().Frame(CdhsFrame()))});
+  ASSERT_EQ(w().Core().Records().EpsCount, 520);
+
+  ASSERT_NE(Action("MnuExportCsv"), nullptr);
+  EXPECT_EQ(Action("MnuExportCsv")->text(), "Export CSV...");
+  folderAnswer = Q(dir_ / "csv");
+  Action("MnuExportCsv")->trigger();
+  const std::string eps = ReadFile(dir_ / "csv" / "eps.csv");
+  EXPECT_EQ(std::count(eps.begin(), eps.end(), '\n'), 521);
+  const std::string cdhs = ReadFile(dir_ / "csv" / "cdhs.csv");
+  EXPECT_EQ(std::count(cdhs.begin(), cdhs.end(), '\n'), 2);
+  EXPECT_NE(cdhs.find((dir_ / "b.kss").string()), std::string::npos);
+  EXPECT_TRUE(w().Label3()->text().startsWith("CSV written")) << w().Label3()->text().toStdString();
+  EXPECT_EQ(w().Core().Records().EpsCount, 520) << "the window's own state is left alone";
+}
+
+TEST_F(DataExportWindowTest, SavePictureWritesTheShownSlotAsFitsOrPng) {
+  OpenPicked({Log("cam.kss", KissLogBuilder().Frame(CamFrameOfPixels(3, 0, {}))
+                                 .Frame(CamFrame(3, 400)))});
+  w().HScroll5()->setValue(3);
+  ASSERT_NE(Action("MnuSavePicture"), nullptr);
+  EXPECT_TRUE(w().Picture1()->actions().contains(Action("MnuSavePicture"))) << "in the picture's context menu";
+
+  fileAnswer = Q(dir_ / "shown.fits");
+  Action("MnuSavePicture")->trigger();
+  const std::string fits = ReadFile(dir_ / "shown.fits");
+  ASSERT_EQ(fits.size(), 2880u * 215);  // one header block, then 640 x 480 x 2 bytes in 2880-byte blocks
+  EXPECT_EQ(fits.substr(0, 30), "SIMPLE  =                    T");
+  EXPECT_NE(fits.find("SLOT    =                    3"), std::string::npos);
+  EXPECT_NE(fits.find("CHUNKS  =                    2"), std::string::npos);
+
+  fileAnswer = Q(dir_ / "shown");  // no extension: the chosen filter's
+  Action("MnuSavePicture")->trigger();
+  RgbRaster png;
+  std::string error;
+  ASSERT_TRUE(ReadPng(dir_ / "shown.png", png, error)) << error;
+  EXPECT_EQ(png.width, 640);
+  EXPECT_EQ(png.height, 480);
+  EXPECT_TRUE(w().Label3()->text().endsWith("shown.png saved")) << w().Label3()->text().toStdString();
+}
+
+TEST_F(DataExportWindowTest, LogReportShowsTheBatchAsText) {
+  OpenPicked({Log("a.kss", KissLogBuilder().Utc("14-Mar-2024 09:41:07.00").Frame(EpsFrame()).Frame(EpsFrame()))});
+  ASSERT_NE(Action("MnuLogReport"), nullptr);
+  Action("MnuLogReport")->trigger();
+  auto* report = w().findChild<QDialog*>(QStringLiteral("LogReport"));
+  ASSERT_NE(report, nullptr);
+  auto* text = report->findChild<QPlainTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->isReadOnly());
+  EXPECT_TRUE(text->toPlainText().contains("frames repeating an earlier payload: 1"))
+      << text->toPlainText().toStdString();
+  EXPECT_TRUE(text->toPlainText().contains("first time: 14-Mar-2024 09:41:07.00 UTC"));
+}
+
+}  // namespace
+}  // namespace norvala::test
