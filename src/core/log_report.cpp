@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "core/record_export.h"
 #include "core/time_text.h"
 #include "kiss/kiss_framer.h"
+#include "kiss/time_stamp.h"
 
 namespace norvala {
 
@@ -186,17 +188,20 @@ void LogReportSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   ++c.frames;
   if (frame.length > 512) ++c.over512;
   if (frame.timestamp) {
-    const auto t = ParseTimeText(at.timeText);
-    if (t) {
+    // gr-satellites' binary stamps, told apart from the text ones as the reader does.
+    const std::span<const std::uint8_t> stored(frame.head, static_cast<std::size_t>(std::min<std::uint64_t>(frame.length, 512)));
+    if (BinaryStampMillis(stored)) {
+      ++c.binaryStamps;
+    } else {
       ++c.textStamps;
+    }
+    if (const auto t = ParseTimeText(at.timeText)) {
       if (haveStamp_ && std::fabs(t->seconds - lastSeconds_) > 60) {
         report_.gaps.push_back({report_.files.back().path, lastStamp_, std::string(at.timeText), t->seconds - lastSeconds_});
       }
       haveStamp_ = true;
       lastSeconds_ = t->seconds;
       lastStamp_.assign(at.timeText);
-    } else {
-      ++c.binaryStamps;
     }
     if (c.textStamps + c.binaryStamps == 1) c.firstTime.assign(at.timeText);
     c.lastTime.assign(at.timeText);

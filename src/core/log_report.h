@@ -25,8 +25,8 @@ struct ReportCounts {
   std::uint64_t bytes = 0;
   std::uint64_t frames = 0;
   std::uint64_t dataFrames = 0;
-  std::uint64_t textStamps = 0;    // timestamp frames whose time text reads as a time
-  std::uint64_t binaryStamps = 0;  // the other timestamp frames
+  std::uint64_t textStamps = 0;    // timestamp frames holding a time text
+  std::uint64_t binaryStamps = 0;  // gr-satellites' 8-byte millisecond stamps
   std::string firstTime;           // time texts of the first and last timestamp frame
   std::string lastTime;
   std::array<std::uint64_t, 9> kinds{};

@@ -213,6 +213,7 @@ test::Bytes FaultyLog() {
   b.Raw({0xC0, 0x00, 0xDB, 0x41, 0x55, 0xC0});  // FESC before 'A': a data frame of 4 bytes
   b.Frame(test::CamFrame(3, 0));
   b.Frame(test::TlmFrame());
+  b.Frame(test::Bytes{0x09, 0x00, 0x00, 0x01, 0x8E, 0x3C, 0x56, 0xAC, 0x68});  // binary stamp, 09:41:37.00
   b.Timestamp("no time here");
   b.Utc("14-Mar-2024 09:43:07.00");  // two minutes on
   b.Frame(test::CdhsFrame());
@@ -237,9 +238,9 @@ TEST(LogReport, CountsEachFaultPerFileAndForTheBatch) {
   const ReportCounts& c = report.files[0].counts;
   EXPECT_EQ(c.bytes, FaultyLog().size());
   EXPECT_EQ(c.dataFrames, 8u);
-  EXPECT_EQ(c.textStamps, 2u);
+  EXPECT_EQ(c.textStamps, 3u);
   EXPECT_EQ(c.binaryStamps, 1u);
-  EXPECT_EQ(c.frames, 11u);
+  EXPECT_EQ(c.frames, 12u);
   EXPECT_EQ(c.firstTime, "14-Mar-2024 09:41:07.00 UTC");
   EXPECT_EQ(c.lastTime, "14-Mar-2024 09:43:07.00 UTC");
   EXPECT_EQ(c.kinds, (std::array<std::uint64_t, 9>{2, 0, 0, 2, 0, 0, 1, 1, 1}));
@@ -260,9 +261,9 @@ TEST(LogReport, CountsEachFaultPerFileAndForTheBatch) {
   EXPECT_EQ(batch.firstTime, "14-Mar-2024 09:41:07.00 UTC");
   EXPECT_EQ(batch.lastTime, "14-Mar-2024 09:43:30.00 UTC");
   ASSERT_EQ(report.gaps.size(), 1u);
-  EXPECT_EQ(report.gaps[0].from, "14-Mar-2024 09:41:07.00 UTC");
+  EXPECT_EQ(report.gaps[0].from, "14-Mar-2024 09:41:37.00 UTC") << "a binary stamp counts as a time";
   EXPECT_EQ(report.gaps[0].to, "14-Mar-2024 09:43:07.00 UTC");
-  EXPECT_DOUBLE_EQ(report.gaps[0].seconds, 120);
+  EXPECT_DOUBLE_EQ(report.gaps[0].seconds, 90);
 }
 
 TEST(LogReport, NeverChangesWhatIsDecoded) {

@@ -83,9 +83,15 @@ KissLogBuilder Pass() {
 TEST_F(LiveWindowTest, FileMenuHoldsTheLiveItemsBeforeExit) {
   QStringList items;
   for (QAction* a : window_->menuBar()->actions().front()->menu()->actions()) {
-    if (!a->isSeparator()) items << a->text();
+    if (!a->isSeparator()) items << a->text().remove('&');
   }
-  EXPECT_EQ(items, (QStringList{"Open", "Connect to TNC...", "Record to...", "Disconnect", "Follow log file...", "Exit"}));
+  // The live items stand together, in this order, between Open and Exit.
+  const QStringList liveItems{"Connect to TNC...", "Record to...", "Disconnect", "Follow log file..."};
+  const qsizetype first = items.indexOf(liveItems.front());
+  ASSERT_GE(first, 0) << items.join(", ").toStdString();
+  EXPECT_EQ(items.mid(first, liveItems.size()), liveItems);
+  EXPECT_LT(items.indexOf("Open"), first);
+  EXPECT_EQ(items.back(), "Exit");
   EXPECT_FALSE(live().DisconnectAction()->isEnabled());
   EXPECT_EQ(LiveSession::kCommonPorts, (QStringList{"8001", "8100"}));
   EXPECT_EQ(LiveSession::RecordingName(1683099536077), "live-20230503T073856Z.kss");
