@@ -1,15 +1,32 @@
 // norvala-decode: decodes KISS logs as one batch, without a window, and
 // prints a summary or the batch state as JSON.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "base/path_text.h"
+#include "base/replacing_file.h"
 #include "core/batch_json.h"
 #include "images/image_render.h"
 #include "images/png_file.h"
+
+namespace {
+
+// An empty FILE or DIR is a slip of the shell ("--json $UNSET"), not a request.
+const CLI::Validator kNotEmpty(
+    [](std::string& value) { return value.empty() ? std::string("an empty name") : std::string(); }, "", "not empty");
+
+void SayCannotWrite(const std::string& what, const std::string& reason) {
+  std::cerr << "norvala-decode: cannot write " << what << ": " << reason << "\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Decode Norvala-1 KISS logs as one batch, as File > Open does."};
@@ -18,11 +35,13 @@ int main(int argc, char** argv) {
   bool exportImages = false;
   std::string pngDir;
   app.add_option("--json", jsonPath, "write the batch state as JSON to FILE ('-' for standard output)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(kNotEmpty);
   app.add_flag("--export", exportImages,
                "after the batch render slot 2, writing header.txt and new_image.fits in the working directory");
   app.add_option("--png", pngDir, "write slot1.png, slot2.png and slot3.png (640 x 480, start-up gains) into DIR")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(kNotEmpty);
   app.add_option("LOG", logs, "log files, decoded in this order")->required();
   try {
     app.parse(argc, argv);
@@ -39,7 +58,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const auto& f : files) {
     if (!f.result.readable) {
-      std::cerr << "norvala-decode: cannot read " << f.path << ": " << f.result.error << "\n";
+      std::cerr << "norvala-decode: cannot read " << norvala::PrintablePath(f.path) << ": " << f.result.error << "\n";
       status = 1;
     }
   }
@@ -49,8 +68,12 @@ int main(int argc, char** argv) {
     norvala::ImageExportState exportState;
     norvala::RenderedViews views;
     norvala::RenderImage(core->Images(), 2, norvala::StartupGains(), exportState, views);
+    if (!views.exportOutcome.headerRead) {
+      std::cerr << "norvala-decode: " << norvala::kHeaderFileName << " not read (" << views.exportOutcome.headerError
+                << "): export without header\n";
+    }
     if (!views.exportOutcome.written) {
-      std::cerr << "norvala-decode: export not written: " << views.exportOutcome.error << "\n";
+      std::cerr << "norvala-decode: export not written: " << norvala::PrintablePath(views.exportOutcome.error) << "\n";
       status = 1;
     }
   }
@@ -61,27 +84,45 @@ int main(int argc, char** argv) {
       const auto path = std::filesystem::path(pngDir) / ("slot" + std::to_string(slot) + ".png");
       std::string error;
       if (!norvala::WritePng(norvala::RenderFullSlot(core->Images(), slot, norvala::StartupGains()), path, error)) {
-        std::cerr << "norvala-decode: cannot write " << path.string() << ": " << error << "\n";
+        SayCannotWrite(norvala::PrintablePath(path.string()), error);
         status = 1;
       }
     }
   }
 
-  std::ios::sync_with_stdio(false);
+  // Standard output through a buffer of our own, so that a failed write
+  // (a full disk, a closed terminal) is seen and named.
+  int stdoutErrno = 0;
+  norvala::SinkBuffer stdoutBuffer([&](const char* data, std::size_t n) {
+    if (norvala::WriteAllToFd(STDOUT_FILENO, data, n)) return true;
+    stdoutErrno = errno;
+    return false;
+  });
+  std::ostream out(&stdoutBuffer);
   if (jsonPath == "-") {
-    norvala::WriteBatchJson(*core, files, std::cout);
-    std::cout.flush();
+    norvala::WriteBatchJson(*core, files, out);
   } else {
-    norvala::WriteBatchSummary(*core, files, std::cout);
+    norvala::WriteBatchSummary(*core, files, out);
     if (!jsonPath.empty()) {
-      std::ofstream out(jsonPath, std::ios::binary);
-      if (out) norvala::WriteBatchJson(*core, files, out);
-      if (!out) {
-        std::cerr << "norvala-decode: cannot write " << jsonPath << "\n";
+      norvala::ReplacingFile file(jsonPath);
+      bool ok = file.Open();
+      if (ok) {
+        norvala::SinkBuffer buffer([&file](const char* data, std::size_t n) { return file.Write(data, n); });
+        std::ostream json(&buffer);
+        norvala::WriteBatchJson(*core, files, json);
+        json.flush();
+        ok = !buffer.Failed() && json.good() && file.Commit(/*syncToDisk=*/true);
+      }
+      if (!ok) {
+        SayCannotWrite(norvala::PrintablePath(jsonPath), file.Error());
         status = 1;
       }
     }
   }
-  if (!std::cout) status = 1;
+  out.flush();
+  if (stdoutBuffer.Failed()) {
+    SayCannotWrite("standard output", std::strerror(stdoutErrno));
+    status = 1;
+  }
   return status;
 }

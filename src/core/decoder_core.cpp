@@ -21,6 +21,25 @@ void DecoderCore::BeginBatch() {
   hexDump_.clear();
 }
 
+void DecoderCore::ResetToStart() {
+  frame_ = FrameBuffer{};
+  timeText_.clear();
+  timeListed_ = true;
+  framesInFile_ = 0;
+  progress_ = 0;
+  records_ = RecordStores{};
+  images_.Clear(0);
+  currentLogPath_.clear();
+  timePool_ = TextList{};
+  outputs_ = LineList{timePool_};
+  payloads_ = ByteArena{};
+  frames_ = {};
+  hexDump_ = {};
+  for (auto& box : boxes_) box.clear();
+  label4_.clear();
+  timePool_.Append(timeText_);
+}
+
 namespace {
 
 struct KindRange {

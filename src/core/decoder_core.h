@@ -13,6 +13,7 @@
 #include "decoders/record_stores.h"
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
+#include "base/line_list.h"
 #include "base/text_list.h"
 
 namespace norvala {
@@ -70,6 +71,9 @@ class DecoderCore {
   // What File > Open clears before it asks for files: records, image store
   // (every pixel 0), FramesInFile, List6.
   void BeginBatch();
+  // Everything as a new core has it, the image store included: one core can
+  // serve many runs that must not see each other (the fuzzer's inputs).
+  void ResetToStart();
   void SetCurrentLogPath(std::string path) { currentLogPath_ = std::move(path); }
   const std::string& CurrentLogPath() const { return currentLogPath_; }
 
@@ -92,7 +96,7 @@ class DecoderCore {
 
   // --- Frame lists -------------------------------------------------------
   // List2: TLM and CAM lines of every batch since start-up.
-  const TextList& Outputs() const { return outputs_; }
+  const LineList& Outputs() const { return outputs_; }
   // List4 / List5: one item per data frame since start-up.
   std::size_t FrameCount() const { return frames_.size(); }
   const FrameEntry& Entry(std::size_t i) const { return frames_[i]; }
@@ -111,6 +115,8 @@ class DecoderCore {
   void HandleFrame(const std::uint8_t* bytes, std::uint64_t length);
   void HandleTimestamp(std::uint64_t length);
   void HandleDataFrame(std::uint64_t length);
+  // The current time text as the pool's last entry.
+  void ListTime();
   void ShowFileSummary();
 
   CoreObserver silent_;
@@ -125,8 +131,9 @@ class DecoderCore {
   ImageStore images_;
   std::string currentLogPath_;
 
-  TextList outputs_;
   TextList timePool_;
+  // Request lines share their time text with the pool.
+  LineList outputs_{timePool_};
   ByteArena payloads_;
   ChunkedVector<FrameEntry> frames_;
   ChunkedVector<std::uint64_t> hexDump_;

@@ -169,12 +169,12 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
     const std::string_view dumpHead(head);
     const std::string_view id1 = dumpHead.substr(0, 11);
     const std::string_view id2 = dumpHead.size() >= 13 ? dumpHead.substr(12, 11) : std::string_view{};
-    std::string line = timeText_;
-    line += " | tlm on request | frame: ";
+    ListTime();
+    std::string line = " | tlm on request | frame: ";
     line += id1;
     line += " | cmd: ";
     line += id2;
-    outputs_.Append(line);
+    outputs_.AppendBehind(static_cast<std::uint32_t>(timePool_.size() - 1), line);
   }
   // ID1 begins with "05 06": the payload's first two bytes.
   if (payloadLength >= 2 && payload[0] == 0x05 && payload[1] == 0x06) {
@@ -182,10 +182,7 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
     DecodeCamPacket(frame_, records_.CamCount, images_, outputs_);
   }
 
-  if (!timeListed_) {
-    timePool_.Append(timeText_);
-    timeListed_ = true;
-  }
+  ListTime();
   FrameEntry entry{};
   entry.payloadOffset = payloads_.Append(payload, payloadLength);
   entry.number = static_cast<std::uint64_t>(framesInFile_);
@@ -194,6 +191,13 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   entry.tag = tag;
   hexDump_.push_back(frames_.size());
   frames_.push_back(entry);
+}
+
+void DecoderCore::ListTime() {
+  if (!timeListed_) {
+    timePool_.Append(timeText_);
+    timeListed_ = true;
+  }
 }
 
 void DecoderCore::AppendPayloadDump(std::size_t i, std::string& out) const {

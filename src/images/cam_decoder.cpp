@@ -33,7 +33,7 @@ int CamGroupPixel(const FrameBuffer& fb, int group, int k) {
 }
 
 void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store,
-                     TextList& outputs) {
+                     LineList& outputs) {
   ++camCount;
   const std::uint8_t slotId = *fb.At(kCamSlotIdPosition);
   const auto address = ReadU32LE(fb, kCamAddressPosition);

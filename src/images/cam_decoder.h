@@ -7,7 +7,7 @@
 
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
-#include "base/text_list.h"
+#include "base/line_list.h"
 
 namespace norvala {
 
@@ -29,6 +29,6 @@ int CamGroupPixel(const FrameBuffer& fb, int group, int k);
 
 // Counts the chunk, lists it in outputs and unpacks its pixels into the store.
 void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store,
-                     TextList& outputs);
+                     LineList& outputs);
 
 }  // namespace norvala
