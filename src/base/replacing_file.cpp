@@ -89,7 +89,10 @@ bool ReplacingFile::Open() {
   struct stat st {};
   const bool exists = ::lstat(target_.c_str(), &st) == 0;
   const bool regular = exists && S_ISREG(st.st_mode);
-  if (exists && S_ISDIR(st.st_mode)) return Fail("is a folder");
+  if (exists && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return Fail();
+  }
   if (exists && !regular && !S_ISLNK(st.st_mode)) {
     // A device or FIFO cannot be replaced by a file: it is written to.
     return OpenInPlace(/*truncate=*/false);
