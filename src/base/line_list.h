@@ -25,6 +25,11 @@ class LineList {
   void AppendBehind(std::uint32_t head, std::string_view tail);
 
   std::size_t size() const { return items_.size(); }
+  // No lines, keeping the first chunks of memory for the next ones.
+  void Clear() {
+    tails_.Clear();
+    items_.clear();
+  }
   std::string operator[](std::size_t i) const;
   void AppendTo(std::size_t i, std::string& out) const;
 

@@ -27,14 +27,16 @@ void DecoderCore::ResetToStart() {
   timeListed_ = true;
   framesInFile_ = 0;
   progress_ = 0;
-  records_ = RecordStores{};
+  records_.ResetToStart();
   images_.Clear(0);
   currentLogPath_.clear();
-  timePool_ = TextList{};
-  outputs_ = LineList{timePool_};
-  payloads_ = ByteArena{};
-  frames_ = {};
-  hexDump_ = {};
+  // Cleared rather than made anew: what the stores hold is not handed back,
+  // so that the next run does not pay for fresh pages.
+  timePool_.Clear();
+  outputs_.Clear();
+  payloads_.Clear();
+  frames_.clear();
+  hexDump_.clear();
   for (auto& box : boxes_) box.clear();
   label4_.clear();
   timePool_.Append(timeText_);
