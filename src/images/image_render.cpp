@@ -12,6 +12,14 @@
 #include "base/read_file.h"
 #include "base/replacing_file.h"
 
+// Loops over every cell of a picture: under a fuzzer their coverage callbacks
+// would cost most of each run and tell nothing.
+#if defined(__clang__)
+#define NORVALA_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define NORVALA_NO_COVERAGE
+#endif
+
 namespace norvala {
 
 RenderGains GainsFromSliders(int redValue, int blueValue, int greenValue) {
@@ -45,7 +53,7 @@ std::uint8_t Channel(int v, double gain) {
 // million points, so rounding each v once pays.
 class ColourTable {
  public:
-  explicit ColourTable(const RenderGains& gains) : rgb_(32768 * 3) {
+  NORVALA_NO_COVERAGE explicit ColourTable(const RenderGains& gains) : rgb_(32768 * 3) {
     for (int v = 0; v < 32768; ++v) {
       const Rgb c = ColourOf(v, gains);
       rgb_[static_cast<std::size_t>(v) * 3] = c.r;
@@ -73,7 +81,7 @@ int ViewExtent(int count, double scale) {
   return static_cast<int>(std::floor(static_cast<float>((count - 1) * scale))) + 1;
 }
 
-void DrawWithTable(const ImageStore& store, int slot, const ColourTable& colours, double scale,
+NORVALA_NO_COVERAGE void DrawWithTable(const ImageStore& store, int slot, const ColourTable& colours, double scale,
                    ValueCarry& carry, RgbRaster& view) {
   const int w = ViewExtent(ImageStore::kWidth, scale);
   const int h = ViewExtent(ImageStore::kHeight, scale);
