@@ -34,7 +34,7 @@ using PictureWriter = std::function<bool(const std::string& path, std::string& r
 struct SnapshotResult {
   std::string path;
   bool saved = false;
-  std::string status;  // for Label3
+  std::string status;  // for the status line
 };
 
 // Saves the picture under SnapshotPath (with ".bmp" appended when that is
