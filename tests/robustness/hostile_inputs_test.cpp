@@ -379,7 +379,7 @@ TEST_F(HostileInputs, FolderThatTakesNoNewFileGetsItsFilesWrittenInPlace) {
   const RunResult r = Exec({"--export", "--json", "out.json", log}, /*asNobody=*/true);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(fs::file_size(work / "new_image.fits"), 6u + 2457600u);
-  EXPECT_FALSE(nlohmann::json::parse(ReadAll(work / "out.json"), nullptr, false).is_discarded());
+  EXPECT_FALSE(nlohmann::json::parse(test::ReadFile(work / "out.json"), nullptr, false).is_discarded());
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(work.path())) ++entries;
   EXPECT_EQ(entries, 5u);  // notes.txt, the log, header.txt and the two outputs
@@ -389,7 +389,7 @@ TEST_F(HostileInputs, FolderThatTakesNoNewFileGetsItsFilesWrittenInPlace) {
 // stays as it was. Names of any legal length work.
 TEST_F(HostileInputs, PlantedSymlinksAreReplacedAndLongNamesWork) {
   const std::string log = Log(std::string(247, 'n') + ".kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
-  const std::string victim = ReadAll(work / "notes.txt");
+  const std::string victim = test::ReadFile(work / "notes.txt");
   fs::create_directory(work / "pngs");
   const fs::path links[] = {work / "out.json", work / "new_image.fits", work / "pngs" / "slot1.png", work / "header.txt"};
   for (const auto& link : links) fs::create_symlink(work / "notes.txt", link);
@@ -401,14 +401,14 @@ TEST_F(HostileInputs, PlantedSymlinksAreReplacedAndLongNamesWork) {
   EXPECT_EQ(r.status, 0) << r.err;
   const RunResult l = Exec({"--json", longJson, log}, false);
   EXPECT_EQ(l.status, 0) << l.err;
-  EXPECT_FALSE(nlohmann::json::parse(ReadAll(work / longJson), nullptr, false).is_discarded());
+  EXPECT_FALSE(nlohmann::json::parse(test::ReadFile(work / longJson), nullptr, false).is_discarded());
 
-  EXPECT_EQ(ReadAll(work / "notes.txt"), victim);
+  EXPECT_EQ(test::ReadFile(work / "notes.txt"), victim);
   EXPECT_FALSE(fs::exists(work / "missing-header"));
   for (const auto& p : {links[0], links[1], links[2]}) EXPECT_FALSE(fs::is_symlink(p)) << p;
-  EXPECT_FALSE(nlohmann::json::parse(ReadAll(work / "out.json"), nullptr, false).is_discarded());
+  EXPECT_FALSE(nlohmann::json::parse(test::ReadFile(work / "out.json"), nullptr, false).is_discarded());
   EXPECT_EQ(fs::file_size(work / "new_image.fits"), 2457600u);
-  EXPECT_EQ(ReadAll(work / "pngs" / "slot1.png").substr(1, 3), "PNG");
+  EXPECT_EQ(test::ReadFile(work / "pngs" / "slot1.png").substr(1, 3), "PNG");
 }
 
 // Every failed write ends the run with status 1 and one line that names the
