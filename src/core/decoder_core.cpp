@@ -38,7 +38,7 @@ void DecoderCore::ResetToStart() {
   frames_.clear();
   hexDump_.clear();
   for (auto& box : boxes_) box.clear();
-  label4_.clear();
+  obcLabel_.clear();
   timePool_.Append(timeText_);
 }
 
