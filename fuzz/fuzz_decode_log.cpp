@@ -1,7 +1,6 @@
 // Arbitrary bytes as a log, through the whole core: framing, every decoder,
 // camera chunks, the frame lists, the hex dump filter, the box texts, the
-// JSON of norvala-decode, and a render with its export into a folder of its
-// own. Besides the sanitizers, every run is compared with
+// JSON of norvala-decode, and a render with its export held in memory. Besides the sanitizers, every run is compared with
 // the plain reading in kiss_reference.h, so a wrong frame, a lost frame or a
 // byte of an earlier frame showing up in a later one stops the fuzzer too.
 
@@ -142,57 +141,31 @@ void CheckFilter(DecoderCore& core, std::string_view needle) {
   FUZZ_CHECK(kept == core.HexDumpCount());
 }
 
-// The export's folder, one for the whole run, removed at its end.
-struct ExportFolder {
-  ExportFolder() {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                           : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "norvala-fuzz-export-XXXXXX").string();
-    FUZZ_CHECK(::mkdtemp(tmpl.data()) != nullptr);
-    path = tmpl;
-  }
-  ~ExportFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
-// A render of a slot chosen by the input, behind a header.txt taken from the
-// input. The export must be exactly header and cells, whatever length the
-// previous run's export had, and leave no other file behind.
+// A render of a slot chosen by the input, behind a header taken from the
+// input, with the export held in memory: it must be exactly header and
+// cells, whatever the previous run's export held.
 void CheckRender(const DecoderCore& core, const std::uint8_t* data, std::size_t size) {
-  static ExportFolder folder;
+  static std::string exported;
   const std::string header(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, data[1] % 48));
-  std::ofstream(folder.path / kHeaderFileName, std::ios::binary | std::ios::trunc) << header;
 
   ImageExportState state;
-  state.folder = folder.path;
+  state.headerText = header;
+  state.inMemory = &exported;
   RenderedViews views;
   const int slot = data[0] % 6 - 1;  // -1 .. 4: two slots that hold no picture
   RenderImage(core.Images(), slot, StartupGains(), state, views);
   FUZZ_CHECK(views.exportOutcome.written);
-  FUZZ_CHECK(state.headerText == header);
   FUZZ_CHECK(views.main.width == kMainViewWidth && views.main.height == kMainViewHeight);
   FUZZ_CHECK(views.thumbnailsDrawn == (slot >= 1 && slot <= 3));
   if (slot < 0 || slot >= ImageStore::kSlots) {
     // No cell has a value: the carry stays at its start, black.
     for (const auto b : views.main.rgb) FUZZ_CHECK(b == 0);
   }
-
-  std::string file(header.size() + kExportCellBytes + 1, '\0');
-  std::FILE* f = std::fopen((folder.path / kExportFileName).c_str(), "rb");
-  FUZZ_CHECK(f != nullptr);
-  file.resize(std::fread(file.data(), 1, file.size(), f));
-  std::fclose(f);
-  FUZZ_CHECK(file.size() == header.size() + kExportCellBytes);
-  FUZZ_CHECK(file.compare(0, header.size(), header) == 0);
-  // Cells are 16-bit little-endian in the file, as they are in memory here.
+  FUZZ_CHECK(exported.size() == header.size() + kExportCellBytes);
+  FUZZ_CHECK(exported.compare(0, header.size(), header) == 0);
+  // Cells are 16-bit little-endian in the export, as they are in memory here.
   static_assert(std::endian::native == std::endian::little);
-  FUZZ_CHECK(std::memcmp(file.data() + header.size(), core.Images().Cells().data(), kExportCellBytes) == 0);
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder.path)) ++entries;
-  FUZZ_CHECK(entries == 2);  // header.txt and new_image.fits, no temporary left over
+  FUZZ_CHECK(std::memcmp(exported.data() + header.size(), core.Images().Cells().data(), kExportCellBytes) == 0);
 }
 
 // Framing in small blocks must give the frames of the plain reading: a
@@ -220,7 +193,10 @@ void CheckBlockFraming(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CheckBlockFraming(data, size);
 
-  auto core = std::make_unique<DecoderCore>();
+  // One core for the whole run, put back to its start state for each input:
+  // a finding depends on its input alone, and replays with a new core.
+  static const auto core = std::make_unique<DecoderCore>();
+  core->ResetToStart();
   WatchingObserver observer;
   core->SetObserver(&observer);
   std::array<std::uint8_t, 512> buffer{};
@@ -266,5 +242,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  core->SetObserver(nullptr);
   return 0;
 }

@@ -34,7 +34,9 @@ done
 cmake --build "$build" -j2 --target "${build_targets[@]}"
 
 "$build/tests/robustness/make_kiss_logs" seeds "$build/seeds" >/dev/null
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
+# A small quarantine: inputs live for a millisecond, and a large one turns
+# every allocation into fresh pages (a third of the speed).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:quarantine_size_mb=32}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 status=0

@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QStyleFactory>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
+
+#include "base/path_text.h"
 
 #include "core/decoder_core.h"
 #include "core/conf_ini.h"
@@ -21,7 +24,14 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
   const std::string programFolder = QApplication::applicationDirPath().toStdString();
-  norvala::ConfSettings settings = norvala::LoadConfIni(programFolder, norvala::DefaultConfSettings(programFolder));
+  std::string confProblem;
+  norvala::ConfSettings settings =
+      norvala::LoadConfIni(programFolder, norvala::DefaultConfSettings(programFolder), &confProblem);
+  // The window starts with the defaults; the reason goes where a start-up problem is looked for.
+  if (!confProblem.empty()) {
+    std::fprintf(stderr, "norvala-decoder: conf.ini not read, defaults used: %s\n",
+                 norvala::PrintablePath(confProblem).c_str());
+  }
 
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::Form1 window(*core, std::move(settings), std::make_unique<norvala::QtLogFileDialog>());

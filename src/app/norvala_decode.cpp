@@ -2,17 +2,34 @@
 // prints a summary or the batch state as JSON; streams every record into
 // CSV or JSON Lines, writes FITS pictures and a log report.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "live_cli.h"
+#include "base/path_text.h"
+#include "base/replacing_file.h"
 #include "core/batch_json.h"
 #include "images/image_render.h"
 #include "images/png_file.h"
 #include "data_out_options.h"
+
+namespace {
+
+// An empty FILE or DIR is a slip of the shell ("--json $UNSET"), not a request.
+const CLI::Validator kNotEmpty(
+    [](std::string& value) { return value.empty() ? std::string("an empty name") : std::string(); }, "", "not empty");
+
+void SayCannotWrite(const std::string& what, const std::string& reason) {
+  std::cerr << "norvala-decode: cannot write " << what << ": " << reason << "\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Decode Norvala-1 KISS logs as one batch, as File > Open does."};
@@ -21,11 +38,13 @@ int main(int argc, char** argv) {
   bool exportImages = false;
   std::string pngDir;
   app.add_option("--json", jsonPath, "write the batch state as JSON to FILE ('-' for standard output)")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(kNotEmpty);
   app.add_flag("--export", exportImages,
                "after the batch render slot 2, writing header.txt and new_image.fits in the working directory");
   app.add_option("--png", pngDir, "write slot1.png, slot2.png and slot3.png (640 x 480, start-up gains) into DIR")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(kNotEmpty);
   norvala::LiveArgs live;
   norvala::AddLiveOptions(app, live);
   norvala::DataOutOptions dataOut;
@@ -68,7 +87,7 @@ int main(int argc, char** argv) {
 
   for (const auto& f : files) {
     if (!f.result.readable) {
-      std::cerr << "norvala-decode: cannot read " << f.path << ": " << f.result.error << "\n";
+      std::cerr << "norvala-decode: cannot read " << norvala::PrintablePath(f.path) << ": " << f.result.error << "\n";
       status = 1;
     }
   }
@@ -78,8 +97,12 @@ int main(int argc, char** argv) {
     norvala::ImageExportState exportState;
     norvala::RenderedViews views;
     norvala::RenderImage(core->Images(), 2, norvala::StartupGains(), exportState, views);
+    if (!views.exportOutcome.headerRead) {
+      std::cerr << "norvala-decode: " << norvala::kHeaderFileName << " not read (" << views.exportOutcome.headerError
+                << "): export without header\n";
+    }
     if (!views.exportOutcome.written) {
-      std::cerr << "norvala-decode: export not written: " << views.exportOutcome.error << "\n";
+      std::cerr << "norvala-decode: export not written: " << norvala::PrintablePath(views.exportOutcome.error) << "\n";
       status = 1;
     }
   }
@@ -90,29 +113,47 @@ int main(int argc, char** argv) {
       const auto path = std::filesystem::path(pngDir) / ("slot" + std::to_string(slot) + ".png");
       std::string error;
       if (!norvala::WritePng(norvala::RenderFullSlot(core->Images(), slot, norvala::StartupGains()), path, error)) {
-        std::cerr << "norvala-decode: cannot write " << path.string() << ": " << error << "\n";
+        SayCannotWrite(norvala::PrintablePath(path.string()), error);
         status = 1;
       }
     }
   }
 
-  std::ios::sync_with_stdio(false);
+  // Standard output through a buffer of our own, so that a failed write
+  // (a full disk, a closed terminal) is seen and named.
+  int stdoutErrno = 0;
+  norvala::SinkBuffer stdoutBuffer([&](const char* data, std::size_t n) {
+    if (norvala::WriteAllToFd(STDOUT_FILENO, data, n)) return true;
+    stdoutErrno = errno;
+    return false;
+  });
+  std::ostream out(&stdoutBuffer);
   if (dataOut.report) {
-    dataRun.WriteReport(std::cout);
+    dataRun.WriteReport(out);
   } else if (jsonPath == "-") {
-    norvala::WriteBatchJson(*core, files, std::cout);
-    std::cout.flush();
+    norvala::WriteBatchJson(*core, files, out);
   } else if (dataOut.jsonlPath != "-") {
-    norvala::WriteBatchSummary(*core, files, std::cout);
+    norvala::WriteBatchSummary(*core, files, out);
   }
   if (!jsonPath.empty() && jsonPath != "-") {
-    std::ofstream out(jsonPath, std::ios::binary);
-    if (out) norvala::WriteBatchJson(*core, files, out);
-    if (!out) {
-      std::cerr << "norvala-decode: cannot write " << jsonPath << "\n";
+    norvala::ReplacingFile file(jsonPath);
+    bool ok = file.Open();
+    if (ok) {
+      norvala::SinkBuffer buffer([&file](const char* data, std::size_t n) { return file.Write(data, n); });
+      std::ostream json(&buffer);
+      norvala::WriteBatchJson(*core, files, json);
+      json.flush();
+      ok = !buffer.Failed() && json.good() && file.Commit(/*syncToDisk=*/true);
+    }
+    if (!ok) {
+      SayCannotWrite(norvala::PrintablePath(jsonPath), file.Error());
       status = 1;
     }
   }
-  if (!std::cout) status = 1;
+  out.flush();
+  if (stdoutBuffer.Failed()) {
+    SayCannotWrite("standard output", std::strerror(stdoutErrno));
+    status = 1;
+  }
   return status;
 }

@@ -20,6 +20,11 @@ class ByteArena {
     return chunks_[offset / kChunk].get() + offset % kChunk;
   }
   std::uint64_t BytesHeld() const { return chunks_.size() * kChunk; }
+  // Forgets every block, keeping the first chunk for the next ones.
+  void Clear() {
+    if (chunks_.size() > 1) chunks_.resize(1);
+    used_ = chunks_.empty() ? kChunk : 0;
+  }
 
  private:
   std::vector<std::unique_ptr<char[]>> chunks_;

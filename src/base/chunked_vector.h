@@ -3,6 +3,7 @@
 // growing a list of millions never copies what is already there and never
 // needs twice its size at once.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -23,10 +24,11 @@ class ChunkedVector {
   T& operator[](std::size_t i) { return chunks_[i / ChunkElements][i % ChunkElements]; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  // Keeps the first n elements (n <= size()).
+  // Keeps the first n elements (n <= size()), and the first chunk for the
+  // elements to come.
   void truncate(std::size_t n) {
     size_ = n;
-    chunks_.resize((n + ChunkElements - 1) / ChunkElements);
+    chunks_.resize(std::min(chunks_.size(), std::max<std::size_t>(1, (n + ChunkElements - 1) / ChunkElements)));
   }
   void clear() { truncate(0); }
 

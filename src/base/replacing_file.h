@@ -1,10 +1,29 @@
 #pragma once
-// A file written whole under a temporary name in its target's folder and
-// renamed over the target only when every byte is written: a failure at any
-// point leaves an earlier file of that name as it was.
+// The one door through which this program writes a file. Every output (the
+// export, the payload files, snapshots, PNGs, JSON, and any new one) goes
+// through ReplacingFile, or through WriteWholeFile / ReplacingStream on top
+// of it:
+//
+//   ReplacingFile file(path);
+//   bool ok = file.Open() && file.Write(bytes, n) && file.Commit(/*syncToDisk=*/true);
+//   if (!ok) report(path, file.Error());
+//
+// The bytes go to a temporary file beside the target, renamed over the target
+// only when every byte is written: a failure at any point leaves an earlier
+// file of that name as it was, and removes the temporary file (also when the
+// program is stopped by SIGINT or SIGTERM). A symlink in the target's place is
+// replaced, never written through. A target the user may not write is refused,
+// as writing it in place would be. Where the folder takes no new file but the
+// existing target may be written, the target is written in place (not
+// atomic, but what the user asked for); so is a device or FIFO named as the
+// target (/dev/stdout, /dev/full).
 
 #include <cstddef>
+#include <functional>
+#include <streambuf>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace norvala {
 
@@ -23,16 +42,51 @@ class ReplacingFile {
   // reach the disk first.
   bool Commit(bool syncToDisk);
 
-  // Why the last step failed.
+  const std::string& Target() const { return target_; }
+  // Why the last step failed ("Permission denied", "No space left on device").
   const std::string& Error() const { return error_; }
+  // The target is written in place rather than replaced.
+  bool InPlace() const { return inPlace_; }
 
  private:
   bool Fail();
+  bool Fail(const char* reason);
+  bool OpenInPlace(bool truncate);
+  void Discard();
 
   std::string target_;
   std::string temp_;
   int fd_ = -1;
+  int slot_ = -1;  // in the registry of temporary files removed on a signal
+  bool inPlace_ = false;
   std::string error_;
 };
+
+// Writes `bytes` as the whole file `target`; false with `error` when not.
+bool WriteWholeFile(const std::string& target, std::string_view bytes, bool syncToDisk, std::string& error);
+
+// A std::ostream's buffer that hands its bytes on in large pieces and
+// remembers the first failure; nothing is handed on after it.
+class SinkBuffer : public std::streambuf {
+ public:
+  using Sink = std::function<bool(const char* data, std::size_t n)>;
+  explicit SinkBuffer(Sink sink, std::size_t size = std::size_t{1} << 20);
+  bool Failed() const { return failed_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  bool Drain();
+  Sink sink_;
+  std::vector<char> buffer_;
+  bool failed_ = false;
+};
+
+// Writes n bytes to a file descriptor, going on after EINTR and short
+// writes; errno tells why when false.
+bool WriteAllToFd(int fd, const void* data, std::size_t n);
 
 }  // namespace norvala

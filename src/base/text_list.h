@@ -14,6 +14,11 @@ class TextList {
  public:
   void Append(std::string_view text);
   std::size_t size() const { return items_.size(); }
+  // No texts, keeping the first chunks of memory for the next ones.
+  void Clear() {
+    arena_.Clear();
+    items_.clear();
+  }
   std::string_view operator[](std::size_t i) const {
     const Item& it = items_[i];
     return {arena_.At(it.offset), it.length};

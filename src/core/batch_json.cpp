@@ -1,5 +1,7 @@
 #include "core/batch_json.h"
 
+#include "base/path_text.h"
+
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -206,7 +208,7 @@ std::string Printable(std::string_view text) {
 
 void WriteBatchSummary(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& out) {
   for (const auto& f : files) {
-    out << "file " << f.path << ": ";
+    out << "file " << PrintablePath(f.path) << ": ";
     if (f.result.readable) {
       out << f.frames << " data frames, " << f.result.bytes << " bytes\n";
     } else {

@@ -1,8 +1,8 @@
 #include "core/conf_ini.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cerrno>
+
+#include "base/read_file.h"
 
 namespace norvala {
 
@@ -63,14 +63,16 @@ ConfSettings DefaultConfSettings(const std::string& programFolder) {
   return s;
 }
 
-ConfSettings LoadConfIni(const std::string& programFolder, ConfSettings defaults) {
+ConfSettings LoadConfIni(const std::string& programFolder, ConfSettings defaults, std::string* problem) {
   std::string path = programFolder;
   if (!path.empty() && path.back() != '/') path += '/';
   path += "conf.ini";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return defaults;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParseConfIni(text, std::move(defaults));
+  const SmallFile file = ReadSmallFile(path);
+  if (!file.text) {
+    if (problem != nullptr && file.errorNumber != ENOENT) *problem = path + ": " + file.error;
+    return defaults;
+  }
+  return ParseConfIni(*file.text, std::move(defaults));
 }
 
 }  // namespace norvala

@@ -26,7 +26,10 @@ ConfSettings ParseConfIni(std::string_view text, ConfSettings defaults);
 // "/", and the "S" button is shown.
 ConfSettings DefaultConfSettings(const std::string& programFolder);
 
-// Reads `programFolder`/conf.ini; a missing or unreadable file gives `defaults`.
-ConfSettings LoadConfIni(const std::string& programFolder, ConfSettings defaults);
+// Reads `programFolder`/conf.ini; a missing or unreadable file gives
+// `defaults`. Only a regular file of at most kSmallFileLimit bytes is read;
+// when one that is there cannot be read, `problem` says why (a missing file
+// is no problem: the defaults are what it would hold).
+ConfSettings LoadConfIni(const std::string& programFolder, ConfSettings defaults, std::string* problem = nullptr);
 
 }  // namespace norvala

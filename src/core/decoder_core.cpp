@@ -22,6 +22,29 @@ void DecoderCore::BeginBatch() {
   hexDump_.clear();
 }
 
+void DecoderCore::ResetToStart() {
+  frame_ = FrameBuffer{};
+  timeText_.clear();
+  timeListed_ = true;
+  framesInFile_ = 0;
+  progress_ = 0;
+  records_.ResetToStart();
+  records_.DecodePastCapacity(false);
+  images_.Clear(0);
+  coverage_.Clear();
+  currentLogPath_.clear();
+  // Cleared rather than made anew: what the stores hold is not handed back,
+  // so that the next run does not pay for fresh pages.
+  timePool_.Clear();
+  outputs_.Clear();
+  payloads_.Clear();
+  frames_.clear();
+  hexDump_.clear();
+  for (auto& box : boxes_) box.clear();
+  obcLabel_.clear();
+  timePool_.Append(timeText_);
+}
+
 namespace {
 
 struct KindRange {

@@ -15,6 +15,7 @@
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/kiss_framer.h"
+#include "base/line_list.h"
 #include "base/text_list.h"
 
 namespace norvala {
@@ -143,6 +144,9 @@ class DecoderCore {
   // What File > Open clears before it asks for files: records, image store
   // (every pixel 0), FramesInFile, the hex dump list.
   void BeginBatch();
+  // Everything as a new core has it, the image store included: one core can
+  // serve many runs that must not see each other (the fuzzer's inputs).
+  void ResetToStart();
   void SetCurrentLogPath(std::string path) { currentLogPath_ = std::move(path); }
   const std::string& CurrentLogPath() const { return currentLogPath_; }
 
@@ -179,7 +183,7 @@ class DecoderCore {
 
   // --- Frame lists -------------------------------------------------------
   // The outputs list: TLM and CAM lines of every batch since start-up.
-  const TextList& Outputs() const { return outputs_; }
+  const LineList& Outputs() const { return outputs_; }
   // The frame time list and the payload list: one item per data frame since start-up.
   std::size_t FrameCount() const { return frames_.size(); }
   const FrameEntry& Entry(std::size_t i) const { return frames_[i]; }
@@ -198,6 +202,8 @@ class DecoderCore {
   void HandleFrame(const std::uint8_t* bytes, std::uint64_t length);
   void HandleTimestamp(std::uint64_t length);
   void HandleDataFrame(std::uint64_t length);
+  // The current time text as the pool's last entry.
+  void ListTime();
   void ShowFileSummary();
   // Hands on what passed packet test `test` made: coverage, sink events.
   void AfterTest(std::size_t test, const RecordPlace& at);
@@ -220,8 +226,9 @@ class DecoderCore {
   CamCoverage coverage_;
   std::string currentLogPath_;
 
-  TextList outputs_;
   TextList timePool_;
+  // Request lines share their time text with the pool.
+  LineList outputs_{timePool_};
   ByteArena payloads_;
   ChunkedVector<FrameEntry> frames_;
   ChunkedVector<std::uint64_t> hexDump_;

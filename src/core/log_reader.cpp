@@ -33,8 +33,9 @@ constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 struct FrameWork {
   PacketContext packet;
   ImageStore& images;
-  TextList& outputs;
+  LineList& outputs;
   std::span<const std::uint8_t> payload;
+  std::uint32_t timeIndex;  // of the frame's time in the time pool
 };
 
 // A frame passes a test when its payload holds `needs` bytes and the
@@ -66,12 +67,13 @@ void ListTelemetryRequest(FrameWork& w) {
   const std::string_view dumpHead(head);
   const std::string_view frameIds = dumpHead.substr(0, 11);
   const std::string_view commandIds = dumpHead.size() >= 13 ? dumpHead.substr(12, 11) : std::string_view{};
-  std::string line = w.packet.timeText;
-  line += " | tlm on request | frame: ";
+  // Behind the time text, shared with the time pool rather than copied: a
+  // request line may be one byte of log behind a time text of 511.
+  std::string line = " | tlm on request | frame: ";
   line += frameIds;
   line += " | cmd: ";
   line += commandIds;
-  w.outputs.Append(line);
+  w.outputs.AppendBehind(w.timeIndex, line);
 }
 
 // Every test runs, in this order; a frame may pass several, and the last it
@@ -229,7 +231,9 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   observer_->ProgressValue(progress_);
 
   PacketTag tag = PacketTag::Unk;
-  FrameWork work{{frame_, timeText_, records_}, images_, outputs_, payload};
+  ListTime();
+  FrameWork work{{frame_, timeText_, records_}, images_, outputs_, payload,
+                 static_cast<std::uint32_t>(timePool_.size() - 1)};
   const RecordPlace at{currentLogPath_, static_cast<std::uint64_t>(framesInFile_), timeText_};
   std::uint16_t passed = 0;
   for (std::size_t t = 0; t < kPacketTests.size(); ++t) {
@@ -242,10 +246,6 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
     }
   }
 
-  if (!timeListed_) {
-    timePool_.Append(timeText_);
-    timeListed_ = true;
-  }
   FrameEntry entry{};
   entry.payloadOffset = payloads_.Append(reinterpret_cast<const char*>(payload.data()), payloadLength);
   entry.number = static_cast<std::uint64_t>(framesInFile_);
@@ -255,6 +255,13 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   hexDump_.push_back(frames_.size());
   frames_.push_back(entry);
   if (sink_ != nullptr) sink_->OnFrame(at, {length, frame_.Run(FrameBuffer::kFirst, FrameBuffer::kLast)->data(), false, passed, tag});
+}
+
+void DecoderCore::ListTime() {
+  if (!timeListed_) {
+    timePool_.Append(timeText_);
+    timeListed_ = true;
+  }
 }
 
 void DecoderCore::AppendPayloadDump(std::size_t i, std::string& out) const {

@@ -1,6 +1,7 @@
 #include "core/payload_export.h"
 
 #include "core/decoder_core.h"
+#include "base/read_file.h"
 #include "base/replacing_file.h"
 #include "base/text_util.h"
 
@@ -26,6 +27,9 @@ PayloadFileResult WritePayloadFile(const DecoderCore& core, PayloadForm form) {
     result.status = "No payload file written: no log has been decoded yet";
     return result;
   }
+  // The same file by another name (a folder reached through a symlink):
+  // never the log.
+  if (SameFile(result.path, core.CurrentLogPath())) result.path += ".hex";
   ReplacingFile file(result.path);
   bool ok = file.Open();
   std::string buffer;

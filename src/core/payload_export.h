@@ -27,7 +27,8 @@ struct PayloadFileResult {
 
 // Writes every item of the payload list (with the frame time list's time in
 // the second form), each line ending in CR LF, one byte per character, to
-// PayloadFilePath of the current log. The file is written whole beside its target and renamed into
+// PayloadFilePath of the current log (with ".hex" appended when that path
+// reaches the log itself, through a symlinked folder). The file is written whole beside its target and renamed into
 // place, so a failure leaves an earlier file as it was.
 PayloadFileResult WritePayloadFile(const DecoderCore& core, PayloadForm form);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "base/read_file.h"
 #include "base/text_util.h"
 
 extern char** environ;
@@ -19,7 +20,11 @@ std::string SnapshotPath(std::string_view imagePath, std::string_view logPath) {
   std::string path(imagePath);
   path += "norvala_";
   path += ReplaceAll(name, "norvala_", "");
-  return ReplaceAll(path, "kss", "bmp");
+  std::string picture = ReplaceAll(path, "kss", "bmp");
+  // Without "kss" the name could be the log's own (norvala_pass.KSS in
+  // ImagePath), so the picture gets an extension of its own.
+  if (picture == path && !logPath.empty()) picture += ".bmp";
+  return picture;
 }
 
 std::vector<std::string> ConverterArguments(const std::string& picturePath) {
@@ -51,6 +56,8 @@ SnapshotResult SaveSnapshot(std::string_view imagePath, std::string_view logPath
                             const ProgramStarter& start) {
   SnapshotResult result;
   result.path = SnapshotPath(imagePath, logPath);
+  // The same file by another name (a folder reached through a symlink).
+  if (!logPath.empty() && SameFile(result.path, std::string(logPath))) result.path += ".bmp";
   std::string reason;
   result.saved = write(result.path, reason);
   if (!result.saved) {

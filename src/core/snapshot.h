@@ -11,7 +11,8 @@ namespace norvala {
 
 // ImagePath, "norvala_" and the log's file name (the part after the last
 // "/", with every "norvala_" taken out), then every "kss" in the whole path
-// turned into "bmp". No log yet gives ImagePath + "norvala_".
+// turned into "bmp". A path without "kss" gets ".bmp" appended instead, so
+// that it never names the log. No log yet gives ImagePath + "norvala_".
 std::string SnapshotPath(std::string_view imagePath, std::string_view logPath);
 
 // The converter's argument vector, program name first: the picture path is
@@ -36,7 +37,8 @@ struct SnapshotResult {
   std::string status;  // for the status line
 };
 
-// Saves the picture under SnapshotPath and, once it is saved, hands it to
+// Saves the picture under SnapshotPath (with ".bmp" appended when that is
+// the log itself by another name) and, once it is saved, hands it to
 // the converter without waiting; a converter that cannot start is ignored.
 SnapshotResult SaveSnapshot(std::string_view imagePath, std::string_view logPath, const PictureWriter& write,
                             const ProgramStarter& start = StartProgramDetached);

@@ -1,12 +1,14 @@
 #include "decoders/record_stores.h"
 
+#include <algorithm>
+
 namespace norvala {
 
 namespace {
 
 template <typename Record, std::size_t N>
-Record* Append(std::array<Record, N>& store, Record* spare, std::int64_t& count, const std::string& timeText,
-               bool rolling) {
+Record* Append(std::array<Record, N>& store, Record* spare, std::int64_t& count, RecordStores::HandedOut& handedOut,
+               const std::string& timeText, bool rolling) {
   ++count;
   if (count > static_cast<std::int64_t>(N)) {
     if (rolling) {
@@ -22,6 +24,8 @@ Record* Append(std::array<Record, N>& store, Record* spare, std::int64_t& count,
     spare->UtcText = timeText;
     return spare;
   }
+  handedOut.sinceReset = std::max(handedOut.sinceReset, count);
+  handedOut.sinceStart = std::max(handedOut.sinceStart, count);
   Record& rec = store[static_cast<std::size_t>(count - 1)];
   rec.UtcText = timeText;
   return &rec;
@@ -52,17 +56,34 @@ const Record* At(const std::array<Record, N>& store, std::int64_t count, std::in
 
 RecordStores::RecordStores() : a_(std::make_unique<Arrays>()) {}
 
+void RecordStores::ResetToStart() {
+  AdcsSelectorMax.reset();
+  Reset();
+  const auto clear = [](auto& store, HandedOut& h) {
+    for (std::int64_t r = 0; r < h.sinceStart; ++r) {
+      auto& rec = store[static_cast<std::size_t>(r)];
+      rec.UtcText.clear();
+      if constexpr (requires { rec.ObcTime; }) rec.ObcTime.clear();
+    }
+    h.sinceStart = 0;
+  };
+  clear(a_->eps, handedOut_[0]);
+  clear(a_->com, handedOut_[1]);
+  clear(a_->cdhs, handedOut_[2]);
+  clear(a_->adcs, handedOut_[3]);
+}
+
 EpsRecord* RecordStores::AppendEps(const std::string& t) {
-  return Append(a_->eps, pastCapacity_ ? &a_->spareEps : nullptr, EpsCount, t, rolling_);
+  return Append(a_->eps, pastCapacity_ ? &a_->spareEps : nullptr, EpsCount, handedOut_[0], t, rolling_);
 }
 ComRecord* RecordStores::AppendCom(const std::string& t) {
-  return Append(a_->com, pastCapacity_ ? &a_->spareCom : nullptr, ComCount, t, rolling_);
+  return Append(a_->com, pastCapacity_ ? &a_->spareCom : nullptr, ComCount, handedOut_[1], t, rolling_);
 }
 CdhsRecord* RecordStores::AppendCdhs(const std::string& t) {
-  return Append(a_->cdhs, pastCapacity_ ? &a_->spareCdhs : nullptr, CdhsCount, t, rolling_);
+  return Append(a_->cdhs, pastCapacity_ ? &a_->spareCdhs : nullptr, CdhsCount, handedOut_[2], t, rolling_);
 }
 AdcsRecord* RecordStores::AppendAdcs(const std::string& t) {
-  return Append(a_->adcs, pastCapacity_ ? &a_->spareAdcs : nullptr, AdcsCount, t, rolling_);
+  return Append(a_->adcs, pastCapacity_ ? &a_->spareAdcs : nullptr, AdcsCount, handedOut_[3], t, rolling_);
 }
 
 const EpsRecord* RecordStores::LatestEps() const {
@@ -130,13 +151,18 @@ const std::string* RecordStores::UtcText(RecordKind kind, std::int64_t r) const 
 void RecordStores::Reset() {
   rolling_ = false;
   EpsCount = ComCount = CdhsCount = AdcsCount = CamCount = 0;
-  for (auto& r : a_->eps) r.Values.fill(0);
-  for (auto& r : a_->com) r.Values.fill(0);
-  for (auto& r : a_->cdhs) r.Values.fill(0);
-  for (auto& r : a_->adcs) {
+  // Only records handed out since the last reset can hold a value.
+  const auto zero = [](auto& store, HandedOut& h, auto&& clear) {
+    for (std::int64_t r = 0; r < h.sinceReset; ++r) clear(store[static_cast<std::size_t>(r)]);
+    h.sinceReset = 0;
+  };
+  zero(a_->eps, handedOut_[0], [](EpsRecord& r) { r.Values.fill(0); });
+  zero(a_->com, handedOut_[1], [](ComRecord& r) { r.Values.fill(0); });
+  zero(a_->cdhs, handedOut_[2], [](CdhsRecord& r) { r.Values.fill(0); });
+  zero(a_->adcs, handedOut_[3], [](AdcsRecord& r) {
     r.Values.fill(0);
     r.Sun.fill(0);
-  }
+  });
 }
 
 }  // namespace norvala

@@ -95,6 +95,10 @@ class RecordStores {
   const CdhsRecord* LatestCdhs() const;
   const AdcsRecord* LatestAdcs() const;
 
+  // Everything as a new store has it (texts and the selector maximum too),
+  // keeping its memory.
+  void ResetToStart();
+
   std::int64_t EpsCount = 0;
   std::int64_t ComCount = 0;
   std::int64_t CdhsCount = 0;
@@ -104,7 +108,15 @@ class RecordStores {
   // Maximum of the ADCS record selector: set by every ADCS packet, untouched by Reset.
   std::optional<std::int64_t> AdcsSelectorMax;
 
+ // How far into each store records were handed out (EPS, COM, CDHS, ADCS):
+  // the rest still hold what a new store holds.
+  struct HandedOut {
+    std::int64_t sinceReset = 0;
+    std::int64_t sinceStart = 0;
+  };
+
  private:
+  std::array<HandedOut, 4> handedOut_{};
   struct Arrays {
     std::array<EpsRecord, RecordCapacity> eps;
     std::array<ComRecord, RecordCapacity> com;

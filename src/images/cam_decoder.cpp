@@ -37,7 +37,7 @@ void PutCamChunk(FrameBytes& frame, std::uint8_t slotId, std::uint32_t address, 
 }
 
 void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store,
-                     TextList& outputs) {
+                     LineList& outputs) {
   ++camCount;
   // A chunk's header lies at fixed positions well inside the buffer.
   const std::uint8_t slotId = ReadU8(fb, kCamSlotIdPosition).value_or(0);

@@ -10,7 +10,7 @@
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/kiss_writer.h"
-#include "base/text_list.h"
+#include "base/line_list.h"
 
 namespace norvala {
 
@@ -42,6 +42,6 @@ void PutCamChunk(FrameBytes& frame, std::uint8_t slotId, std::uint32_t address, 
 
 // Counts the chunk, lists it in outputs and unpacks its pixels into the store.
 void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store,
-                     TextList& outputs);
+                     LineList& outputs);
 
 }  // namespace norvala

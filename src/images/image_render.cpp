@@ -7,8 +7,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "base/read_file.h"
 #include "base/replacing_file.h"
+
+// Loops over every cell of a picture: under a fuzzer their coverage callbacks
+// would cost most of each run and tell nothing.
+#if defined(__clang__)
+#define NORVALA_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define NORVALA_NO_COVERAGE
+#endif
 
 namespace norvala {
 
@@ -43,7 +53,7 @@ std::uint8_t Channel(int v, double gain) {
 // million points, so rounding each v once pays.
 class ColourTable {
  public:
-  explicit ColourTable(const RenderGains& gains) : rgb_(32768 * 3) {
+  NORVALA_NO_COVERAGE explicit ColourTable(const RenderGains& gains) : rgb_(32768 * 3) {
     for (int v = 0; v < 32768; ++v) {
       const Rgb c = ColourOf(v, gains);
       rgb_[static_cast<std::size_t>(v) * 3] = c.r;
@@ -71,7 +81,7 @@ int ViewExtent(int count, double scale) {
   return static_cast<int>(std::floor(static_cast<float>((count - 1) * scale))) + 1;
 }
 
-void DrawWithTable(const ImageStore& store, int slot, const ColourTable& colours, double scale,
+NORVALA_NO_COVERAGE void DrawWithTable(const ImageStore& store, int slot, const ColourTable& colours, double scale,
                    ValueCarry& carry, RgbRaster& view) {
   const int w = ViewExtent(ImageStore::kWidth, scale);
   const int h = ViewExtent(ImageStore::kHeight, scale);
@@ -125,33 +135,25 @@ std::filesystem::path InFolder(const std::filesystem::path& folder, const char* 
   return folder.empty() ? std::filesystem::path(name) : folder / name;
 }
 
-// Reads the whole file at fd; false on any read error.
-bool ReadAll(int fd, std::string& out) {
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  out = std::move(text);
-  return true;
-}
-
 // header.txt: created empty when missing; on any failure the previous text stays.
-bool ReadHeader(const std::filesystem::path& path, std::string& headerText) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+bool ReadHeader(const std::filesystem::path& path, std::string& headerText, std::string& error) {
+  SmallFile header = ReadSmallFile(path.string());
+  if (!header.text && header.errorNumber == ENOENT) {
+    // Never through a symlink that points nowhere.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      header.text.emplace();
+    } else {
+      header.error = std::strerror(errno);
+    }
   }
-  if (fd < 0) return false;
-  const bool ok = ReadAll(fd, headerText);
-  ::close(fd);
-  return ok;
+  if (!header.text) {
+    error = std::move(header.error);
+    return false;
+  }
+  headerText = std::move(*header.text);
+  return true;
 }
 
 bool WriteCells(ReplacingFile& file, std::span<const std::int16_t> cells) {
@@ -172,7 +174,25 @@ bool WriteCells(ReplacingFile& file, std::span<const std::int16_t> cells) {
 
 ExportOutcome WriteImageExport(const ImageStore& store, ImageExportState& state) {
   ExportOutcome outcome;
-  outcome.headerRead = ReadHeader(InFolder(state.folder, kHeaderFileName), state.headerText);
+  if (state.inMemory != nullptr) {
+    std::string& out = *state.inMemory;
+    out.assign(state.headerText);
+    const auto cells = store.Cells();
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    if constexpr (std::endian::native == std::endian::little) {
+      out.append(reinterpret_cast<const char*>(cells.data()), cells.size_bytes());
+    } else {
+      for (const std::int16_t c : cells) {
+        out += static_cast<char>(static_cast<std::uint16_t>(c) & 0xFF);
+        out += static_cast<char>(static_cast<std::uint16_t>(c) >> 8);
+      }
+    }
+    outcome.headerRead = true;
+    outcome.written = true;
+    return outcome;
+  }
+  outcome.headerRead =
+      ReadHeader(InFolder(state.folder, kHeaderFileName), state.headerText, outcome.headerError);
 
   const std::filesystem::path target = InFolder(state.folder, kExportFileName);
   ReplacingFile file(target.string());

@@ -111,6 +111,9 @@ struct ImageExportState {
   std::filesystem::path folder;
   // The header text of the last successful read of header.txt (empty before).
   std::string headerText;
+  // When set, the export's bytes go here instead of new_image.fits, behind
+  // headerText as it is (header.txt is not read): a render held in memory.
+  std::string* inMemory = nullptr;
 };
 
 inline constexpr char kHeaderFileName[] = "header.txt";
@@ -121,10 +124,12 @@ struct ExportOutcome {
   bool headerRead = false;  // header.txt read (or created empty) this time
   bool written = false;     // new_image.fits replaced with header + cells
   std::string error;        // why not, when not written (never shown to the user)
+  std::string headerError;  // why header.txt was not read, when it was not
 };
 
 // Reads header.txt (creating it empty when missing; keeping the previous
-// header text when unreadable), then replaces new_image.fits whole with the
+// header text when unreadable: a folder, FIFO, device, or a file larger than
+// kSmallFileLimit counts as unreadable), then replaces new_image.fits whole with the
 // header text and the store's cells, 16-bit little-endian in memory order.
 // The new file is written to a temporary file in the same folder and renamed
 // over the old one, so the file is always exactly header + cells, and a

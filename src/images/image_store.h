@@ -23,13 +23,26 @@ class ImageStore {
   std::optional<std::int16_t> Cell(int slot, std::int64_t pixel) const;
   // Writes a cell; false (nothing written) outside the store.
   bool SetCell(int slot, std::int64_t pixel, std::int16_t value);
-  // Every cell of every slot := value.
+  // Every cell of every slot := value. Cheap: the memory is filled when
+  // next read or written, and then only where it was written since the
+  // last fill of the same value.
   void Clear(std::int16_t value);
   // All cells in memory order.
-  std::span<const std::int16_t> Cells() const { return {cells_.get(), static_cast<std::size_t>(kCells)}; }
+  std::span<const std::int16_t> Cells() const {
+    Settle();
+    return {cells_.get(), static_cast<std::size_t>(kCells)};
+  }
 
  private:
+  // Carries out a pending Clear.
+  void Settle() const;
+
   std::unique_ptr<std::int16_t[]> cells_;
+  // Every cell outside [writtenFrom_, writtenTo_) holds filled_.
+  mutable std::int16_t filled_ = 0;
+  mutable std::int32_t writtenFrom_ = 0;
+  mutable std::int32_t writtenTo_ = 0;
+  mutable std::optional<std::int16_t> pendingClear_;
 };
 
 }  // namespace norvala

@@ -3,6 +3,9 @@
 #include <png.h>
 
 #include <cstring>
+#include <string>
+
+#include "base/replacing_file.h"
 
 namespace norvala {
 
@@ -18,10 +21,21 @@ bool WritePng(const RgbRaster& raster, const std::filesystem::path& path, std::s
   image.width = static_cast<png_uint_32>(raster.width);
   image.height = static_cast<png_uint_32>(raster.height);
   image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, raster.rgb.data(), 0, nullptr) != 0;
-  if (!ok) error = image.message;
+  // Encoded in memory, then written whole through the replacing writer: a
+  // failed or stopped write leaves an earlier picture as it was.
+  png_alloc_size_t size = 0;
+  if (png_image_write_get_memory_size(image, size, 0, raster.rgb.data(), 0, nullptr) == 0) {
+    error = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  std::string bytes(size, '\0');
+  const bool encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, raster.rgb.data(), 0, nullptr) != 0;
+  if (!encoded) error = image.message;
   png_image_free(&image);
-  return ok;
+  if (!encoded) return false;
+  bytes.resize(size);
+  return WriteWholeFile(path.string(), bytes, /*syncToDisk=*/true, error);
 }
 
 bool ReadPng(const std::filesystem::path& path, RgbRaster& raster, std::string& error) {

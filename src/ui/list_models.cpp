@@ -21,7 +21,7 @@ QVariant OutputsModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
     return {};
   }
-  const std::string_view line = core_.Outputs()[static_cast<std::size_t>(index.row())];
+  const std::string line = core_.Outputs()[static_cast<std::size_t>(index.row())];
   return Latin1(line);
 }
 

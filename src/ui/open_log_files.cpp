@@ -17,6 +17,7 @@
 #include "ui/form1.h"
 #include "ui/list_models.h"
 #include "ui/live_session.h"
+#include "ui/local_path.h"
 #include "core/window_rules.h"
 
 namespace norvala {
@@ -28,7 +29,7 @@ constexpr char kTooManyFiles[] = "Es wurden zu viele Dateien ausgew\xE4hlt!";
 std::vector<std::string> LocalPaths(const QStringList& paths) {
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(paths.size()));
-  for (const QString& p : paths) out.push_back(QFile::encodeName(p).toStdString());
+  for (const QString& p : paths) out.push_back(LocalPathBytes(p));
   return out;
 }
 
@@ -98,7 +99,7 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   const QStringList paths = list3_;
   const int n = static_cast<int>(paths.size());
   for (int i = 0; i < n && !closing_; ++i) {
-    const std::string path = QFile::encodeName(paths[i]).toStdString();
+    const std::string path = LocalPathBytes(paths[i]);
     core_.SetCurrentLogPath(path);
     label3_->setText(QStringLiteral("File: ") + paths[i] + QStringLiteral(" (") + QString::number(i + 1) +
                      QStringLiteral("/") + QString::number(n) + QStringLiteral(")"));

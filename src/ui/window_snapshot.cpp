@@ -1,11 +1,12 @@
 // The "S" button: the client area copied into Picture2's image, saved as a
 // BMP named after the log, and handed to the converter.
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QLabel>
-#include <QSaveFile>
 
+#include "base/replacing_file.h"
 #include "ui/form1.h"
 
 namespace norvala {
@@ -20,24 +21,19 @@ void Form1::Command2_Click() {
   picture2Image_.fill(client_->palette().color(QPalette::Window));
   client_->render(&picture2Image_, QPoint(), QRegion(QRect(QPoint(), size)));
 
-  // Written beside its target and renamed into place: a picture that cannot
-  // be written whole leaves an earlier one as it was.
+  // Encoded in memory, then written whole through the one replacing writer:
+  // a picture that cannot be written whole leaves an earlier one as it was.
   const auto writeBmp = [this](const std::string& path, std::string& reason) {
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) {
-      reason = file.errorString().toLocal8Bit().toStdString();
-      return false;
-    }
-    QImageWriter writer(&file, "BMP");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "BMP");
     if (!writer.write(picture2Image_)) {
       reason = writer.errorString().toLocal8Bit().toStdString();
       return false;
     }
-    if (!file.commit()) {
-      reason = file.errorString().toLocal8Bit().toStdString();
-      return false;
-    }
-    return true;
+    return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                          /*syncToDisk=*/true, reason);
   };
   const SnapshotResult result = SaveSnapshot(ImagePath(), CurrentLogPath(), writeBmp, programStarter_);
   label3_->setText(QFile::decodeName(QByteArray::fromStdString(result.status)));

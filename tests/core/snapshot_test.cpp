@@ -31,8 +31,9 @@ TEST(Snapshot, PictureNameFollowsTheLogName) {
       {"/home/op/shots/", "/logs/norvala_pass_norvala_12.kss", "/home/op/shots/norvala_pass_12.bmp"},
       // No log decoded yet: the bare prefix, without an extension.
       {"/home/op/shots/", "", "/home/op/shots/norvala_"},
-      {"/home/op/shots/", "/logs/pass12", "/home/op/shots/norvala_pass12"},
-      {"/home/op/shots/", "/logs/pass12.KSS", "/home/op/shots/norvala_pass12.KSS"},
+      // Without "kss" anywhere the name could be a log's own: ".bmp" is appended.
+      {"/home/op/shots/", "/logs/pass12", "/home/op/shots/norvala_pass12.bmp"},
+      {"/home/op/shots/", "/logs/pass12.KSS", "/home/op/shots/norvala_pass12.KSS.bmp"},
       // The log's folders do not count, ImagePath's do.
       {"/home/op/shots/", "/kss/pass12.kss", "/home/op/shots/norvala_pass12.bmp"},
       {"/opt/kss-tools/", "/logs/pass12.kss", "/opt/bmp-tools/norvala_pass12.bmp"},

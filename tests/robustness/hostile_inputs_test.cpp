@@ -3,12 +3,14 @@
 // count. Every run must end with a clear status, name each unreadable file on
 // standard error, and leave every file that existed before exactly as it was.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -89,13 +91,27 @@ class HostileInputs : public ::testing::Test {
 
   TempDir work;
   TempDir capture;  // standard output and error of the runs, outside the work folder
+  // For the next runs: standard output to this file instead of the capture,
+  // and a limit on the size of any file written (a disk that is full).
+  std::string stdoutTo;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
 
- private:
+ protected:
+  // A run whose outputs may replace files: nothing is compared.
   RunResult Exec(const std::vector<std::string>& args, bool asNobody) {
     std::vector<std::string> argv;
     if (asNobody) argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
     argv.push_back(NORVALA_DECODE);
     argv.insert(argv.end(), args.begin(), args.end());
+    if (!stdoutTo.empty() || fileSizeLimit != RLIM_INFINITY) {
+      // Through a shell that ignores SIGXFSZ, so that past the limit a write
+      // fails with EFBIG as on a full disk (ulimit counts 512-byte blocks).
+      std::string script = "trap '' XFSZ; ";
+      if (fileSizeLimit != RLIM_INFINITY) script += "ulimit -f " + std::to_string(fileSizeLimit / 512) + "; ";
+      script += "exec \"$@\"";
+      if (!stdoutTo.empty()) script += " >" + stdoutTo;
+      argv.insert(argv.begin(), {"/bin/sh", "-c", script, "sh"});
+    }
     RunResult r = test::RunCommand(argv, capture.path(), work.path());
     if (r.timedOut) ADD_FAILURE() << "norvala-decode still running after 60 s: killed";
     return r;
@@ -107,7 +123,12 @@ KissLogBuilder GoodLog() {
 }
 
 TEST_F(HostileInputs, UsageErrorsExitTwo) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--no-such-option", "a.kss"}}) {
+  // An empty FILE or DIR is a slip (an unset variable), not a request.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--no-such-option", "a.kss"},
+                                               {"--json", "", "a.kss"},
+                                               {"--png", "", "a.kss"},
+                                               {"--json=", "a.kss"}}) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_FALSE(r.err.empty());
@@ -287,6 +308,164 @@ TEST_F(HostileInputs, FramesPastTheSixteenBitLengthKeepOnlyTheirOwnBytes) {
   const auto doc = RunJson({p.string()}, 0);
   EXPECT_EQ(doc["time_text"], time);
   EXPECT_EQ(doc["times"][0], time);
+}
+
+// header.txt that is no regular file, or larger than any header: the export
+// goes on without it and says so; nothing hangs or aborts.
+TEST_F(HostileInputs, SpecialHeaderGivesAnExportWithoutHeader) {
+  const std::string log = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO no one writes to", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+      {"a sparse file past the limit",
+       [](const fs::path& p) {
+         std::ofstream(p).close();
+         fs::resize_file(p, (std::uintmax_t{16} << 20) + 1);
+       },
+       "larger than 16 MiB"},
+  };
+  for (const auto& c : cases) {
+    c.make(work / "header.txt");
+    const RunResult r = Run({"--export", log});
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, std::string("norvala-decode: header.txt not read (") + c.reason + "): export without header\n")
+        << c.name;
+    EXPECT_EQ(fs::file_size(work / "new_image.fits"), 2457600u) << c.name;
+    fs::remove(work / "new_image.fits");
+    fs::remove_all(work / "header.txt");
+  }
+}
+
+// A target the user may not write is refused, even where the folder would
+// let a rename replace it; the other outputs are still written.
+TEST_F(HostileInputs, ReadOnlyTargetsAreRefused) {
+  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to run as nobody";
+  const std::string log = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
+  fs::permissions(work.path(), fs::perms::all);  // anyone may create and rename here
+  fs::create_directory(work / "pngs");
+  fs::permissions(work / "pngs", fs::perms::all);
+  std::ofstream(work / "header.txt").close();
+  for (const fs::path p : {work / "new_image.fits", work / "out.json", work / "pngs" / "slot1.png"}) {
+    std::ofstream(p) << "an earlier file, read-only";
+    ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+  const RunResult r = Run({"--export", "--json", "out.json", "--png", "pngs", log}, /*asNobody=*/true);
+  EXPECT_EQ(r.status, 1);
+  for (const std::string line : {"norvala-decode: export not written: cannot write new_image.fits: Permission denied\n",
+                                 "norvala-decode: cannot write pngs/slot1.png: Permission denied\n",
+                                 "norvala-decode: cannot write out.json: Permission denied\n"}) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << " in " << r.err;
+  }
+  EXPECT_TRUE(fs::exists(work / "pngs" / "slot2.png"));
+}
+
+// A folder that takes no new file, holding targets the user may write: they
+// are written in place, as asked.
+TEST_F(HostileInputs, FolderThatTakesNoNewFileGetsItsFilesWrittenInPlace) {
+  if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to run as nobody";
+  const std::string log = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
+  std::ofstream(work / "header.txt") << "HEADER";
+  for (const fs::path p : {work / "new_image.fits", work / "out.json"}) {
+    std::ofstream(p) << "an earlier file of the user's";
+    ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+  }
+  const RunResult r = Exec({"--export", "--json", "out.json", log}, /*asNobody=*/true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::file_size(work / "new_image.fits"), 6u + 2457600u);
+  EXPECT_FALSE(nlohmann::json::parse(test::ReadFile(work / "out.json"), nullptr, false).is_discarded());
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(work.path())) ++entries;
+  EXPECT_EQ(entries, 5u);  // notes.txt, the log, header.txt and the two outputs
+}
+
+// A symlink planted in an output's place is replaced; what it pointed to
+// stays as it was. Names of any legal length work.
+TEST_F(HostileInputs, PlantedSymlinksAreReplacedAndLongNamesWork) {
+  const std::string log = Log(std::string(247, 'n') + ".kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
+  const std::string victim = test::ReadFile(work / "notes.txt");
+  fs::create_directory(work / "pngs");
+  const fs::path links[] = {work / "out.json", work / "new_image.fits", work / "pngs" / "slot1.png", work / "header.txt"};
+  for (const auto& link : links) fs::create_symlink(work / "notes.txt", link);
+  fs::remove(work / "header.txt");
+  fs::create_symlink(work / "missing-header", work / "header.txt");  // a dangling one is not followed either
+
+  const std::string longJson = std::string(250, 'j') + ".json";
+  const RunResult r = Exec({"--export", "--json", "out.json", "--png", "pngs", log}, false);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const RunResult l = Exec({"--json", longJson, log}, false);
+  EXPECT_EQ(l.status, 0) << l.err;
+  EXPECT_FALSE(nlohmann::json::parse(test::ReadFile(work / longJson), nullptr, false).is_discarded());
+
+  EXPECT_EQ(test::ReadFile(work / "notes.txt"), victim);
+  EXPECT_FALSE(fs::exists(work / "missing-header"));
+  for (const auto& p : {links[0], links[1], links[2]}) EXPECT_FALSE(fs::is_symlink(p)) << p;
+  EXPECT_FALSE(nlohmann::json::parse(test::ReadFile(work / "out.json"), nullptr, false).is_discarded());
+  EXPECT_EQ(fs::file_size(work / "new_image.fits"), 2457600u);
+  EXPECT_EQ(test::ReadFile(work / "pngs" / "slot1.png").substr(1, 3), "PNG");
+}
+
+// Every failed write ends the run with status 1 and one line that names the
+// file and the reason; an earlier file stays as it was, and no temporary
+// file is left. A full disk is a limit on the size of written files.
+TEST_F(HostileInputs, FailedWritesAreSaid) {
+  const std::string log = Log("pass.kss", GoodLog()).string();
+  const std::string cam = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
+  std::ofstream(work / "out.json") << "an earlier JSON file";
+  fs::create_directory(work / "pngs");
+  std::ofstream(work / "pngs" / "slot1.png") << "an earlier picture";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdoutTo;
+    rlim_t limit;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--json /dev/full", {"--json", "/dev/full", log}, "", RLIM_INFINITY,
+       "norvala-decode: cannot write /dev/full: No space left on device\n"},
+      {"the summary to a full output", {log}, "/dev/full", RLIM_INFINITY,
+       "norvala-decode: cannot write standard output: No space left on device\n"},
+      {"--json - to a full output", {"--json", "-", log}, "/dev/full", RLIM_INFINITY,
+       "norvala-decode: cannot write standard output: No space left on device\n"},
+      {"--json into a full disk", {"--json", "out.json", log}, "", 2048,
+       "norvala-decode: cannot write out.json: File too large\n"},
+      {"--png into a full disk", {"--png", "pngs", cam}, "", 512,
+       "norvala-decode: cannot write pngs/slot1.png: File too large\n"},
+  };
+  for (const auto& c : cases) {
+    stdoutTo = c.stdoutTo;
+    fileSizeLimit = c.limit;
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::recursive_directory_iterator(work.path())) ++entries;
+    EXPECT_EQ(entries, 6u) << c.name << ": a file was left behind";
+  }
+}
+
+// Names are bytes: control bytes reach neither the summary nor stderr raw,
+// so a name can neither set colours nor forge a line.
+TEST_F(HostileInputs, ControlBytesOfNamesAreEscaped) {
+  const std::string name = "a\x1B]0;owned\x07\nfile b.kss: 99 data frames";
+  const std::string log = Log(name, GoodLog()).string();
+  const std::string missing = (work / "gone\x1B[2J.kss").string();
+  const RunResult r = Run({log, missing});
+  EXPECT_EQ(r.status, 1);
+  for (const std::string& text : {r.out, r.err}) {
+    for (const char ch : text) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 || ch == '\n') << int(ch);
+  }
+  const std::string w = work.path().string();
+  EXPECT_NE(r.out.find("file " + w + "/a\\x1B]0;owned\\x07\\x0Afile b.kss: 99 data frames: 2 data frames"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "norvala-decode: cannot read " + w + "/gone\\x1B[2J.kss: No such file or directory\n");
 }
 
 }  // namespace

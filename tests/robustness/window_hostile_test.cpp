@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -116,6 +117,26 @@ TEST_F(HostileWindow, PayloadAndSnapshotIntoAFolderThatRefusesWriting) {
   EXPECT_EQ(started, 0);
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
   EXPECT_TRUE(FileStates(dir_.path()) == before) << "a file changed, vanished or was left behind";
+}
+
+// Names that are no UTF-8 reach the window as text with U+FFFD in them; it
+// opens them by their bytes, from the dialog and from its command line alike.
+TEST_F(HostileWindow, NamesThatAreNoUtf8OpenByTheirBytes) {
+  fs::create_directory(dir_ / "d\xFCr");
+  const fs::path log = dir_ / "d\xFCr" / "pass_\xE9.kss";
+  KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(EpsFrame()).WriteTo(log);
+  const QString shown = QFile::decodeName(QByteArray::fromStdString(log.string()));
+  ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter)) << "the name reached the window whole: the case tests nothing";
+
+  OpenPicked({shown});
+  EXPECT_EQ(core_->CurrentLogPath(), log.string());
+  EXPECT_EQ(core_->HexDumpCount(), 1u);
+  EXPECT_EQ(core_->Records().EpsCount, 1);
+
+  w().OpenFiles({shown});
+  EXPECT_EQ(core_->CurrentLogPath(), log.string());
+  EXPECT_EQ(core_->HexDumpCount(), 1u);
+  EXPECT_EQ(w().Label3()->text(), "done ...");
 }
 
 }  // namespace

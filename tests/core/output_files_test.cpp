@@ -1,0 +1,273 @@
+// The files around the logs: the one replacing writer, the one way small
+// files are read, the guards that keep an output from replacing the log,
+// request lines that share their time, and a core put back to its start.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/line_list.h"
+#include "base/path_text.h"
+#include "base/read_file.h"
+#include "base/replacing_file.h"
+#include "core/batch_json.h"
+#include "core/conf_ini.h"
+#include "core/decoder_core.h"
+#include "core/payload_export.h"
+#include "core/snapshot.h"
+#include "images/image_render.h"
+#include "support/kiss_log_builder.h"
+#include "support/run_command.h"
+
+namespace norvala {
+namespace {
+
+namespace fs = std::filesystem;
+using test::KissLogBuilder;
+using test::ReadFile;
+using test::TempDir;
+
+std::size_t EntriesIn(const fs::path& dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+  return n;
+}
+
+void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+TEST(ReplacingFile, ReplacesWholeOrLeavesTheEarlierFile) {
+  TempDir dir;
+  Write(dir / "out.txt", "earlier");
+  {
+    // Dropped before Commit: the earlier file stays, the temporary goes.
+    ReplacingFile file((dir / "out.txt").string());
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write("half", 4));
+    EXPECT_EQ(EntriesIn(dir.path()), 2u);
+  }
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier");
+  EXPECT_EQ(EntriesIn(dir.path()), 1u);
+
+  // A symlink in the target's place is replaced, its target left alone.
+  Write(dir / "victim.txt", "not ours");
+  fs::create_symlink(dir / "victim.txt", dir / "link.txt");
+  std::string error;
+  ASSERT_TRUE(WriteWholeFile((dir / "link.txt").string(), "new", true, error)) << error;
+  EXPECT_FALSE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(ReadFile(dir / "link.txt"), "new");
+  EXPECT_EQ(ReadFile(dir / "victim.txt"), "not ours");
+
+  // Any legal name: the temporary name does not grow with it.
+  const fs::path longName = dir / std::string(255, 'n');
+  ASSERT_TRUE(WriteWholeFile(longName.string(), "long", true, error)) << error;
+  EXPECT_EQ(ReadFile(longName), "long");
+
+  // A folder in the target's place, and a folder that is not there.
+  fs::create_directory(dir / "folder");
+  EXPECT_FALSE(WriteWholeFile((dir / "folder").string(), "x", false, error));
+  EXPECT_EQ(error, "Is a directory");
+  EXPECT_FALSE(WriteWholeFile((dir / "gone" / "x").string(), "x", false, error));
+  EXPECT_EQ(error, "No such file or directory");
+}
+
+TEST(ReplacingFile, DevicesAreWrittenToAndFailuresSaid) {
+  std::string error;
+  EXPECT_FALSE(WriteWholeFile("/dev/full", "bytes", true, error));
+  EXPECT_EQ(error, "No space left on device");
+  EXPECT_TRUE(WriteWholeFile("/dev/null", "bytes", true, error)) << error;
+}
+
+// Stopped by SIGINT or SIGTERM while writing: no temporary file is left,
+// and the process ends by the signal, as it would have without us.
+TEST(ReplacingFile, TemporaryRemovedWhenStoppedBySignal) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    TempDir dir;
+    Write(dir / "out.txt", "earlier");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ReplacingFile file((dir / "out.txt").string());
+      if (!file.Open() || !file.Write("partial", 7)) ::_exit(3);
+      ::raise(sig);
+      ::_exit(4);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << "a temporary file was left behind";
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier");
+  }
+}
+
+TEST(ReadSmallFile, OnlyRegularFilesWithinTheLimit) {
+  TempDir dir;
+  Write(dir / "conf.ini", "IMAGE_PATH=/x/\n");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+  fs::create_directory(dir / "folder");
+  fs::create_symlink("/dev/zero", dir / "zero");
+  {
+    std::ofstream(dir / "sparse");
+    fs::resize_file(dir / "sparse", kSmallFileLimit + 1);  // sparse: costs no disk
+  }
+  EXPECT_EQ(ReadSmallFile((dir / "conf.ini").string()).text, "IMAGE_PATH=/x/\n");
+  struct Case {
+    const char* name;
+    std::string error;
+  };
+  const Case cases[] = {{"fifo", "not a regular file"},
+                        {"folder", "is a folder"},
+                        {"zero", "not a regular file"},
+                        {"sparse", "larger than 16 MiB"},
+                        {"missing", "No such file or directory"}};
+  for (const auto& c : cases) {
+    const SmallFile f = ReadSmallFile((dir / c.name).string());
+    EXPECT_FALSE(f.text) << c.name;
+    EXPECT_EQ(f.error, c.error) << c.name;
+  }
+}
+
+TEST(ConfIni, SpecialFilesGiveTheDefaultsAndSayWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"missing", [](const fs::path&) {}, ""},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      {"/dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    c.make(dir / "conf.ini");
+    ConfSettings defaults = DefaultConfSettings(dir.path().string());
+    defaults.screenshotVisible = false;
+    std::string problem;
+    const ConfSettings s = LoadConfIni(dir.path().string(), defaults, &problem);
+    EXPECT_EQ(s.imagePath, defaults.imagePath) << c.name;
+    EXPECT_FALSE(s.screenshotVisible) << c.name;
+    EXPECT_EQ(problem, c.problem.empty() ? "" : (dir / "conf.ini").string() + ": " + c.problem) << c.name;
+  }
+}
+
+TEST(PrintablePath, ControlBytesAndBrokenUtf8AreEscaped) {
+  EXPECT_EQ(PrintablePath("/logs/pass 12.kss"), "/logs/pass 12.kss");
+  EXPECT_EQ(PrintablePath("/logs/p\xC3\xA4ss.kss"), "/logs/p\xC3\xA4ss.kss");  // UTF-8 stays
+  EXPECT_EQ(PrintablePath("a\x1B[31mred\nfile: 3 data frames\r\x7F"),
+            "a\\x1B[31mred\\x0Afile: 3 data frames\\x0D\\x7F");
+  EXPECT_EQ(PrintablePath("\x9B" "2J \xC2\x9B" "2J \xE9 a\\b"), "\\x9B2J \\xC2\\x9B2J \\xE9 a\\x5Cb");
+}
+
+// A log that leaves the request test's bytes in the buffer, then many
+// one-byte frames behind a long time text: each is a request line.
+TEST(RequestLines, ShareTheirTimeText) {
+  const std::string time(400, 'T');
+  KissLogBuilder log;
+  log.Timestamp(time);
+  test::FrameBytes stale(30);
+  stale.Put(18, {0x02, 0x06, 0x11, 0x22, 0x02, 0x21});
+  log.Frame(stale);
+  for (int i = 0; i < 3; ++i) log.Frame(test::FrameBytes(1).Set(1, 7));
+  DecoderCore core;
+  const auto& bytes = log.bytes();
+  core.DecodeLogBytes(bytes.data(), bytes.size());
+  ASSERT_EQ(core.Outputs().size(), 4u);
+  ASSERT_NE(core.TimeText().find(time), std::string::npos);
+  EXPECT_EQ(core.Outputs()[0], core.TimeText() + " | tlm on request | frame: 02 06 11 22 | cmd: 02 21 00 00");
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(core.Outputs()[i], core.TimeText() + " | tlm on request | frame:  | cmd: ");
+}
+
+TEST(LineList, LinesOfTheirOwnAndBehindAHead) {
+  TextList heads;
+  heads.Append("");
+  heads.Append("12:00");
+  LineList lines(heads);
+  lines.Append("cam #1");
+  lines.AppendBehind(1, " | a");
+  lines.AppendBehind(1, " | a");
+  lines.AppendBehind(0, " | a");
+  lines.Append("");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "cam #1");
+  EXPECT_EQ(lines[1], "12:00 | a");
+  EXPECT_EQ(lines[2], "12:00 | a");
+  EXPECT_EQ(lines[3], " | a");
+  EXPECT_EQ(lines[4], "");
+}
+
+// A core put back to its start decodes a log exactly as a new core does,
+// whatever the log before it left behind.
+TEST(DecoderCore, ResetToStartIsANewCore) {
+  KissLogBuilder first;
+  first.Utc("15-Nov-2014 10:23:45.67").Frame(test::EpsFrame()).Frame(test::CamFrame(2, 5)).Frame(test::TlmFrame());
+  first.Frame(test::AdcsAFrame()).Frame(test::CdhsFrame()).Frame(test::ComFrame());
+  KissLogBuilder second;
+  second.Frame(test::FrameBytes(3)).Frame(test::CamFrame(3, 0)).Frame(test::Com2Frame());
+  const auto json = [](DecoderCore& core, const KissLogBuilder& log) {
+    core.BeginBatch();
+    core.DecodeLogBytes(log.bytes().data(), log.bytes().size());
+    std::ostringstream out;
+    WriteBatchJson(core, {{"log.kss", {true, "", log.bytes().size()}, core.FramesInFile()}}, out);
+    std::string cells(reinterpret_cast<const char*>(core.Images().Cells().data()), kExportCellBytes);
+    return out.str() + cells;
+  };
+  DecoderCore fresh;
+  const std::string want = json(fresh, second);
+  DecoderCore reused;
+  json(reused, first);
+  reused.ResetToStart();
+  EXPECT_TRUE(json(reused, second) == want);
+}
+
+TEST(PayloadFile, NeverTheLogThroughASymlinkedFolder) {
+  TempDir dir;
+  fs::create_directory(dir / "kss");
+  fs::create_directory_symlink(dir / "kss", dir / "hex");
+  const fs::path log = dir / "kss" / "pass.KSS";
+  const KissLogBuilder builder = std::move(KissLogBuilder().Frame(test::EpsFrame()));
+  builder.WriteTo(log);
+  const std::string logBytes = ReadFile(log);
+  DecoderCore core;
+  core.SetCurrentLogPath(log.string());
+  ASSERT_TRUE(core.DecodeLogFile(log.string()).readable);
+  const PayloadFileResult r = WritePayloadFile(core, PayloadForm::Plain);
+  EXPECT_TRUE(r.written) << r.status;
+  EXPECT_EQ(r.path, (dir / "hex" / "pass.KSS.hex").string());
+  EXPECT_EQ(ReadFile(log), logBytes);
+  EXPECT_FALSE(ReadFile(dir / "kss" / "pass.KSS.hex").empty());
+}
+
+TEST(Snapshot, NeverTheLogThatLivesInImagePath) {
+  TempDir dir;
+  // IMAGE_PATH "…/kss-shots/" turns into "…/bmp-shots/", a symlink to it.
+  fs::create_directory(dir / "kss-shots");
+  fs::create_directory_symlink(dir / "kss-shots", dir / "bmp-shots");
+  const std::string imagePath = (dir / "kss-shots").string() + "/";
+  for (const std::string name : {"norvala_pass.KSS", "norvala_pass"}) {
+    const fs::path log = dir / "kss-shots" / name;
+    Write(log, "the log");
+    std::string written;
+    const auto writer = [&](const std::string& path, std::string& reason) {
+      written = path;
+      return WriteWholeFile(path, "BM picture", true, reason);
+    };
+    const SnapshotResult r = SaveSnapshot(imagePath, log.string(), writer, {});
+    EXPECT_TRUE(r.saved) << r.status;
+    EXPECT_EQ(written, (dir / "bmp-shots" / name).string() + ".bmp");
+    EXPECT_EQ(ReadFile(log), "the log") << name;
+  }
+}
+
+}  // namespace
+}  // namespace norvala
