@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
 
   static const char* kNames[] = {"eps", "com-cdhs", "outputs", "cam", "adcs", "hexdump"};
   int status = 0;
-  for (int tab = 0; tab < window.SSTab1()->Count(); ++tab) {
-    window.SSTab1()->SetCurrentIndex(tab);
+  for (int tab = 0; tab < window.Ui().SSTab1->Count(); ++tab) {
+    window.Ui().SSTab1->SetCurrentIndex(tab);
     Settle(200);
     const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(kNames[tab])));
     if (!Shot(window).save(file)) {
@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
     }
   }
   // The value chart as a line: "Batt A Temp" with "B" unticked.
-  window.SSTab1()->SetCurrentIndex(0);
+  window.Ui().SSTab1->SetCurrentIndex(0);
   window.SelectChannel(19);
-  window.Check1()->click();
+  window.Ui().Check1->click();
   Settle(200);
   const QString line = out.filePath(QStringLiteral("window-line-chart.png"));
   if (!Shot(window).save(line)) {

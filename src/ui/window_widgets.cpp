@@ -1,6 +1,10 @@
 #include "ui/window_widgets.h"
 
+#include <QFontDatabase>
+#include <QLabel>
+#include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
@@ -32,6 +36,48 @@ class TabPage : public QWidget {
 };
 
 }  // namespace
+
+QFont FixedPitchFont() {
+  QFont f;
+  if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
+    f = QFont(QStringLiteral("Courier New"));
+  } else {
+    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  }
+  f.setPointSizeF(8.25);
+  return f;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, Qt::Alignment align) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(geometry);
+  label->setAlignment(align | Qt::AlignVCenter);
+  return label;
+}
+
+QListView* MakeList(QWidget* parent, QAbstractItemModel* model, QRect geometry) {
+  auto* view = new QListView(parent);
+  view->setGeometry(geometry);
+  view->setModel(model);
+  view->setUniformItemSizes(true);
+  view->setFont(FixedPitchFont());
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  view->setTextElideMode(Qt::ElideNone);
+  view->setLayoutMode(QListView::Batched);
+  view->setBatchSize(4096);
+  return view;
+}
+
+QScrollBar* MakeSlider(QWidget* parent, int minimum, int maximum, int value, QRect geometry) {
+  auto* bar = new QScrollBar(Qt::Horizontal, parent);
+  bar->setRange(minimum, maximum);
+  bar->setValue(value);
+  bar->setTracking(false);
+  bar->setGeometry(geometry);
+  return bar;
+}
 
 TabStrip::TabStrip(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
   bar_->setExpanding(true);
