@@ -40,6 +40,8 @@ void Form1::BuildOutputsTab(QWidget* page) {
   ui_.List2Model = new OutputsModel(core_, this);
   ui_.List2 = MakeList(page, ui_.List2Model, Twips(120, 480, 10935, 5310));
   ui_.List2->setObjectName(QStringLiteral("List2"));
+  ui_.List2->setItemDelegate(
+      new WidestLineDelegate([model = ui_.List2Model] { return model->WidestLine(); }, ui_.List2));
   // The count of output lines, over the list's lower right corner.
   ui_.Label8 = MakeLabel(page, QString(), Twips(9840, 5280, 615, 255), Qt::AlignRight);
   ui_.Label8->setObjectName(QStringLiteral("Label8"));
@@ -82,16 +84,15 @@ void Form1::ProgressValue(std::uint64_t value) {
 
 void Form1::ShowBoxes(int first, int last) {
   for (int ch = first; ch <= last; ++ch) {
-    QLineEdit* box = ui_.Text1[static_cast<std::size_t>(ch)];
-    box->setText(Latin1(core_.BoxText(ch)));
-    box->setCursorPosition(0);  // a text longer than the box shows its start
+    // In a face small enough for the whole value, which is its tooltip too.
+    ShowFitted(ui_.Text1[static_cast<std::size_t>(ch)], Latin1(core_.BoxText(ch)));
   }
 }
 
 void Form1::SyncLists() {
   ui_.List2Model->Sync();
   ui_.List6Model->Sync();
-  ui_.Label13->setText(QString::number(ui_.List6Model->rowCount()));
+  ShowFitted(ui_.Label13, QString::number(ui_.List6Model->rowCount()));
 }
 
 void Form1::FileSummary() {
@@ -111,7 +112,7 @@ void Form1::FileSummary() {
   }
   DrawSunChart(ui_.HScroll4->value());
   SyncLists();
-  ui_.Label8->setText(QString::number(core_.Outputs().size()));
+  ShowFitted(ui_.Label8, QString::number(core_.Outputs().size()));
   // The bar goes and the pointer is the default one again.
   ui_.ProgressBar1->setValue(0);
   ui_.ProgressBar1->hide();
@@ -119,7 +120,7 @@ void Form1::FileSummary() {
   unsetCursor();
   // Channel 3, as if clicked, whatever was selected before.
   SelectChannel(3);
-  ui_.Text2->setText(QString::number(core_.FramesInFile()));
+  ShowFitted(ui_.Text2, QString::number(core_.FramesInFile()));
   emit FileSummaryShown();
 }
 

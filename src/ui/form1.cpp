@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTabBar>
 
 #include "core/window_rules.h"
 #include "ui/chart_control.h"
@@ -42,7 +46,27 @@ class CompactStyle : public QProxyStyle {
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
   }
+  // Alt alone moves the keyboard into the menu bar, on every desktop.
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
 };
+
+// Sliders whose thumb stands out from its groove at the window's small
+// sizes, in light and dark themes alike, with a ring when they have focus.
+constexpr char kSliderStyle[] = R"(
+QScrollBar:horizontal { background: #d8d8d8; border: 1px solid #7a7a7a; height: 15px; margin: 0 15px; }
+QScrollBar:horizontal:focus { border: 1px solid #1f5fbf; }
+QScrollBar::handle:horizontal { background: #2f66b3; border: 1px solid #123a75; min-width: 9px; }
+QScrollBar::add-line:horizontal { background: #ececec; border: 1px solid #7a7a7a; width: 14px;
+  subcontrol-position: right; subcontrol-origin: margin; }
+QScrollBar::sub-line:horizontal { background: #ececec; border: 1px solid #7a7a7a; width: 14px;
+  subcontrol-position: left; subcontrol-origin: margin; }
+QScrollBar::left-arrow:horizontal, QScrollBar::right-arrow:horizontal { width: 4px; height: 4px; background: #303030; }
+QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }
+)";
 
 constexpr char kCaption[] = "Norvala-1 Telemetry Decoder (Tamsk)";
 
@@ -71,6 +95,7 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
   // the image path and conf.ini came with `settings`; the caller shows us.
   BuildClientArea();
   BuildMenus();
+  BuildKeyboardPaths();
   ui_.Command2->setVisible(settings_.screenshotVisible);
 
   setFixedSize(sizeHint());
@@ -140,6 +165,11 @@ void Form1::BuildClientArea() {
   for (QRadioButton* option : ui_.Option1) option->setStyle(compactStyle_);
   ui_.Check1->setStyle(compactStyle_);
   ui_.Check2->setStyle(compactStyle_);
+  // Captions and units in a face narrow enough to show them whole.
+  for (QRadioButton* option : ui_.Option1) FitCaption(option);
+  for (QLabel* unit : ui_.Unit) {
+    if (unit != nullptr) FitCaption(unit);
+  }
 
   // Drops belong to the window, not to the text boxes under the pointer.
   for (QLineEdit* edit : client->findChildren<QLineEdit*>()) edit->setAcceptDrops(false);
@@ -155,32 +185,66 @@ void Form1::PlaceOutOfSight(QWidget* w) {
 }
 
 void Form1::BuildMenus() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+  // The captions are the old ones; "&" marks the letter that Alt reaches.
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("MnuFile"));
-  ui_.MenuFileOpen = file->addAction(QStringLiteral("Open"));
+  ui_.MenuFileOpen = file->addAction(QStringLiteral("&Open"));
   ui_.MenuFileOpen->setObjectName(QStringLiteral("MenuFileOpen"));
+  ui_.MenuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(ui_.MenuFileOpen, &QAction::triggered, this, &Form1::MenuFileOpen_Click);
-  ui_.MenuFileExit = file->addAction(QStringLiteral("Exit"));
+  ui_.MenuFileExit = file->addAction(QStringLiteral("E&xit"));
   ui_.MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
+  ui_.MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(ui_.MenuFileExit, &QAction::triggered, this, &Form1::close);
 
-  QMenu* telemetry = menuBar()->addMenu(QStringLiteral("Telemetry"));
+  QMenu* telemetry = menuBar()->addMenu(QStringLiteral("&Telemetry"));
   telemetry->setObjectName(QStringLiteral("MnuTelemetry"));
-  ui_.WriteTLMFile = telemetry->addAction(QStringLiteral("Write TLM File"));
+  ui_.WriteTLMFile = telemetry->addAction(QStringLiteral("Write &TLM File"));
   ui_.WriteTLMFile->setObjectName(QStringLiteral("WriteTLMFile"));
   ui_.WriteTLMFile->setEnabled(false);
-  ui_.MnuWritePayloadFile = telemetry->addAction(QStringLiteral("Write Payload File (hex)"));
+  ui_.MnuWritePayloadFile = telemetry->addAction(QStringLiteral("Write &Payload File (hex)"));
   ui_.MnuWritePayloadFile->setObjectName(QStringLiteral("MnuWritePayloadFile"));
   connect(ui_.MnuWritePayloadFile, &QAction::triggered, this, [this] { WritePayloadFile_Click(PayloadForm::Plain); });
-  ui_.MnuWritePayloadFileTime = telemetry->addAction(QStringLiteral("Write Payload File (hex) with timestamp"));
+  ui_.MnuWritePayloadFileTime = telemetry->addAction(QStringLiteral("Write Payload File (hex) with time&stamp"));
   ui_.MnuWritePayloadFileTime->setObjectName(QStringLiteral("MnuWritePayloadFileTime"));
   connect(ui_.MnuWritePayloadFileTime, &QAction::triggered, this,
           [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
 
   // "Info" acts itself and has no items.
-  ui_.MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
+  ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));
   ui_.MnuInfo->setObjectName(QStringLiteral("MnuInfo"));
+  ui_.MnuInfo->setShortcut(QKeySequence(Qt::Key_F1));
   connect(ui_.MnuInfo, &QAction::triggered, this, &Form1::ShowInfo);
+  menuBar()->setStyle(compactStyle_);
+}
+
+void Form1::BuildKeyboardPaths() {
+  // F10 opens the first menu, as on other desktops.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this, [this] {
+    menuBar()->setFocus(Qt::ShortcutFocusReason);
+    menuBar()->setActiveAction(menuBar()->actions().constFirst());
+  });
+
+  // The sliders take focus and move one position per arrow or Page key.
+  for (QScrollBar* slider : {ui_.HScroll4, ui_.HScroll5}) {
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setPageStep(1);
+    slider->setStyleSheet(QString::fromLatin1(kSliderStyle));
+    slider->installEventFilter(this);
+  }
+  ui_.MSChart1->setFocusPolicy(Qt::StrongFocus);
+
+  // Tab goes from the tab strip through the front page, panel by panel and
+  // row by row, then to the value chart, "B" and "S".
+  std::vector<QWidget*> chain{ui_.SSTab1->Bar()};
+  for (int i = 0; i < ui_.SSTab1->Count(); ++i) {
+    for (QWidget* w : ui_.SSTab1->Page(i)->findChildren<QWidget*>()) {
+      if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+    }
+  }
+  chain.insert(chain.end(), {ui_.MSChart1, ui_.Check1, ui_.Command2});
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void Form1::ShowInfo() {
@@ -194,6 +258,16 @@ void Form1::ShowInfo() {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
   // Every resize of the client area lays Picture2 over all of it.
   if (watched == ui_.Client && event->type() == QEvent::Resize) ui_.Picture2->setGeometry(ui_.Client->rect());
+  // A scroll bar's controls are inverted so that Page Down moves right; the
+  // arrow keys still point the way they move.
+  if ((watched == ui_.HScroll4 || watched == ui_.HScroll5) && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Right || key == Qt::Key_Left) {
+      static_cast<QScrollBar*>(watched)->triggerAction(key == Qt::Key_Right ? QAbstractSlider::SliderSingleStepAdd
+                                                                            : QAbstractSlider::SliderSingleStepSub);
+      return true;
+    }
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -192,6 +192,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   // Each tab and area is built beside its behaviour.
   void BuildClientArea();                      // form1.cpp
   void BuildMenus();                           // form1.cpp
+  void BuildKeyboardPaths();                   // form1.cpp
   void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // channel_panels.cpp
   void BuildValueChart();                      // channel_charts.cpp
   void BuildSunChart(QWidget* page);           // channel_charts.cpp

@@ -7,12 +7,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 
 #include "ui/form1.h"
 #include "ui/list_models.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
+
+namespace {
+
+// A right-aligned label whose text stands on its lower edge: digits have no
+// descent, so all of them show in the few rows below what covers its top.
+class BottomLineLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetrics fm(font());
+    p.drawText(width() - fm.horizontalAdvance(text()), height(), text());
+  }
+};
+
+}  // namespace
 
 std::string HexDumpFilterText(const QString& text) {
   std::string bytes;
@@ -25,6 +46,8 @@ void Form1::BuildHexDumpTab(QWidget* page) {
   ui_.List6Model = new HexDumpModel(core_, this);
   ui_.List6 = MakeList(page, ui_.List6Model, Twips(120, 480, 10935, 4680));
   ui_.List6->setObjectName(QStringLiteral("List6"));
+  ui_.List6->setItemDelegate(
+      new WidestLineDelegate([model = ui_.List6Model] { return model->WidestLine(); }, ui_.List6));
   ui_.Check2 = new QCheckBox(QStringLiteral("filter for string:"), page);
   ui_.Check2->setObjectName(QStringLiteral("Check2"));
   // Up to the filter box: the laid-out 1335 twips clip the caption's colon.
@@ -34,15 +57,18 @@ void Form1::BuildHexDumpTab(QWidget* page) {
   ui_.Text6->setGeometry(Twips(1560, 5280, 4335, 285));
   // textChanged, not textEdited: File > Open emptying the box filters too.
   connect(ui_.Text6, &QLineEdit::textChanged, this, &Form1::Text6_Change);
-  // The number of lines the list holds.
-  ui_.Label13 = MakeLabel(page, QString(), Twips(9960, 5040, 975, 255), Qt::AlignRight);
+  // The number of lines the list holds. Its place reaches into the list's
+  // lower edge: it lies beneath the list, so that the list's scroll bar and
+  // its arrow stay in reach, and shows its digits in the strip below it.
+  ui_.Label13 = new BottomLineLabel(page);
+  ui_.Label13->setGeometry(Twips(9960, 5040, 975, 255));
   ui_.Label13->setObjectName(QStringLiteral("Label13"));
-  ui_.Label13->raise();
+  ui_.Label13->stackUnder(ui_.List6);
 }
 
 void Form1::HexDumpChanged() {
   ui_.List6Model->Reload();
-  ui_.Label13->setText(QString::number(ui_.List6Model->rowCount()));
+  ShowFitted(ui_.Label13, QString::number(ui_.List6Model->rowCount()));
 }
 
 void Form1::Text6_Change() {

@@ -40,6 +40,16 @@ QListView* MakeList(QWidget* parent, QAbstractItemModel* model, QRect geometry);
 // is let go, not while it is dragged (the old platform's Change event).
 QScrollBar* MakeSlider(QWidget* parent, int minimum, int maximum, int value, QRect geometry);
 
+// Whether a box or label shows all of its text at its size and font.
+bool ShowsWholeText(const QWidget* w, const QString& text);
+// Sets `text` and, when it would be cut, a smaller or narrower face of the
+// widget's font in which it fits (down to 8 pixels, 62 % wide), so that no
+// value is ever cut; the whole text is also the tooltip. For value boxes
+// (QLineEdit), labels and option buttons or check boxes.
+void ShowFitted(QWidget* w, const QString& text);
+// Fits the widget's own caption, as ShowFitted.
+void FitCaption(QWidget* w);
+
 // The tab strip SSTab1: one row of tabs across the top; every page covers
 // the whole control, so that positions inside a page are measured from the
 // control's top left corner, as on the old platform.

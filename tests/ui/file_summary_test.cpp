@@ -1,7 +1,11 @@
 // The summary after each file: the value boxes, the on-board time, the
 // frame count and channel 3 selected and charted.
 
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
+
+#include "decoders/channel_table.h"
 #include <QTest>
 #include "window_test_support.h"
 
@@ -63,6 +67,68 @@ TEST_F(WindowTest, SummarySelectsChannelThreeAndChartsIt) {
   EXPECT_EQ(ui().Text1[3]->palette().color(QPalette::Base), Form1::kHighlight);
   EXPECT_EQ(ui().Text1[20]->palette().color(QPalette::Base), Form1::kBoxWhite);
   EXPECT_EQ(ui().MSChart1->RowCount(), 2);
+}
+
+// Whether a box shows its whole text both from its start and with the
+// cursor at its end (as after Tab has passed through it).
+bool ShowsWholeValue(QLineEdit& box) {
+  const int n = static_cast<int>(box.text().size());
+  const int middle = box.height() / 2;
+  box.setCursorPosition(n);
+  box.grab();  // the box scrolls its text as it paints
+  const bool startShows = box.cursorPositionAt(QPoint(2, middle)) == 0;
+  box.setCursorPosition(0);
+  box.grab();
+  const bool endShows = box.cursorPositionAt(QPoint(box.width() - 2, middle)) == n;
+  return startShows && endShows;
+}
+
+// Every field of every packet at the extremes its readers can return: the
+// widest text each box's format produces is among them.
+TEST_F(WindowTest, WidestValueOfEveryBoxShowsWhole) {
+  const std::vector<std::vector<std::uint8_t>> patterns = {
+      {0xFF}, {0x00, 0x80}, {0x80, 0x00}, {0xFF, 0x7F}, {0x7F, 0xFF}, {0x00, 0x00, 0x00, 0x80}, {0x80, 0x00, 0x00, 0x00},
+  };
+  for (const auto& pattern : patterns) {
+    SCOPED_TRACE(static_cast<int>(pattern[0]) * 256 + pattern.back());
+    KissLogBuilder log;
+    log.Utc("15-Nov-2014 10:23:45.67");
+    for (FrameBytes f : {EpsFrame(), ComFrame(), CdhsFrame(), AdcsAFrame(), AdcsBFrame()}) {
+      for (int pos = 26; pos < static_cast<int>(f.size()); ++pos) f.Set(pos, pattern[static_cast<std::size_t>(pos - 26) % pattern.size()]);
+      log.Frame(f);
+    }
+    OpenPicked({Log("extremes.kss", log)});
+    for (int tab : {0, 1, 4}) {
+      ui().SSTab1->SetCurrentIndex(tab);
+      for (int ch = 1; ch < kChannelCount; ++ch) {
+        QLineEdit& box = *ui().Text1[static_cast<std::size_t>(ch)];
+        if (!box.isVisible() || box.text().isEmpty()) continue;
+        EXPECT_TRUE(ShowsWholeValue(box)) << "channel " << ch << ": " << box.text().toStdString();
+        EXPECT_EQ(box.toolTip(), box.text());
+      }
+    }
+  }
+}
+
+TEST_F(WindowTest, CaptionsUnitsAndCountsShowWhole) {
+  for (int tab : {0, 1, 4}) {
+    ui().SSTab1->SetCurrentIndex(tab);
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+      QRadioButton* option = ui().Option1[static_cast<std::size_t>(ch)];
+      if (option->isVisible()) EXPECT_LE(option->sizeHint().width(), option->width()) << option->text().toStdString();
+      QLabel* unit = ui().Unit[static_cast<std::size_t>(ch)];
+      if (unit != nullptr && unit->isVisible()) EXPECT_LE(unit->sizeHint().width(), unit->width()) << ch;
+    }
+  }
+  // Counts as large as a batch of a few million frames gives.
+  for (QWidget* count : std::initializer_list<QWidget*>{ui().Label8, ui().Label13, ui().Text2}) {
+    ShowFitted(count, "1050498");
+    if (auto* label = qobject_cast<QLabel*>(count)) {
+      EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
+    } else {
+      EXPECT_TRUE(ShowsWholeValue(*ui().Text2));
+    }
+  }
 }
 
 }  // namespace

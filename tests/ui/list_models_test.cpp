@@ -1,7 +1,10 @@
 // The Outputs and HexDump lists as models over the core's lists.
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QListView>
+#include <QScrollBar>
 
 #include "ui/list_models.h"
 #include "window_test_support.h"
@@ -48,6 +51,65 @@ TEST_F(WindowTest, ListTextsAreSingleByte) {
   log.Timestamp(std::string("\xE4\xF6\xFC")).Frame(TlmFrame());
   OpenPicked({Log("a.kss", log)});
   EXPECT_TRUE(ui().List2Model->index(0).data().toString().startsWith(QString::fromLatin1("\t\xE4\xF6\xFC | tlm")));
+}
+
+// Whether the list, scrolled fully to the right, shows the last character
+// of `row`'s line.
+bool ShowsLineEnd(QListView& list, int row) {
+  QCoreApplication::processEvents();
+  list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  const QModelIndex index = list.model()->index(row, 0);
+  const int textWidth = QFontMetrics(list.font()).horizontalAdvance(index.data().toString());
+  return list.visualRect(index).left() + textWidth <= list.viewport()->width();
+}
+
+TEST_F(WindowTest, ListsScrollToTheEndOfTheirLongestLine) {
+  // The longest lines in the middle, a short one last: the view must not
+  // take the last line's width for all of them.
+  KissLogBuilder log;
+  log.Utc("15-Nov-2014 10:23:45.67").Frame(CamFrame(1, 0)).Frame(FrameBytes::Data(400));
+  for (int i = 0; i < 120; ++i) log.Frame(ComFrame());
+  log.Frame(FrameBytes::Data(20));
+  OpenPicked({Log("a.kss", log)});
+  ui().SSTab1->SetCurrentIndex(5);
+  QCoreApplication::processEvents();
+  QListView& list6 = *ui().List6;
+  const int rows = list6.model()->rowCount();
+  ASSERT_EQ(rows, 123);
+  int longest = 0;
+  for (int row = 0; row < rows; ++row) {
+    if (List6Lines(w())[row].size() > List6Lines(w())[longest].size()) longest = row;
+  }
+  ASSERT_EQ(longest, 1);
+  ASSERT_LT(List6Lines(w()).back().size(), 40);
+  EXPECT_TRUE(ShowsLineEnd(list6, longest));
+  // The frame number grows to four digits in a second file: its lines are
+  // one character longer than any before.
+  KissLogBuilder many;
+  for (int i = 0; i < 1000; ++i) many.Frame(FrameBytes::Data(20));
+  many.Frame(FrameBytes::Data(400)).Frame(FrameBytes::Data(18));
+  OpenPicked({Log("many.kss", many)});
+  ui().SSTab1->SetCurrentIndex(5);
+  EXPECT_TRUE(ShowsLineEnd(list6, 1000));
+  // Narrowed by the filter, the list measures itself anew.
+  ui().Check2->setChecked(true);
+  ui().Text6->setText("UNK|1002");
+  ASSERT_EQ(list6.model()->rowCount(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_LT(list6.horizontalScrollBar()->maximum(), 50);
+
+  // The Outputs list likewise: a camera line among request lines.
+  ui().SSTab1->SetCurrentIndex(2);
+  QListView& list2 = *ui().List2;
+  int widest = 0;
+  for (int row = 0; row < list2.model()->rowCount(); ++row) {
+    if (list2.model()->index(row, 0).data().toString().size() >
+        list2.model()->index(widest, 0).data().toString().size()) {
+      widest = row;
+    }
+  }
+  EXPECT_TRUE(ShowsLineEnd(list2, widest));
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 // and File > Exit.
 
 #include <QAction>
+#include <QApplication>
+#include <QStyleOptionSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QMenu>
@@ -137,16 +143,17 @@ TEST_F(WindowTest, InitialStates) {
 TEST_F(WindowTest, MenusAndTheirCaptions) {
   const QList<QAction*> top = w().menuBar()->actions();
   ASSERT_EQ(top.size(), 3);
-  EXPECT_EQ(top[0]->text(), "File");
-  EXPECT_EQ(top[1]->text(), "Telemetry");
-  EXPECT_EQ(top[2]->text(), "Info");
+  // The old captions, each with the letter Alt reaches.
+  EXPECT_EQ(top[0]->text(), "&File");
+  EXPECT_EQ(top[1]->text(), "&Telemetry");
+  EXPECT_EQ(top[2]->text(), "&Info");
   EXPECT_EQ(top[2]->menu(), nullptr);  // acts itself
-  EXPECT_EQ(ui().MenuFileOpen->text(), "Open");
-  EXPECT_EQ(ui().MenuFileExit->text(), "Exit");
-  EXPECT_EQ(ui().WriteTLMFile->text(), "Write TLM File");
+  EXPECT_EQ(ui().MenuFileOpen->text(), "&Open");
+  EXPECT_EQ(ui().MenuFileExit->text(), "E&xit");
+  EXPECT_EQ(ui().WriteTLMFile->text().remove('&'), "Write TLM File");
   EXPECT_FALSE(ui().WriteTLMFile->isEnabled());
-  EXPECT_EQ(ui().MnuWritePayloadFile->text(), "Write Payload File (hex)");
-  EXPECT_EQ(ui().MnuWritePayloadFileTime->text(), "Write Payload File (hex) with timestamp");
+  EXPECT_EQ(ui().MnuWritePayloadFile->text().remove('&'), "Write Payload File (hex)");
+  EXPECT_EQ(ui().MnuWritePayloadFileTime->text().remove('&'), "Write Payload File (hex) with timestamp");
 }
 
 TEST_F(WindowTest, ScreenshotSettingHidesTheButton) {
@@ -185,6 +192,169 @@ TEST_F(WindowTest, ExitClosesTheWindow) {
   EXPECT_FALSE(w().isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(w().Info(), nullptr);
+}
+
+// --- Keyboard ------------------------------------------------------------------
+
+class KeyboardTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    w().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  }
+  // Runs `keys` once the menu that opens has come up, from the event loop.
+  void WhenMenuOpens(std::function<void(QMenu*)> keys) {
+    QTimer::singleShot(50, [keys] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr) << "no menu opened";
+      keys(menu);
+    });
+  }
+};
+
+TEST_F(KeyboardTest, AltFThenOOpensTheDialog) {
+  WhenMenuOpens([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_O); });
+  QTest::keyClick(&w(), Qt::Key_F, Qt::AltModifier);
+  QTRY_COMPARE(dialog_->asked, 1);
+}
+
+TEST_F(KeyboardTest, F10ThenEnterOpensTheDialog) {
+  WhenMenuOpens([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Return); });
+  QTest::keyClick(&w(), Qt::Key_F10);
+  QTRY_COMPARE(dialog_->asked, 1);
+}
+
+TEST_F(KeyboardTest, ShortcutsOpenShowInfoAndExit) {
+  QTest::keyClick(&w(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(dialog_->asked, 1);
+  QTest::keyClick(&w(), Qt::Key_F1);
+  ASSERT_NE(w().Info(), nullptr);
+  EXPECT_TRUE(w().Info()->isVisible());
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  QTest::keyClick(&w(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(w().isVisible());
+}
+
+TEST_F(KeyboardTest, SlidersTakeFocusAndMoveOneStepPerKey) {
+  ui().SSTab1->SetCurrentIndex(3);
+  QScrollBar& slot = *ui().HScroll5;
+  QTest::mouseClick(&slot, Qt::LeftButton, {}, QPoint(slot.width() - 4, slot.height() / 2));  // the right arrow
+  ASSERT_TRUE(slot.hasFocus());
+  ASSERT_EQ(slot.value(), 2);
+  QTest::keyClick(&slot, Qt::Key_Right);
+  EXPECT_EQ(slot.value(), 3);
+  EXPECT_EQ(ui().Label12->text(), "Slot: 3");
+  QTest::keyClick(&slot, Qt::Key_PageUp);
+  EXPECT_EQ(slot.value(), 2);
+  EXPECT_EQ(ui().SSTab1->CurrentIndex(), 3);  // the keys moved the slider, not the tabs
+
+  ui().SSTab1->SetCurrentIndex(4);
+  QScrollBar& record = *ui().HScroll4;
+  record.setFocus();
+  QTest::keyClick(&record, Qt::Key_PageDown);
+  EXPECT_EQ(record.value(), 2);
+}
+
+TEST_F(KeyboardTest, TabGoesFromTheTabStripThroughThePanelsToTheChartBAndS) {
+  ui().SSTab1->Bar()->setFocus();
+  std::vector<QWidget*> visited;
+  for (int i = 0; i < 400 && visited.size() < 400; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+    if (visited.back() == ui().SSTab1->Bar()) break;
+  }
+  ASSERT_FALSE(visited.empty());
+  EXPECT_EQ(visited.front(), ui().Option1[27]);  // the first row of the first panel
+  ASSERT_EQ(visited.back(), ui().SSTab1->Bar()) << "Tab never came back to the tab strip";
+  ASSERT_GE(visited.size(), 4u);
+  EXPECT_EQ(visited[visited.size() - 4], ui().MSChart1);
+  EXPECT_EQ(visited[visited.size() - 3], ui().Check1);
+  EXPECT_EQ(visited[visited.size() - 2], ui().Command2);
+  // Panel by panel: every stop of a panel before any of the next.
+  std::vector<QWidget*> panels;
+  for (QWidget* stop : visited) {
+    QWidget* panel = stop->parentWidget();
+    if (qobject_cast<Panel*>(panel) == nullptr) continue;
+    if (panels.empty() || panels.back() != panel) panels.push_back(panel);
+  }
+  EXPECT_EQ(panels, (std::vector<QWidget*>{ui().Frame[1], ui().Frame[2], ui().Frame[3], ui().Frame[4], ui().Frame[5]}));
+}
+
+// --- Reach and contrast ------------------------------------------------------
+
+TEST_F(WindowTest, CountLabelLeavesTheScrollBarArrowInReach) {
+  KissLogBuilder log;
+  for (int i = 0; i < 40; ++i) log.Frame(FrameBytes::Data(300));
+  OpenPicked({Log("wide.kss", log)});
+  ui().SSTab1->SetCurrentIndex(5);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = ui().List6->horizontalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  // The right arrow of the list's horizontal scroll bar, in the page's terms.
+  QWidget* page = ui().List6->parentWidget();
+  const QPoint arrow = bar->mapTo(page, QPoint(bar->width() - 5, bar->height() / 2));
+  ASSERT_TRUE(ui().Label13->geometry().contains(arrow)) << "the case tests nothing";
+  EXPECT_EQ(page->childAt(arrow), bar);
+  const int before = bar->value();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(page, arrow));
+  EXPECT_GT(bar->value(), before);
+  // The count's digits show whole in the strip below the list: their ink
+  // there is as tall as a digit.
+  const QImage shot = page->grab().toImage();
+  const QRect label = ui().Label13->geometry();
+  int top = -1;
+  int bottom = -1;
+  for (int y = ui().List6->geometry().bottom() + 1; y <= label.bottom(); ++y) {
+    for (int x = label.left(); x <= label.right(); ++x) {
+      if (shot.pixelColor(x, y).lightness() < 100) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    }
+  }
+  ASSERT_GE(top, 0) << "no digit shows below the list";
+  EXPECT_GE(bottom - top + 1, QFontMetrics(ui().Label13->font()).capHeight());
+  EXPECT_GT(top, ui().List6->geometry().bottom() + 1);  // a blank row above the digits
+  EXPECT_EQ(ui().Label13->text(), "40");
+}
+
+TEST_F(WindowTest, SliderThumbsStandOutFromTheirGrooves) {
+  for (QScrollBar* slider : {ui().HScroll4, ui().HScroll5}) {
+    SCOPED_TRACE(slider->objectName().toStdString());
+    slider->setValue(slider->minimum());
+    const QImage shot = slider->grab().toImage();
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->value();
+    opt.sliderValue = slider->value();
+    opt.pageStep = slider->pageStep();
+    opt.singleStep = slider->singleStep();
+    const QRect thumb = slider->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddPage, slider);
+    ASSERT_FALSE(thumb.isEmpty());
+    ASSERT_FALSE(groove.isEmpty());
+    const QColor a = shot.pixelColor(thumb.center());
+    const QColor b = shot.pixelColor(groove.center());
+    const int contrast = std::abs(a.lightness() - b.lightness());
+    EXPECT_GE(contrast, 80) << a.name().toStdString() << " on " << b.name().toStdString();
+  }
+}
+
+TEST_F(WindowTest, InfoWindowSaysWhereToReportAProblem) {
+  w().ShowInfo();
+  InfoWindow& info = *w().Info();
+  EXPECT_TRUE(info.AddressLine()->text().contains(QString::fromLatin1(kProjectAddress)));
+  EXPECT_TRUE(info.AddressLine()->openExternalLinks());
+  EXPECT_TRUE(info.ReportLine()->text().contains("Report a problem"));
+  for (QLabel* line : {info.MakerLine(), info.ReportLine()}) {
+    EXPECT_LE(line->sizeHint().width(), line->width()) << line->text().toStdString();
+  }
+  EXPECT_LE(QFontMetrics(info.AddressLine()->font()).horizontalAdvance(QString::fromLatin1(kProjectAddress)),
+            info.AddressLine()->width());
 }
 
 }  // namespace
