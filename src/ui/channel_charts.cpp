@@ -27,6 +27,9 @@ void Form1::BuildValueChart() {
   ui_.Check1->setGeometry(Twips(10800, 11280, 375, 195));
   ui_.Check1->setChecked(true);
   ui_.Check1->raise();
+  // "B" lies over the chart's lower right corner.
+  ui_.MSChart1->SetRightReserve(ui_.MSChart1->mapTo(ui_.Client, QPoint(ui_.MSChart1->width(), 0)).x() -
+                                ui_.Check1->x());
   connect(ui_.Check1, &QCheckBox::clicked, this, [this] { Draw_Chart(selectedChannel_); });
 }
 

@@ -1,7 +1,12 @@
 // Channel selection across panels, the value chart with its bar/line box and
 // the sun chart with its record slider.
 
+#include <QCategoryAxis>
+#include <QChart>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSet>
 #include <QScrollBar>
 #include <QTest>
 
@@ -74,22 +79,85 @@ TEST_F(WindowTest, ChartRowsAndLabels) {
   EXPECT_TRUE(chart.chart()->series().isEmpty());
 }
 
-TEST_F(WindowTest, ChartHoldsAtMost500RowsWithThinnedLabels) {
+TEST_F(WindowTest, ChartHoldsAtMost500RowsWithDistinctThinnedLabels) {
+  // A new minute every three records: neighbouring rows share their label.
   KissLogBuilder log;
-  log.Utc("15-Nov-2014 10:23:45.67");
-  for (int i = 0; i < 600; ++i) log.Frame(EpsWithRaw(static_cast<std::int16_t>(i)));
+  for (int i = 0; i < 600; ++i) {
+    if (i % 3 == 0) {
+      const int minute = 9 * 60 + 41 + i / 3;
+      log.Utc(QStringLiteral("15-Nov-2014 %1:%2:00.00").arg(minute / 60, 2, 10, QLatin1Char('0')).arg(minute % 60, 2, 10, QLatin1Char('0')).toStdString());
+    }
+    log.Frame(EpsWithRaw(static_cast<std::int16_t>(i)));
+  }
   OpenPicked({Log("many.kss", log)});
   ChartControl& chart = *ui().MSChart1;
   EXPECT_EQ(core_->Records().EpsCount, 600);
   ASSERT_EQ(chart.RowCount(), 500);
   EXPECT_EQ(chart.RowAt(499).value, *core_->Records().ChannelValue(3, 500));
-  // An evenly thinned subset of the labels, starting with the first row.
+  // A thinned subset starting with the first row, no label twice, spaced
+  // so that they fit.
   const auto& labelled = chart.LabelledRows();
   ASSERT_GE(labelled.size(), 5u);
   ASSERT_LE(static_cast<int>(labelled.size()), chart.MaxAxisLabels());
   EXPECT_EQ(labelled[0], 0);
-  const int step = labelled[1] - labelled[0];
-  for (std::size_t i = 1; i < labelled.size(); ++i) EXPECT_EQ(labelled[i] - labelled[i - 1], step);
+  const int step = (chart.RowCount() + chart.MaxAxisLabels() - 1) / chart.MaxAxisLabels();
+  QSet<QString> seen;
+  for (std::size_t i = 0; i < labelled.size(); ++i) {
+    const QString label = chart.RowAt(labelled[i]).label;
+    EXPECT_FALSE(seen.contains(label)) << label.toStdString();
+    seen.insert(label);
+    if (i > 0) EXPECT_GE(labelled[i] - labelled[i - 1], step);
+  }
+  // The axis shows exactly those labels.
+  auto* x = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->categoriesLabels().size(), static_cast<qsizetype>(labelled.size()));
+}
+
+TEST_F(WindowTest, YAxisWritesPlainGroupedNumbers) {
+  // A CDHS counter in the hundreds of millions.
+  KissLogBuilder log;
+  for (std::uint32_t v : {763700597u, 812345678u, 1000000u}) log.Frame(CdhsFrame().U32LE(26, v));
+  OpenPicked({Log("big.kss", log)});
+  for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
+    w().SelectChannel(ch);
+    auto* y = qobject_cast<QCategoryAxis*>(ui().MSChart1->chart()->axes(Qt::Vertical).value(0));
+    if (y == nullptr) continue;
+    for (const QString& label : y->categoriesLabels()) {
+      EXPECT_FALSE(label.contains('e')) << label.toStdString();
+    }
+  }
+  EXPECT_EQ(ChartControl::AxisNumber(800000000, 0), "800,000,000");
+  EXPECT_EQ(ChartControl::AxisNumber(1234.5, 1), "1,234.5");
+  EXPECT_EQ(ChartControl::AxisNumber(-0.001, 2), "0.00");
+  // Whatever the channel, some label of the big counter reads in groups.
+  bool grouped = false;
+  for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
+    w().SelectChannel(ch);
+    auto* y = qobject_cast<QCategoryAxis*>(ui().MSChart1->chart()->axes(Qt::Vertical).value(0));
+    if (y == nullptr) continue;
+    for (const QString& label : y->categoriesLabels()) grouped = grouped || label.contains(QRegularExpression("^\\d{1,3}(,\\d{3}){2,}$"));
+  }
+  EXPECT_TRUE(grouped);
+}
+
+TEST_F(WindowTest, LastXLabelStaysClearOfB) {
+  KissLogBuilder log;
+  for (int i = 0; i < 12; ++i) {
+    log.Utc(QStringLiteral("15-Nov-2014 10:%1:00.00").arg(i * 5, 2, 10, QLatin1Char('0')).toStdString());
+    log.Frame(EpsWithRaw(static_cast<std::int16_t>(100 * i)));
+  }
+  OpenPicked({Log("a.kss", log)});
+  ChartControl& chart = *ui().MSChart1;
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(chart.LabelledRows().empty());
+  const int last = chart.LabelledRows().back();
+  ASSERT_EQ(last, 11);
+  auto* x = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
+  const QPointF centre = chart.chart()->mapToPosition(QPointF(last, 0), chart.chart()->series().value(0));
+  const double right = centre.x() + QFontMetrics(x->labelsFont()).horizontalAdvance(chart.RowAt(last).label) / 2.0;
+  const int bLeft = ui().Check1->mapTo(&w(), QPoint(0, 0)).x() - chart.mapTo(&w(), QPoint(0, 0)).x();
+  EXPECT_LT(right, bLeft);
 }
 
 TEST_F(WindowTest, BarsAndLine) {
