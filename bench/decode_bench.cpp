@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 #include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     size = std::filesystem::file_size(log);
   } else {
-    size = norvala::bench::WriteMixedLog(log, megabytes << 20);
+    size = norvala::test::WriteMixedLog(log, megabytes << 20);
   }
   const double mb = static_cast<double>(size) / (1 << 20);
   std::printf("log: %s, %.1f MB\n", log.c_str(), mb);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 #include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
@@ -22,7 +22,7 @@ double Millis(const std::chrono::steady_clock::time_point& since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// List6 afresh, as File > Open leaves it.
+// The hex dump list afresh, as File > Open leaves it.
 void Refill(norvala::DecoderCore& core, const std::string& log) {
   core.BeginBatch();
   core.DecodeLogFile(log);
@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
   norvala::test::TempDir dir;
   const std::string log = (dir / "filter.kss").string();
   // The mix averages about 133 bytes a data frame, timestamps included.
-  norvala::bench::WriteMixedLog(log, lines * 133);
+  norvala::test::WriteMixedLog(log, lines * 133);
 
   auto core = std::make_unique<norvala::DecoderCore>();
   Refill(*core, log);
-  std::printf("List6: %zu lines from a %.0f MB log\n", core->HexDumpCount(),
+  std::printf("hex dump list: %zu lines from a %.0f MB log\n", core->HexDumpCount(),
               static_cast<double>(std::filesystem::file_size(log)) / (1 << 20));
 
   // The old way, for comparison: every line written out and searched.

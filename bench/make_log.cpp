@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_log PATH MEGABYTES\n");
     return 2;
   }
-  const auto size = norvala::bench::WriteMixedLog(argv[1], std::strtoull(argv[2], nullptr, 10) << 20);
+  const auto size = norvala::test::WriteMixedLog(argv[1], std::strtoull(argv[2], nullptr, 10) << 20);
   std::printf("%s: %llu bytes\n", argv[1], static_cast<unsigned long long>(size));
   return 0;
 }

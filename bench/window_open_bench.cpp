@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/batch_json.h"
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 #include "support/kiss_log_builder.h"
 #include "ui/form1.h"
 #include "ui/window_widgets.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
   norvala::test::TempDir dir;
   const std::filesystem::path log = dir / "bench.kss";
-  const std::uint64_t size = norvala::bench::WriteMixedLog(log, megabytes << 20);
+  const std::uint64_t size = norvala::test::WriteMixedLog(log, megabytes << 20);
   // Every render writes header.txt and new_image.fits here.
   std::filesystem::current_path(dir.path());
   std::printf("log: %.1f MB generated\n", static_cast<double>(size) / (1 << 20));

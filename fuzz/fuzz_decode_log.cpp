@@ -69,8 +69,8 @@ struct Totals {
   }
 };
 
-// The frames of one file, listed from frame `first` (List4/List5) and hex
-// dump row `firstRow` (List6) on.
+// The frames of one file, listed from frame `first` (frame time and payload
+// lists) and hex dump row `firstRow` on.
 void CheckFile(const DecoderCore& core, const reference::Outcome& want, std::size_t first, std::size_t firstRow) {
   FUZZ_CHECK(core.TimeText() == want.timeText);
   FUZZ_CHECK(core.FramesInFile() == static_cast<std::int64_t>(want.frames.size()));

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <span>
 #include <string>
 
-#include "decoders/adcs_decoders.h"
-#include "decoders/com_cdhs_decoders.h"
-#include "decoders/eps_decoder.h"
+#include "decoders/packet_layouts.h"
 #include "decoders/packet_ids.h"
+#include "demo_random.h"
+#include "images/cam_decoder.h"
+#include "kiss/kiss_writer.h"
 
 namespace norvala::demo {
 
@@ -18,302 +20,53 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// --- Deterministic randomness ---------------------------------------------------
-
-std::uint64_t SplitMix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() { return state_ = SplitMix(state_); }
-  // Uniform in [0, 1).
-  double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
-  double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
-  // Roughly normal, mean 0, deviation 1 (sum of four uniforms).
-  double Gauss() { return (Unit() + Unit() + Unit() + Unit() - 2.0) * std::sqrt(3.0); }
-
- private:
-  std::uint64_t state_;
-};
-
-// A fixed pseudo-random number in [0, 1) for a lattice point.
-double Lattice(int x, int y, std::uint64_t seed) {
-  const std::uint64_t h = SplitMix(seed ^ SplitMix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32 |
-                                                   static_cast<std::uint32_t>(y)));
-  return static_cast<double>(h >> 11) * 0x1.0p-53;
-}
-
-double ValueNoise(double x, double y, std::uint64_t seed) {
-  const double fx = std::floor(x);
-  const double fy = std::floor(y);
-  const int ix = static_cast<int>(fx);
-  const int iy = static_cast<int>(fy);
-  const auto smooth = [](double t) { return t * t * (3 - 2 * t); };
-  const double tx = smooth(x - fx);
-  const double ty = smooth(y - fy);
-  const double a = Lattice(ix, iy, seed) + (Lattice(ix + 1, iy, seed) - Lattice(ix, iy, seed)) * tx;
-  const double b = Lattice(ix, iy + 1, seed) + (Lattice(ix + 1, iy + 1, seed) - Lattice(ix, iy + 1, seed)) * tx;
-  return a + (b - a) * ty;
-}
-
-// Fractal noise in [0, 1).
-double Fbm(double x, double y, std::uint64_t seed, int octaves) {
-  double sum = 0;
-  double amp = 1;
-  double norm = 0;
-  for (int o = 0; o < octaves; ++o) {
-    sum += amp * ValueNoise(x, y, seed + static_cast<std::uint64_t>(o) * 977);
-    norm += amp;
-    amp *= 0.5;
-    x *= 2.03;
-    y *= 2.03;
-  }
-  return sum / norm;
-}
-
-// Sensor noise of a pixel, in [-1, 1).
-double PixelNoise(int slot, int row, int col) {
-  return 2 * Lattice(col, row, 0xC0FFEEull + static_cast<std::uint64_t>(slot)) - 1;
-}
-
-std::uint16_t ToPixel(double v) {
-  return static_cast<std::uint16_t>(std::clamp(static_cast<int>(std::lround(v)), kBlackLevel, 1023));
-}
-
-// --- Pictures -------------------------------------------------------------------
-
-// Seen from orbit: the curved horizon, clouds over sea and land, the bright
-// band of the atmosphere, black space, and an antenna across a corner.
-std::vector<std::uint16_t> EarthLimb() {
-  std::vector<std::uint16_t> px(static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
-  const double cx = 700;
-  const double cy = 2100;
-  const double radius = 1900;
-  for (int r = 0; r < kPictureHeight; ++r) {
-    for (int c = 0; c < kPictureWidth; ++c) {
-      const double dx = c - cx;
-      const double dy = r - cy;
-      const double d = std::sqrt(dx * dx + dy * dy) - radius;  // < 0 on Earth
-      double v;
-      if (d < 0) {
-        // Ground coordinates: along the horizon, and a depth that grows
-        // slowly near the limb, as the view there is foreshortened.
-        const double u = std::atan2(dx, -dy) * radius;
-        const double depth = std::sqrt(-d) * 14;
-        const double land = Fbm(u / 160, depth / 90, 11, 5);
-        const double cloud = Fbm(u / 70 + depth / 400, depth / 28, 23, 6);
-        v = land > 0.56 ? 360 + 180 * (land - 0.56) + 40 * Fbm(u / 20, depth / 12, 31, 3) : 230 + 60 * land;
-        const double cover = std::clamp((cloud - 0.47) * 4.0, 0.0, 1.0);
-        v = v * (1 - cover) + (780 + 200 * Fbm(u / 15, depth / 9, 41, 3)) * cover;
-        // Haze over the last few kilometres before the limb.
-        const double haze = std::exp(d / 25);
-        v = v * (1 - 0.6 * haze) + 640 * 0.6 * haze;
-      } else {
-        v = kBlackLevel + 2 + 680 * std::exp(-d / 5) + 260 * std::exp(-d / 16);
-      }
-      // An antenna of the satellite, out of focus, across the top left corner.
-      const double along = (c * 0.94 + r * 0.34);
-      const double across = std::abs(-c * 0.34 + r * 0.94 - 38);
-      if (along < 190 && across < 4) v = 420 + 160 * std::cos(across / 4 * kPi / 2) - along * 0.6;
-      v += 3 * PixelNoise(1, r, c);
-      px[static_cast<std::size_t>(r) * kPictureWidth + static_cast<std::size_t>(c)] = ToPixel(v);
-    }
-  }
-  return px;
-}
-
-// 5 x 7 glyphs, one row of five bits per entry, most significant bit left.
-struct Glyph {
-  char ch;
-  std::array<std::uint8_t, 7> rows;
-};
-constexpr std::array<Glyph, 16> kFont{{
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}}, {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
-    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {' ', {0, 0, 0, 0, 0, 0, 0}},
-}};
-
-bool GlyphPixel(char ch, int x, int y) {
-  for (const auto& g : kFont) {
-    if (g.ch == ch) return (g.rows[static_cast<std::size_t>(y)] >> (4 - x)) & 1;
-  }
-  return false;
-}
-
-// A camera test chart: grey wedge, resolution bars, checkerboard, ramp,
-// circle and cross, corner marks and a title.
-std::vector<std::uint16_t> TestChart() {
-  std::vector<std::uint16_t> px(static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
-  const std::string title = "NORVALA-1 CAM TEST CHART";
-  const int scale = 3;
-  const int titleWidth = static_cast<int>(title.size()) * 6 * scale - scale;
-  const int titleX = (kPictureWidth - titleWidth) / 2;
-  const int titleY = 432;
-  for (int r = 0; r < kPictureHeight; ++r) {
-    for (int c = 0; c < kPictureWidth; ++c) {
-      double v = 470;
-      // Eleven-step grey wedge across the top.
-      if (r >= 24 && r < 84 && c >= 24 && c < 616) v = 16 + 99.2 * ((c - 24) / 54);
-      // Resolution bars, left: groups of vertical bars ever finer downwards.
-      if (c >= 40 && c < 180 && r >= 110 && r < 110 + 6 * 48) {
-        const int group = (r - 110) / 48;  // 0..5
-        const int width = std::array{12, 8, 6, 4, 3, 2}[static_cast<std::size_t>(group)];
-        if ((r - 110) % 48 < 40) v = ((c - 40) / width) % 2 == 0 ? 980 : 40;
-      }
-      // Checkerboard, right.
-      if (c >= 470 && c < 614 && r >= 110 && r < 254) v = (((c - 470) / 18) + ((r - 110) / 18)) % 2 == 0 ? 960 : 60;
-      // Smooth ramp under it.
-      if (c >= 470 && c < 614 && r >= 280 && r < 400) v = 20 + (c - 470) * 7.0;
-      // Circle and cross in the middle.
-      const double dx = c - 320;
-      const double dy = r - 255;
-      const double rad = std::sqrt(dx * dx + dy * dy);
-      if (std::abs(rad - 120) < 3) v = 1000;
-      if (rad < 110 && (std::abs(dx) < 1.5 || std::abs(dy) < 1.5)) v = 1000;
-      if (rad < 60) v = 470 + 420 * std::cos(std::atan2(dy, dx) * 12) * (rad > 8 ? 1 : 0);
-      // Corner marks.
-      const int cx = c < 320 ? c : kPictureWidth - 1 - c;
-      const int cy = r < 240 ? r : kPictureHeight - 1 - r;
-      if ((cx < 4 || cy < 4) && cx < 40 && cy < 40) v = 1010;
-      // Title.
-      if (r >= titleY && r < titleY + 7 * scale && c >= titleX && c < titleX + titleWidth) {
-        const int gx = (c - titleX) / scale;
-        const std::size_t index = static_cast<std::size_t>(gx / 6);
-        if (gx % 6 < 5 && index < title.size() && GlyphPixel(title[index], gx % 6, (r - titleY) / scale)) v = 1000;
-      }
-      v += 4 * PixelNoise(2, r, c);
-      px[static_cast<std::size_t>(r) * kPictureWidth + static_cast<std::size_t>(c)] = ToPixel(v);
-    }
-  }
-  return px;
-}
-
-// A star field: hundreds of faint stars, a faint band of the Milky Way, a
-// few bright stars with spikes and the seven bright stars of Orion.
-std::vector<std::uint16_t> StarField() {
-  std::vector<double> sky(static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
-  for (int r = 0; r < kPictureHeight; ++r) {
-    for (int c = 0; c < kPictureWidth; ++c) {
-      // The band runs diagonally; its glow is patchy.
-      const double across = (c * 0.6 - r * 0.8 + 40) / 70;
-      const double band = std::exp(-across * across) * (25 + 55 * Fbm(c / 40.0, r / 40.0, 77, 5));
-      sky[static_cast<std::size_t>(r) * kPictureWidth + static_cast<std::size_t>(c)] = kBlackLevel + 4 + band;
-    }
-  }
-  const auto addStar = [&](double x, double y, double peak, double sigma, bool spikes) {
-    const int reach = static_cast<int>(std::ceil(sigma * 4)) + (spikes ? 30 : 0);
-    for (int r = std::max(0, static_cast<int>(y) - reach); r <= std::min(kPictureHeight - 1, static_cast<int>(y) + reach); ++r) {
-      for (int c = std::max(0, static_cast<int>(x) - reach); c <= std::min(kPictureWidth - 1, static_cast<int>(x) + reach);
-           ++c) {
-        const double dx = c - x;
-        const double dy = r - y;
-        double add = peak * std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
-        if (spikes) {
-          const double spike = std::exp(-std::min(std::abs(dx), std::abs(dy)) * 1.5) *
-                               std::exp(-std::max(std::abs(dx), std::abs(dy)) / 12);
-          add += peak * 0.5 * spike;
-        }
-        sky[static_cast<std::size_t>(r) * kPictureWidth + static_cast<std::size_t>(c)] += add;
-      }
-    }
-  };
-  Rng rng(0x5EED5);
-  for (int i = 0; i < 700; ++i) {
-    const double x = rng.Range(0, kPictureWidth);
-    const double y = rng.Range(0, kPictureHeight);
-    // Many faint stars, few bright ones.
-    const double peak = 30 + 700 * std::pow(rng.Unit(), 6);
-    addStar(x, y, peak, 0.7 + peak / 900, false);
-  }
-  // Orion: shoulders, belt, knees; then a few other bright stars.
-  const std::array<std::array<double, 3>, 7> orion{{
-      {262, 118, 1000}, {370, 132, 820}, {296, 236, 900}, {318, 246, 900}, {340, 256, 900}, {252, 362, 780},
-      {384, 352, 1000},
-  }};
-  for (const auto& s : orion) addStar(s[0], s[1], s[2], 1.9, true);
-  addStar(88, 60, 950, 1.8, true);
-  addStar(560, 410, 900, 1.7, true);
-  addStar(530, 96, 700, 1.5, false);
-  // A small fuzzy nebula below the belt.
-  for (int r = 280; r < 330; ++r) {
-    for (int c = 290; c < 350; ++c) {
-      const double dx = (c - 320) / 14.0;
-      const double dy = (r - 302) / 9.0;
-      sky[static_cast<std::size_t>(r) * kPictureWidth + static_cast<std::size_t>(c)] +=
-          140 * std::exp(-(dx * dx + dy * dy)) * (0.6 + 0.8 * Fbm(c / 6.0, r / 6.0, 91, 3));
-    }
-  }
-  std::vector<std::uint16_t> px(sky.size());
-  for (int r = 0; r < kPictureHeight; ++r) {
-    for (int c = 0; c < kPictureWidth; ++c) {
-      const std::size_t i = static_cast<std::size_t>(r) * kPictureWidth + static_cast<std::size_t>(c);
-      px[i] = ToPixel(sky[i] + 3 * PixelNoise(3, r, c));
-    }
-  }
-  return px;
-}
-
 // --- Frames ---------------------------------------------------------------------
 
-// One frame by 1-based positions: KISS command byte, AX.25 header, packet,
-// and a last byte that closes the frame.
-class Frame {
- public:
-  explicit Frame(std::size_t length) : bytes_(length, 0) {
-    // AX.25 UI header at 2..17: to "CQ", from "NORVL1", control 03, PID F0.
-    const auto address = [&](int at, const char* call, std::uint8_t ssid) {
-      for (int i = 0; i < 6; ++i) Set(at + i, static_cast<std::uint8_t>(call[i] << 1));
-      Set(at + 6, ssid);
-    };
-    address(2, "CQ    ", 0x60);
-    address(9, "NORVL1", 0x61);
-    Set(16, 0x03).Set(17, 0xF0);
-  }
-  Frame& Set(int position, std::uint8_t b) {
-    bytes_[static_cast<std::size_t>(position - 1)] = b;
-    return *this;
-  }
-  Frame& Ids(const std::array<std::uint8_t, 8>& ids) {
-    for (int i = 0; i < 8; ++i) Set(18 + i, ids[static_cast<std::size_t>(i)]);
-    return *this;
-  }
-  Frame& S8(int position, int v) { return Set(position, static_cast<std::uint8_t>(static_cast<std::int8_t>(v))); }
-  Frame& S16LE(int position, long v) {
-    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)));
-    return Set(position, static_cast<std::uint8_t>(u & 0xFF)).Set(position + 1, static_cast<std::uint8_t>(u >> 8));
-  }
-  Frame& U16LE(int position, std::uint16_t v) {
-    return Set(position, static_cast<std::uint8_t>(v & 0xFF)).Set(position + 1, static_cast<std::uint8_t>(v >> 8));
-  }
-  Frame& U32LE(int position, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) Set(position + i, static_cast<std::uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Frame& U32BE(int position, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) Set(position + i, static_cast<std::uint8_t>(v >> (8 * (3 - i))));
-    return *this;
-  }
-  // The closing byte: XOR of the bytes from position 2 on.
-  std::vector<std::uint8_t> Finish() {
-    std::uint8_t x = 0;
-    for (std::size_t i = 1; i + 1 < bytes_.size(); ++i) x ^= bytes_[i];
-    bytes_.back() = x;
-    return bytes_;
-  }
+// One frame: KISS command byte 0, an AX.25 UI header at 2..17 (to "CQ", from
+// "NORVL1", control 03, PID F0), the identifiers from 18 on, the packet, and
+// a last byte that closes the frame.
+FrameBytes DemoFrame(std::span<const std::uint8_t> ids, std::size_t length) {
+  FrameBytes f(length);
+  const auto address = [&](int at, const char* call, std::uint8_t ssid) {
+    for (int i = 0; i < 6; ++i) f.Set(at + i, static_cast<std::uint8_t>(call[i] << 1));
+    f.Set(at + 6, ssid);
+  };
+  address(2, "CQ    ", 0x60);
+  address(9, "NORVL1", 0x61);
+  f.Set(16, 0x03).Set(17, 0xF0);
+  f.Put(18, ids);
+  return f;
+}
 
- private:
-  std::vector<std::uint8_t> bytes_;
-};
+// The closing byte: XOR of the bytes from position 2 on.
+std::vector<std::uint8_t> Finish(FrameBytes& f) {
+  std::vector<std::uint8_t>& bytes = f.bytes();
+  std::uint8_t x = 0;
+  for (std::size_t i = 1; i + 1 < bytes.size(); ++i) x ^= bytes[i];
+  bytes.back() = x;
+  return bytes;
+}
+
+// Writes a raw reading where a layout row reads it, as its reader reads it;
+// a 16-bit reading beyond its range is written as the nearest it can hold.
+void PutRaw(FrameBytes& f, const FieldRow& row, long raw) {
+  switch (row.reader) {
+    case FieldReader::U8: f.Set(row.position, static_cast<std::uint8_t>(raw)); break;
+    case FieldReader::S8: f.S8(row.position, static_cast<std::int8_t>(raw)); break;
+    case FieldReader::S16LE:
+    case FieldReader::S16LETimes1000:
+      f.S16LE(row.position, static_cast<std::int16_t>(std::clamp(raw, -32768L, 32767L)));
+      break;
+    case FieldReader::U16LE: f.U16LE(row.position, static_cast<std::uint16_t>(raw)); break;
+    case FieldReader::U32LE: f.U32LE(row.position, static_cast<std::uint32_t>(raw)); break;
+    case FieldReader::U32BE: f.U32BE(row.position, static_cast<std::uint32_t>(raw)); break;
+  }
+}
+
+// Raw readings by slot, from `first` on, written through a layout.
+void PutLayout(FrameBytes& f, std::span<const FieldRow> layout, std::span<const long> raws, int first) {
+  for (const FieldRow& row : layout) PutRaw(f, row, raws[static_cast<std::size_t>(row.slot - first)]);
+}
 
 // --- The pass -------------------------------------------------------------------
 
@@ -398,23 +151,30 @@ double EpsValue(int slot, double s, Rng& rng) {
   }
 }
 
+// The two status words as the EPS sends them.
+long EpsStatusWord(int slot, double s) {
+  if (slot == 49) return 0x00B4;
+  return s < 300 ? 0x0C21 : 0x0C23;
+}
+
 std::vector<std::uint8_t> EpsFrame(double s, Rng& rng) {
-  Frame f(144);
-  f.Ids(kEpsIds);
-  for (const auto& cal : EpsCalibrationTable) {
-    const double value = EpsValue(cal.slot, s, rng);
-    f.S16LE(cal.Position(), std::lround((value - cal.offset) / cal.Gain()));
+  FrameBytes f = DemoFrame(kEpsIds, 144);
+  for (const FieldRow& row : EpsPacketLayout) {
+    // Readings are physical values calibrated back to raw; the status words
+    // are sent as they are.
+    const bool calibrated = row.slot <= 48;
+    PutRaw(f, row, calibrated ? std::lround((EpsValue(row.slot, s, rng) - row.offset) / row.gain) : EpsStatusWord(row.slot, s));
   }
   // COM readings carried in the EPS packet: two readings and the temperature in quarter degrees.
-  f.S16LE(kComInEpsSlot51Position, 42).S16LE(kComInEpsSlot52Position, std::lround(149 + 3 * rng.Gauss()));
-  f.S8(kComInEpsTempPosition, static_cast<int>(std::lround((21 + 3 * s / kPassSeconds) * 4)));
-  f.U16LE(kEpsSlot49Position, 0x00B4).U16LE(kEpsSlot50Position, static_cast<std::uint16_t>(s < 300 ? 0x0C21 : 0x0C23));
-  // The on-board clock runs 3 s behind the ground's.
+  const std::array<long, 3> com{42, std::lround(149 + 3 * rng.Gauss()), std::lround((21 + 3 * s / kPassSeconds) * 4)};
+  for (std::size_t i = 0; i < com.size(); ++i) PutRaw(f, ComInEpsLayout[i], com[i]);
+  // The on-board clock runs 3 s behind the ground's; its fields in text order.
   const long obc = kStartCs / 100 + static_cast<long>(s) - 3;
-  const int clock = kEpsClockSeconds;
-  f.Set(clock, static_cast<std::uint8_t>(obc % 60)).Set(clock + 1, static_cast<std::uint8_t>(obc / 60 % 60));
-  f.Set(clock + 2, static_cast<std::uint8_t>(obc / 3600)).Set(clock + 3, kDay).Set(clock + 4, kMonth).Set(clock + 5, kYear - 2000);
-  return f.Finish();
+  const std::array<long, 6> clock{kYear, kMonth, kDay, obc / 3600, obc / 60 % 60, obc % 60};
+  for (std::size_t i = 0; i < clock.size(); ++i) {
+    f.Set(EpsClockLayout[i].position, static_cast<std::uint8_t>(clock[i] - EpsClockLayout[i].add));
+  }
+  return Finish(f);
 }
 
 struct ComCounters {
@@ -424,47 +184,52 @@ struct ComCounters {
 };
 
 std::vector<std::uint8_t> ComFrame(double s, Rng& rng, ComCounters& n, int framesSoFar) {
-  Frame f(47);
-  f.Ids(kComIds);
+  FrameBytes f = DemoFrame(kComIds, 47);
   const double elevation = std::sin(kPi * s / kPassSeconds);  // rises and sets
-  f.S16LE(26, 137);
-  f.S16LE(28, std::lround(478 + 6 * rng.Gauss()));
-  f.S16LE(30, std::lround(23 + 2 * rng.Gauss()));
-  f.S8(32, static_cast<int>(std::lround(-112 + 30 * elevation + 2 * rng.Gauss())));
-  f.S8(34, static_cast<int>(std::lround(21 + 3 * s / kPassSeconds)));
+  std::array<long, kComLast - kComFirst + 1> raws{};
+  raws[51 - kComFirst] = 137;                                                  // boot count
+  raws[52 - kComFirst] = std::lround(478 + 6 * rng.Gauss());                   // power forward
+  raws[53 - kComFirst] = std::lround(23 + 2 * rng.Gauss());                    // power reflected
+  raws[54 - kComFirst] = std::lround(-112 + 30 * elevation + 2 * rng.Gauss());  // RSSI
+  raws[55 - kComFirst] = std::lround(21 + 3 * s / kPassSeconds);               // temperature
   n.toGround = 183'402 + static_cast<std::uint32_t>(framesSoFar);
   n.fromGround += rng.Unit() < 0.3 ? 1 : 0;
   n.dropped += rng.Unit() < 0.1 ? 1 : 0;
-  f.U32LE(35, n.toGround).U32LE(39, n.fromGround).U32LE(43, n.dropped);
-  return f.Finish();
+  raws[56 - kComFirst] = n.toGround;
+  raws[57 - kComFirst] = n.fromGround;
+  raws[58 - kComFirst] = n.dropped;
+  PutLayout(f, ComPacketLayout, raws, kComFirst);
+  return Finish(f);
 }
 
 std::vector<std::uint8_t> Com2Frame() {
-  Frame f(26);
-  f.Ids(kCom2Ids);
-  return f.Finish();
+  FrameBytes f = DemoFrame(kCom2Ids, 26);
+  return Finish(f);
 }
 
 std::vector<std::uint8_t> CdhsFrame(double s, Rng& rng) {
-  Frame f(86);
-  f.Ids(kCdhsIds);
+  FrameBytes f = DemoFrame(kCdhsIds, 86);
   const auto t = static_cast<std::uint32_t>(s);
-  f.U32LE(26, 4'817'263 + t);             // uptime in seconds
-  f.U32LE(30, 0x00010604);                // firmware 1.6.4
-  f.U32LE(34, 12);                        // resets
-  f.U32LE(38, s < 350 ? 3 : 4);           // errors
-  f.U32LE(42, 19 + (s > 400 ? 1 : 0));    // external RTC temperature
-  f.U32LE(46, 2'104'330 + 52 * t);        // SPI1 transactions
-  f.U32LE(50, 884'120 + 17 * t);          // SPI2
-  f.U32LE(54, 35'002 + t / 4);            // SPI3
-  f.U32LE(58, 0);
-  f.U32LE(62, 2);
-  f.U32LE(66, 0);
-  f.U32LE(70, 9'912'554 + 140 * t);       // I2C1
-  f.U32LE(74, 3'301'870 + 48 * t);        // I2C2
-  f.U32LE(78, 1 + (rng.Unit() < 0.05 ? 1 : 0));
-  f.U32LE(82, 0);
-  return f.Finish();
+  std::array<long, kCdhsLast - kCdhsFirst + 1> raws{};
+  const auto raw = [&](int slot) -> long& { return raws[static_cast<std::size_t>(slot - kCdhsFirst)]; };
+  raw(59) = 4'817'263 + t;           // uptime in seconds
+  raw(60) = 0x00010604;              // firmware 1.6.4
+  raw(61) = 12;                      // resets
+  raw(62) = s < 350 ? 3 : 4;         // errors
+  for (int slot = 63; slot <= 66; ++slot) raw(slot) = raw(slot - 4);  // the same words again
+  raw(67) = 19 + (s > 400 ? 1 : 0);  // external RTC temperature
+  raw(68) = 2'104'330 + 52 * t;      // SPI1 transactions
+  raw(69) = 884'120 + 17 * t;        // SPI2
+  raw(70) = 35'002 + t / 4;          // SPI3
+  raw(71) = 0;
+  raw(72) = 2;
+  raw(73) = 0;
+  raw(74) = 9'912'554 + 140 * t;     // I2C1
+  raw(75) = 3'301'870 + 48 * t;      // I2C2
+  raw(76) = 1 + (rng.Unit() < 0.05 ? 1 : 0);
+  raw(77) = 0;
+  PutLayout(f, CdhsPacketLayout, raws, kCdhsFirst);
+  return Finish(f);
 }
 
 // Sun sensors: four on each of six faces (+X, +Y, -X, -Y, +Z, -Z). The sun
@@ -507,51 +272,42 @@ void AdcsMotion(double s, Rng& rng, std::array<int, 12>& gyros, std::array<int, 
 constexpr std::uint32_t kAdcsEpoch = 763'700'000;  // ADCS seconds at the start of the pass
 
 // An ADCS packet of either kind, its fields placed by the decoders' own layout.
-std::vector<std::uint8_t> AdcsFrame(const PacketIdentifiers& ids, std::size_t length, const AdcsLayout& layout,
+std::vector<std::uint8_t> AdcsFrame(const PacketIdentifiers& ids, std::size_t length, std::span<const FieldRow> layout,
                                     double s, Rng& rng) {
-  Frame f(length);
-  f.Ids(ids);
-  f.U32BE(26, kAdcsEpoch + static_cast<std::uint32_t>(s));
+  FrameBytes f = DemoFrame(ids, length);
+  // Slots 78 to 97: two temperatures, four gyros and two magnetometers; 98
+  // the time; then the 24 sun sensors. A kind writes the slots it carries.
+  std::array<long, kSunLast - kAdcsFirst + 1> raws{};
   const auto sun = SunSensors(s, rng);
-  for (int i = 0; i < 24; ++i) f.S16LE(layout.sunFirst + 2 * i, sun[static_cast<std::size_t>(i)]);
+  std::copy(sun.begin(), sun.end(), raws.begin() + (kSunFirst - kAdcsFirst));
   std::array<int, 12> gyros{};
   std::array<int, 6> magn{};
   AdcsMotion(s, rng, gyros, magn);
-  // Slots 78 to 97: two temperatures, four gyros and two magnetometers.
-  std::array<long, 20> values{std::lround(18 + 2 * s / kPassSeconds), std::lround(21 + 2 * s / kPassSeconds)};
-  std::copy(gyros.begin(), gyros.end(), values.begin() + 2);
-  std::copy(magn.begin(), magn.end(), values.begin() + 14);
-  for (const FieldRow& row : layout.slots) {
-    // Slot 98 is the time written above; a kind without a slot gives it no position.
-    if (row.slot == kAdcsLast || row.position == 0) continue;
-    f.S16LE(row.position, values[static_cast<std::size_t>(row.slot - kAdcsFirst)]);
-  }
-  return f.Finish();
+  raws[0] = std::lround(18 + 2 * s / kPassSeconds);
+  raws[1] = std::lround(21 + 2 * s / kPassSeconds);
+  std::copy(gyros.begin(), gyros.end(), raws.begin() + 2);
+  std::copy(magn.begin(), magn.end(), raws.begin() + 14);
+  raws[kAdcsLast - kAdcsFirst] = kAdcsEpoch + static_cast<std::uint32_t>(s);
+  PutLayout(f, layout, raws, kAdcsFirst);
+  return Finish(f);
 }
 
 // A telemetry request: frame 02 06 00 nn, command 02 21 00 tt.
 std::vector<std::uint8_t> TlmFrame(std::uint8_t request, std::uint8_t table) {
-  Frame f(26);
-  f.Ids({0x02, 0x06, 0x00, request, 0x02, 0x21, 0x00, table});
-  return f.Finish();
+  FrameBytes f = DemoFrame(std::array<std::uint8_t, 8>{0x02, 0x06, 0x00, request, 0x02, 0x21, 0x00, table}, 26);
+  return Finish(f);
 }
 
 constexpr int kChunkPixels = 160;
 constexpr int kChunksPerPicture = kPictureWidth * kPictureHeight / kChunkPixels;  // 1920
 
 std::vector<std::uint8_t> CamFrame(int slot, int chunk, const std::vector<std::uint16_t>& picture) {
-  Frame f(235);
-  f.Ids({0x05, 0x06, 0x00, 0xD8, 0x00, 0x00, 0x00, 0x00});
+  FrameBytes f = DemoFrame(std::array<std::uint8_t, 8>{0x05, 0x06, 0x00, 0xD8, 0x00, 0x00, 0x00, 0x00}, 235);
   const int base = chunk * kChunkPixels;
-  f.Set(26, static_cast<std::uint8_t>(slot));
-  f.U32LE(27, static_cast<std::uint32_t>(base) * 5 / 4);  // address = pixel index * 1.25
-  f.U32LE(31, 200);
-  for (int g = 0; g < 40; ++g) {
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) bits = (bits << 10) | (picture[static_cast<std::size_t>(base + 4 * g + k)] & 0x3FFu);
-    for (int i = 0; i < 5; ++i) f.Set(35 + 5 * g + i, static_cast<std::uint8_t>(bits >> (8 * (4 - i))));
-  }
-  return f.Finish();
+  const std::span<const std::uint16_t, kChunkPixels> pixels(picture.data() + base, kChunkPixels);
+  // address = pixel index * 1.25
+  PutCamChunk(f, static_cast<std::uint8_t>(slot), static_cast<std::uint32_t>(base) * 5 / 4, 200, PackCamGroups(pixels));
+  return Finish(f);
 }
 
 struct Event {
@@ -562,32 +318,7 @@ struct Event {
   int b = 0;  // chunk (Cam) or table (Tlm)
 };
 
-void AppendKissFrame(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& frame) {
-  out.push_back(0xC0);
-  for (const std::uint8_t b : frame) {
-    if (b == 0xC0) {
-      out.push_back(0xDB);
-      out.push_back(0xDC);
-    } else if (b == 0xDB) {
-      out.push_back(0xDB);
-      out.push_back(0xDD);
-    } else {
-      out.push_back(b);
-    }
-  }
-  out.push_back(0xC0);
-}
-
 }  // namespace
-
-std::vector<std::uint16_t> DemoPicture(int slot) {
-  switch (slot) {
-    case 1: return EarthLimb();
-    case 2: return TestChart();
-    case 3: return StarField();
-    default: return std::vector<std::uint16_t>(static_cast<std::size_t>(kPictureWidth) * kPictureHeight, kBlackLevel);
-  }
-}
 
 std::vector<std::uint8_t> BuildDemoPass(DemoPassStats* stats) {
   DemoPassStats st;

@@ -1,24 +1,17 @@
 #pragma once
 // A made-up but realistic ten-minute pass of Norvala-1 as a KISS log: time
-// stamps, housekeeping of every subsystem, a few telemetry requests and three
-// camera pictures sent in chunks, some lost and some repeated on the way.
+// stamps, housekeeping of every subsystem (written through the decoders' own
+// layout tables), a few telemetry requests and the three demo pictures sent
+// in camera chunks, some lost and some repeated on the way.
 // Everything is computed from fixed seeds, so the same program always writes
 // the same bytes.
 
 #include <cstdint>
 #include <vector>
 
+#include "demo_pictures.h"
+
 namespace norvala::demo {
-
-inline constexpr int kPictureWidth = 640;
-inline constexpr int kPictureHeight = 480;
-// The camera's black level: no pixel of a picture reads below it, so a pixel
-// that stays 0 after decoding is one that no chunk delivered.
-inline constexpr int kBlackLevel = 8;
-
-// The 10-bit pixels (row-major, 640 x 480) of the picture sent to a slot:
-// 1 an Earth limb, 2 a test chart, 3 a star field.
-std::vector<std::uint16_t> DemoPicture(int slot);
 
 // What the log holds, for whoever checks it.
 struct DemoPassStats {

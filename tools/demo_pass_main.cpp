@@ -1,11 +1,10 @@
 // norvala-demo-pass: writes the demo log (by default samples/demo-pass.kss).
 // The same program always writes the same bytes.
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "base/replacing_file.h"
 #include "demo_pass.h"
 
 int main(int argc, char** argv) {
@@ -16,11 +15,9 @@ int main(int argc, char** argv) {
   const std::string path = argc == 2 ? argv[1] : "samples/demo-pass.kss";
   norvala::demo::DemoPassStats st;
   const auto bytes = norvala::demo::BuildDemoPass(&st);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::cerr << "norvala-demo-pass: cannot write " << path << "\n";
+  norvala::ReplacingFile out(path);
+  if (!out.Open() || !out.Write(bytes.data(), bytes.size()) || !out.Commit(/*syncToDisk=*/false)) {
+    std::cerr << "norvala-demo-pass: cannot write " << path << ": " << out.Error() << "\n";
     return 1;
   }
   std::cout << path << ": " << bytes.size() << " bytes; " << st.timestamps << " time stamps, " << st.eps << " EPS, "

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/text_conversions.h"
+
 namespace norvala {
 
 std::vector<BatchFile> RunBatch(DecoderCore& core, const std::vector<std::string>& paths) {
@@ -125,10 +127,8 @@ std::string Printable(std::string_view text) {
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) {
-      static constexpr char kDigits[] = "0123456789ABCDEF";
       out += "\\x";
-      out += kDigits[b >> 4];
-      out += kDigits[b & 15];
+      out += Hex2(b);
     } else {
       out += Latin1ToUtf8(std::string_view(&c, 1));
     }

@@ -15,7 +15,7 @@ struct BatchFile {
   std::int64_t frames = 0;  // FramesInFile after the file
 };
 
-// Starts a batch (records, image store and List6 cleared) and decodes each
+// Starts a batch (records, image store and hex dump list cleared) and decodes each
 // path in order.
 std::vector<BatchFile> RunBatch(DecoderCore& core, const std::vector<std::string>& paths);
 

@@ -9,7 +9,7 @@ namespace norvala {
 
 struct ConfSettings {
   std::string imagePath;          // ImagePath: folder prefix of snapshots
-  bool screenshotVisible = true;  // visibility of Command2 ("S")
+  bool screenshotVisible = true;  // visibility of the snapshot button ("S")
 };
 
 // Applies every line of a conf.ini text, in file order, to `defaults` and

@@ -55,7 +55,7 @@ void DecoderCore::ShowFileSummary() {
         }
       }
     }
-    if (range.kind == RecordKind::Eps && last > 0) label4_ = records_.Eps(last)->ObcTime;
+    if (range.kind == RecordKind::Eps && last > 0) obcLabel_ = records_.Eps(last)->ObcTime;
   }
   observer_->FileSummary();
 }

@@ -38,7 +38,8 @@ class CoreObserver {
 enum class PacketTag : std::uint8_t { Unk, Eps, Adc, Com, Cdh, Tlm, Cam };
 std::string_view PacketTagText(PacketTag tag);
 
-// One listed data frame (an item of List4, List5 and, while in the batch, List6).
+// One listed data frame: an item of the frame time list and the payload
+// list and, while in the batch, of the hex dump list.
 struct FrameEntry {
   std::uint64_t payloadOffset;  // into the payload arena
   std::uint64_t number;         // FramesInFile when listed
@@ -68,7 +69,7 @@ class DecoderCore {
   void ResetRecords();
   void ClearImageStore(std::int16_t value) { images_.Clear(value); }
   // What File > Open clears before it asks for files: records, image store
-  // (every pixel 0), FramesInFile, List6.
+  // (every pixel 0), FramesInFile, the hex dump list.
   void BeginBatch();
   void SetCurrentLogPath(std::string path) { currentLogPath_ = std::move(path); }
   const std::string& CurrentLogPath() const { return currentLogPath_; }
@@ -86,25 +87,25 @@ class DecoderCore {
   const ImageStore& Images() const { return images_; }
   ImageStore& Images() { return images_; }
 
-  // Value-box texts Text1(0..98) and the on-board time label Label4.
+  // The value-box texts (channels 0..98) and the on-board time label.
   const std::string& BoxText(int channel) const { return boxes_[static_cast<std::size_t>(channel)]; }
-  const std::string& ObcLabel() const { return label4_; }
+  const std::string& ObcLabel() const { return obcLabel_; }
 
   // --- Frame lists -------------------------------------------------------
-  // List2: TLM and CAM lines of every batch since start-up.
+  // The outputs list: TLM and CAM lines of every batch since start-up.
   const TextList& Outputs() const { return outputs_; }
-  // List4 / List5: one item per data frame since start-up.
+  // The frame time list and the payload list: one item per data frame since start-up.
   std::size_t FrameCount() const { return frames_.size(); }
   const FrameEntry& Entry(std::size_t i) const { return frames_[i]; }
   std::string_view TimeOf(std::size_t i) const { return timePool_[frames_[i].timeIndex]; }
   std::string PayloadDumpOf(std::size_t i) const;
   void AppendPayloadDump(std::size_t i, std::string& out) const;
-  // List6: the frames of the current batch, as narrowed by the filter.
+  // The hex dump list: the frames of the current batch, as narrowed by the filter.
   std::size_t HexDumpCount() const { return hexDump_.size(); }
   std::string HexDumpLine(std::size_t row) const;
   void AppendHexDumpLine(std::size_t row, std::string& out) const;
   std::uint64_t HexDumpFrame(std::size_t row) const { return hexDump_[row]; }
-  // Keeps only the List6 lines that contain needle (case-sensitive).
+  // Keeps only the hex dump lines that contain needle (case-sensitive).
   void FilterHexDump(std::string_view needle);
 
  private:
@@ -112,6 +113,9 @@ class DecoderCore {
   void HandleTimestamp(std::uint64_t length);
   void HandleDataFrame(std::uint64_t length);
   void ShowFileSummary();
+  const std::uint8_t* PayloadOf(const FrameEntry& e) const {
+    return reinterpret_cast<const std::uint8_t*>(payloads_.At(e.payloadOffset));
+  }
 
   CoreObserver silent_;
   CoreObserver* observer_ = &silent_;
@@ -132,7 +136,7 @@ class DecoderCore {
   ChunkedVector<std::uint64_t> hexDump_;
 
   std::array<std::string, 99> boxes_;
-  std::string label4_;
+  std::string obcLabel_;
 };
 
 }  // namespace norvala

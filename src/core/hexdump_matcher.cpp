@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text_conversions.h"
+#include "core/hexdump_line.h"
+
 namespace norvala {
 
 namespace {
-
-constexpr char kDigits[] = "0123456789ABCDEF";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -17,37 +18,6 @@ int HexValue(char c) {
 
 // Characters every line may hold outside its tag.
 constexpr std::string_view kLineCharacters = "0123456789ABCDEF|: \r\n";
-
-char* WriteNumber(char* o, std::uint64_t number) {
-  // As "000": at least three digits.
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (n < 3) digits[n++] = '0';
-  while (n > 0) *o++ = digits[--n];
-  return o;
-}
-
-char* WritePrefix(char* o, std::string_view tag, std::uint64_t number) {
-  o = std::copy(tag.begin(), tag.end(), o);
-  *o++ = '|';
-  o = WriteNumber(o, number);
-  *o++ = ':';
-  *o++ = ' ';
-  return o;
-}
-
-char* WriteHex(char* o, const std::uint8_t* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    *o++ = kDigits[bytes[i] >> 4];
-    *o++ = kDigits[bytes[i] & 15];
-    *o++ = ' ';
-  }
-  return o;
-}
 
 // Room for a piece of a line: on the stack unless the text is very long.
 class PieceBuffer {
@@ -163,9 +133,9 @@ bool HexDumpMatcher::Matches(std::string_view tag, std::uint64_t number, const s
   // Short dump: the whole line is barely longer than the pieces would be.
   const bool whole = 2 * edgeBytes_ >= length;
   std::size_t headBytes = whole ? length : edgeBytes_;
-  PieceBuffer buffer(tag.size() + 24 + 3 * headBytes + 2);
+  PieceBuffer buffer(HexDumpPrefixRoom(tag) + 3 * headBytes + 2);
   char* const begin = buffer.data();
-  char* o = WritePrefix(begin, tag, number);
+  char* o = WriteHexDumpPrefix(begin, tag, number);
   // The prefix alone settles tag and number texts without reading the payload.
   if (Holds(begin, o, needle_)) return true;
   if (inTagOnly_) {
@@ -175,10 +145,9 @@ bool HexDumpMatcher::Matches(std::string_view tag, std::uint64_t number, const s
     if (reach <= prefixLength) return false;
     headBytes = std::min(headBytes, (reach - prefixLength + 2) / 3);
   }
-  o = WriteHex(o, payload, headBytes);
+  o = WriteHexDump(o, payload, headBytes);
   if (headBytes == length) {
-    *o++ = '\r';
-    *o++ = '\n';
+    o = WriteLineEnd(o);
     return Holds(begin, o, needle_);
   }
   // A match either starts in the prefix, ends in the CR LF, or lies wholly in
@@ -186,9 +155,8 @@ bool HexDumpMatcher::Matches(std::string_view tag, std::uint64_t number, const s
   if (Holds(begin, o, needle_)) return true;
   if (inTagOnly_) return false;  // it would have had to start in the tag
   if (FoundInDump(payload, length)) return true;
-  o = WriteHex(begin, payload + (length - edgeBytes_), edgeBytes_);
-  *o++ = '\r';
-  *o++ = '\n';
+  o = WriteHexDump(begin, payload + (length - edgeBytes_), edgeBytes_);
+  o = WriteLineEnd(o);
   return Holds(begin, o, needle_);
 }
 

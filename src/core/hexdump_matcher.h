@@ -1,5 +1,5 @@
 #pragma once
-// Decides whether a List6 line contains a text without building the line.
+// Decides whether a hex dump line contains a text without building the line.
 //
 // A line is tag, "|", the frame number (at least three digits), ": ", the
 // hex dump of the payload and CR LF. Most of it is the dump, so a match that

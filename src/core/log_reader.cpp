@@ -1,4 +1,4 @@
-// The log reader: DecodeLogFile and the per-frame work of the core.
+// The log reader: DecodeLogFile, the per-frame work of the core and the frame lists it fills.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <vector>
 
+#include "base/text_conversions.h"
 #include "decoders/adcs_decoders.h"
 #include "decoders/com_cdhs_decoders.h"
 #include "decoders/eps_decoder.h"
 #include "decoders/packet_ids.h"
 #include "images/cam_decoder.h"
 #include "core/decoder_core.h"
+#include "core/hexdump_line.h"
 #include "core/hexdump_matcher.h"
 #include "kiss/kiss_framer.h"
 
@@ -25,37 +28,68 @@ namespace {
 constexpr int kPayloadFirst = 18;
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
-struct IdentifierTest {
-  const PacketIdentifiers& ids;
-  PacketTag tag;
-  void (*decode)(PacketContext&);
+// What a packet test's action reaches.
+struct FrameWork {
+  PacketContext packet;
+  ImageStore& images;
+  TextList& outputs;
+  std::span<const std::uint8_t> payload;
 };
 
-// Tests 1 to 7, in the order they run; a frame may match several. ID1 and ID2
-// equal the two texts exactly when the payload holds at least the eight
-// identifier bytes and they are these, so the bytes are compared directly.
-constexpr std::array<IdentifierTest, 7> kIdentifierTests{{
-    {kEpsIds, PacketTag::Eps, DecodeEpsPacket},
-    {kAdcsAIds, PacketTag::Adc, DecodeAdcsAPacket},
-    {kAdcsBIds, PacketTag::Adc, DecodeAdcsBPacket},
-    {kEpsIds, PacketTag::Com, DecodeComInEpsPacket},
-    {kComIds, PacketTag::Com, DecodeComPacket},
-    {kCom2Ids, PacketTag::Com, DecodeCom2Packet},
-    {kCdhsIds, PacketTag::Cdh, DecodeCdhsPacket},
+// A frame passes a test when its payload holds `needs` bytes and the
+// identifier bytes (positions 18 to 25) equal `ids` wherever `mask` is set.
+// The bytes are packed into one number, most significant first.
+struct PacketTest {
+  std::uint64_t ids;
+  std::uint64_t mask;
+  std::size_t needs;
+  PacketTag tag;
+  void (*action)(FrameWork&);
+};
+
+constexpr std::uint64_t Packed(std::span<const std::uint8_t> bytes) {
+  std::uint64_t v = 0;
+  for (const std::uint8_t b : bytes) v = v << 8 | b;
+  return v;
+}
+
+constexpr PacketTest Identified(const PacketIdentifiers& ids, PacketTag tag, void (*action)(FrameWork&)) {
+  return {Packed(ids), Packed(kAllIdentifierBytes), ids.size(), tag, action};
+}
+
+void ListTelemetryRequest(FrameWork& w) {
+  // The frame and command identifiers are pieces of the payload dump
+  // (characters 1-11 and 13-23), as far as the payload reaches.
+  std::string head;
+  AppendHexDump(head, w.payload.data(), std::min<std::size_t>(w.payload.size(), 8));
+  const std::string_view dumpHead(head);
+  const std::string_view frameIds = dumpHead.substr(0, 11);
+  const std::string_view commandIds = dumpHead.size() >= 13 ? dumpHead.substr(12, 11) : std::string_view{};
+  std::string line = w.packet.timeText;
+  line += " | tlm on request | frame: ";
+  line += frameIds;
+  line += " | cmd: ";
+  line += commandIds;
+  w.outputs.Append(line);
+}
+
+// Every test runs, in this order; a frame may pass several, and the last it
+// passes names it. The telemetry request test looks at identifier bytes
+// whether or not the frame reaches them.
+constexpr std::array<PacketTest, 9> kPacketTests{{
+    Identified(kEpsIds, PacketTag::Eps, [](FrameWork& w) { DecodeEpsPacket(w.packet); }),
+    Identified(kAdcsAIds, PacketTag::Adc, [](FrameWork& w) { DecodeAdcsAPacket(w.packet); }),
+    Identified(kAdcsBIds, PacketTag::Adc, [](FrameWork& w) { DecodeAdcsBPacket(w.packet); }),
+    Identified(kEpsIds, PacketTag::Com, [](FrameWork& w) { DecodeComInEpsPacket(w.packet); }),
+    Identified(kComIds, PacketTag::Com, [](FrameWork& w) { DecodeComPacket(w.packet); }),
+    Identified(kCom2Ids, PacketTag::Com, [](FrameWork& w) { DecodeCom2Packet(w.packet); }),
+    Identified(kCdhsIds, PacketTag::Cdh, [](FrameWork& w) { DecodeCdhsPacket(w.packet); }),
+    {Packed(kTlmIds), Packed(kTlmMask), 0, PacketTag::Tlm, ListTelemetryRequest},
+    {Packed(kCamIds), Packed(kCamMask), 2, PacketTag::Cam,
+     [](FrameWork& w) { DecodeCamPacket(w.packet.frame, w.packet.stores.CamCount, w.images, w.outputs); }},
 }};
 
-void AppendHex(std::string& out, const char* bytes, std::size_t n) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const std::size_t at = out.size();
-  out.resize(at + 3 * n);
-  char* o = out.data() + at;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    *o++ = kDigits[b >> 4];
-    *o++ = kDigits[b & 15];
-    *o++ = ' ';
-  }
-}
+constexpr int kIdentifiersFirst = 18;
 
 }  // namespace
 
@@ -119,7 +153,7 @@ void DecoderCore::HandleFrame(const std::uint8_t* bytes, std::uint64_t length) {
   // Only this frame's bytes reach the buffer, and never more than 512 of them,
   // however long the frame.
   frame_.Store(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast)));
-  if (bytes[0] == 9) {
+  if (ReadU8(frame_, FrameBuffer::kFirst) == 9) {
     HandleTimestamp(length);
   } else {
     HandleDataFrame(length);
@@ -128,8 +162,8 @@ void DecoderCore::HandleFrame(const std::uint8_t* bytes, std::uint64_t length) {
 
 void DecoderCore::HandleTimestamp(std::uint64_t length) {
   const auto textLength = static_cast<std::size_t>(std::min<std::uint64_t>(length - 1, FrameBuffer::kLast));
-  const auto* bytes = reinterpret_cast<const char*>(frame_.Bytes().data());
-  const std::string_view text(bytes, textLength);
+  const auto bytes = *frame_.Run(FrameBuffer::kFirst, textLength);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const std::size_t utc = text.find("UTC");
   // "UTC" at character 25 or later: keep the 24 characters before it and "UTC".
   if (utc != std::string_view::npos && utc >= 24) {
@@ -146,40 +180,20 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   ++framesInFile_;
   const auto last = static_cast<int>(std::min<std::uint64_t>(length - 1, FrameBuffer::kLast));
   const std::size_t payloadLength = last >= kPayloadFirst ? static_cast<std::size_t>(last - kPayloadFirst + 1) : 0;
-  const char* payload = reinterpret_cast<const char*>(frame_.Bytes().data()) + (kPayloadFirst - 1);
-
-  PacketTag tag = PacketTag::Unk;
+  // Positions 18 .. last and 18 .. 25 always lie inside the buffer.
+  const auto payload = *frame_.Run(kPayloadFirst, payloadLength);
+  const std::uint64_t identifiers = Packed(*frame_.Run(kIdentifiersFirst, kAllIdentifierBytes.size()));
 
   progress_ += length;
   observer_->ProgressValue(progress_);
 
-  PacketContext ctx{frame_, timeText_, records_};
-  for (const auto& test : kIdentifierTests) {
-    if (payloadLength >= test.ids.size() && std::memcmp(payload, test.ids.data(), test.ids.size()) == 0) {
+  PacketTag tag = PacketTag::Unk;
+  FrameWork work{{frame_, timeText_, records_}, images_, outputs_, payload};
+  for (const PacketTest& test : kPacketTests) {
+    if (payloadLength >= test.needs && (identifiers & test.mask) == test.ids) {
       tag = test.tag;
-      test.decode(ctx);
+      test.action(work);
     }
-  }
-  const auto& fb = frame_.Bytes();
-  if (fb[17] == 0x02 && fb[18] == 0x06 && fb[21] == 0x02 && fb[22] == 0x21) {
-    tag = PacketTag::Tlm;
-    // ID1 and ID2 are pieces of the payload dump (characters 1-11 and 13-23).
-    std::string head;
-    AppendHex(head, payload, std::min<std::size_t>(payloadLength, 8));
-    const std::string_view dumpHead(head);
-    const std::string_view id1 = dumpHead.substr(0, 11);
-    const std::string_view id2 = dumpHead.size() >= 13 ? dumpHead.substr(12, 11) : std::string_view{};
-    std::string line = timeText_;
-    line += " | tlm on request | frame: ";
-    line += id1;
-    line += " | cmd: ";
-    line += id2;
-    outputs_.Append(line);
-  }
-  // ID1 begins with "05 06": the payload's first two bytes.
-  if (payloadLength >= 2 && payload[0] == 0x05 && payload[1] == 0x06) {
-    tag = PacketTag::Cam;
-    DecodeCamPacket(frame_, records_.CamCount, images_, outputs_);
   }
 
   if (!timeListed_) {
@@ -187,7 +201,7 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
     timeListed_ = true;
   }
   FrameEntry entry{};
-  entry.payloadOffset = payloads_.Append(payload, payloadLength);
+  entry.payloadOffset = payloads_.Append(reinterpret_cast<const char*>(payload.data()), payloadLength);
   entry.number = static_cast<std::uint64_t>(framesInFile_);
   entry.timeIndex = static_cast<std::uint32_t>(timePool_.size() - 1);
   entry.payloadLength = static_cast<std::uint16_t>(payloadLength);
@@ -198,7 +212,7 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
 
 void DecoderCore::AppendPayloadDump(std::size_t i, std::string& out) const {
   const FrameEntry& e = frames_[i];
-  AppendHex(out, payloads_.At(e.payloadOffset), e.payloadLength);
+  AppendHexDump(out, PayloadOf(e), e.payloadLength);
 }
 
 std::string DecoderCore::PayloadDumpOf(std::size_t i) const {
@@ -208,16 +222,8 @@ std::string DecoderCore::PayloadDumpOf(std::size_t i) const {
 }
 
 void DecoderCore::AppendHexDumpLine(std::size_t row, std::string& out) const {
-  const std::size_t i = static_cast<std::size_t>(hexDump_[row]);
-  const FrameEntry& e = frames_[i];
-  out += PacketTagText(e.tag);
-  out += '|';
-  char number[32];
-  std::snprintf(number, sizeof number, "%03llu", static_cast<unsigned long long>(e.number));
-  out += number;
-  out += ": ";
-  AppendPayloadDump(i, out);
-  out += "\r\n";
+  const FrameEntry& e = frames_[static_cast<std::size_t>(hexDump_[row])];
+  norvala::AppendHexDumpLine(out, PacketTagText(e.tag), e.number, PayloadOf(e), e.payloadLength);
 }
 
 std::string DecoderCore::HexDumpLine(std::size_t row) const {
@@ -235,8 +241,7 @@ void DecoderCore::FilterHexDump(std::string_view needle) {
   for (std::size_t row = 0; row < hexDump_.size(); ++row) {
     const std::uint64_t i = hexDump_[row];
     const FrameEntry& e = frames_[static_cast<std::size_t>(i)];
-    const auto* payload = reinterpret_cast<const std::uint8_t*>(payloads_.At(e.payloadOffset));
-    if (matcher.Matches(PacketTagText(e.tag), e.number, payload, e.payloadLength)) hexDump_[kept++] = i;
+    if (matcher.Matches(PacketTagText(e.tag), e.number, PayloadOf(e), e.payloadLength)) hexDump_[kept++] = i;
   }
   hexDump_.truncate(kept);
 }

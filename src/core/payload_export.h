@@ -25,9 +25,9 @@ struct PayloadFileResult {
   std::string status;  // for the status line when nothing was written; empty on success
 };
 
-// Writes every item of List5 (with List4's time in the second form), each
-// line ending in CR LF, one byte per character, to PayloadFilePath of the
-// current log. The file is written whole beside its target and renamed into
+// Writes every item of the payload list (with the frame time list's time in
+// the second form), each line ending in CR LF, one byte per character, to
+// PayloadFilePath of the current log. The file is written whole beside its target and renamed into
 // place, so a failure leaves an earlier file as it was.
 PayloadFileResult WritePayloadFile(const DecoderCore& core, PayloadForm form);
 

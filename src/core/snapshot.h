@@ -33,7 +33,7 @@ using PictureWriter = std::function<bool(const std::string& path, std::string& r
 struct SnapshotResult {
   std::string path;
   bool saved = false;
-  std::string status;  // for Label3
+  std::string status;  // for the status line
 };
 
 // Saves the picture under SnapshotPath and, once it is saved, hands it to

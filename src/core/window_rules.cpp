@@ -1,5 +1,6 @@
 #include "core/window_rules.h"
 
+#include "base/text_util.h"
 #include "decoders/channel_table.h"
 
 namespace norvala {
@@ -15,20 +16,6 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view needle) {
     if (k == needle.size()) return true;
   }
   return false;
-}
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t hit = text.find(from, at);
-    if (hit == std::string_view::npos) break;
-    out.append(text.substr(at, hit - at));
-    out.append(to);
-    at = hit + from.size();
-  }
-  out.append(text.substr(at));
-  return out;
 }
 
 std::size_t Utf8Characters(std::string_view s) {

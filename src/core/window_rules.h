@@ -22,7 +22,7 @@ std::string ChartFrameCaption(int channel);
 // UtcText (as many as there are), or r when the UtcText is empty.
 std::string ChartRowLabel(std::string_view utcText, std::int64_t record);
 
-// Label11 for a record: its UtcText from the 12th character to the end.
+// The sun chart's time label for a record: its UtcText from the 12th character to the end.
 std::string SunChartTimeLabel(std::string_view utcText);
 
 // The old platform's open-file dialog had room for 2048 characters of names.

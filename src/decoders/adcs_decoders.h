@@ -3,37 +3,39 @@
 // temperatures (B only) and the big-endian ADCS time.
 
 #include <array>
+#include <cstddef>
+#include <initializer_list>
 
-#include "decoders/com_cdhs_decoders.h"
+#include "decoders/channel_table.h"
+#include "decoders/field_rows.h"
 
 namespace norvala {
 
-// Where each kind keeps its fields. Slot 98 is the big-endian time at 26.
-struct AdcsLayout {
-  int sunFirst;                    // Sun i at sunFirst + 2i
-  std::array<FieldRow, 21> slots;  // slots 78..98; position 0 means not carried
-};
-
 namespace detail {
-constexpr AdcsLayout MakeAdcsA() {
-  AdcsLayout l{32, {}};
-  l.slots[0] = {78, 0, FieldReader::S16LE};
-  l.slots[1] = {79, 0, FieldReader::S16LE};
-  for (int k = 80; k <= 91; ++k) l.slots[k - 78] = {k, 88 + 2 * (k - 80), FieldReader::S16LE};
-  for (int k = 92; k <= 97; ++k) l.slots[k - 78] = {k, 120 + 2 * (k - 92), FieldReader::S16LE};
-  l.slots[20] = {98, 26, FieldReader::U32BE};
-  return l;
-}
-constexpr AdcsLayout MakeAdcsB() {
-  AdcsLayout l{30, {}};
-  for (int k = 78; k <= 97; ++k) l.slots[k - 78] = {k, 2 * k - 78, FieldReader::S16LE};
-  l.slots[20] = {98, 26, FieldReader::U32BE};
-  return l;
+// Sun sensor i at sunFirst + 2i; then the slots the kind carries, slot k at
+// at(k), in runs first..last; the time (slot 98) at 26, big-endian.
+struct AdcsRun {
+  int first;
+  int last;
+  int position;  // of slot `first`; each further slot two bytes on
+};
+template <std::size_t N>
+constexpr std::array<FieldRow, N> AdcsLayout(int sunFirst, std::initializer_list<AdcsRun> runs) {
+  std::array<FieldRow, N> rows{};
+  std::size_t n = 0;
+  for (int i = 0; i <= kSunLast - kSunFirst; ++i) rows[n++] = {kSunFirst + i, sunFirst + 2 * i, FieldReader::S16LE};
+  for (const AdcsRun& run : runs) {
+    for (int k = run.first; k <= run.last; ++k) rows[n++] = {k, run.position + 2 * (k - run.first), FieldReader::S16LE};
+  }
+  rows[n++] = {kAdcsLast, 26, FieldReader::U32BE};
+  if (n != N) throw "row count";  // not a constant expression: the build stops
+  return rows;
 }
 }  // namespace detail
 
-inline constexpr AdcsLayout AdcsALayout = detail::MakeAdcsA();
-inline constexpr AdcsLayout AdcsBLayout = detail::MakeAdcsB();
+// A carries no temperatures (slots 78 and 79 keep what they held).
+inline constexpr auto AdcsALayout = detail::AdcsLayout<43>(32, {{80, 91, 88}, {92, 97, 120}});
+inline constexpr auto AdcsBLayout = detail::AdcsLayout<45>(30, {{78, 97, 78}});
 
 void DecodeAdcsAPacket(PacketContext& ctx);
 void DecodeAdcsBPacket(PacketContext& ctx);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kiss/frame_buffer.h"
+#include "base/text_conversions.h"
 
 namespace norvala {
 

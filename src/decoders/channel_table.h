@@ -24,6 +24,7 @@ inline constexpr std::uint8_t kCom = 4;
 inline constexpr std::uint8_t kCdhs = 8;
 inline constexpr std::uint8_t kAdcsA = 16;
 inline constexpr std::uint8_t kAdcsB = 32;
+inline constexpr std::uint8_t kCom2 = 64;  // stamps a COM record, writes no slot
 }  // namespace Packet
 
 struct Channel {
@@ -155,5 +156,7 @@ inline constexpr int kEpsFirst = 0, kEpsLast = 50;
 inline constexpr int kComFirst = 51, kComLast = 58;
 inline constexpr int kCdhsFirst = 59, kCdhsLast = 77;
 inline constexpr int kAdcsFirst = 78, kAdcsLast = 98;
+// Slots past the channels: the ADCS record's 24 sun sensors.
+inline constexpr int kSunFirst = 99, kSunLast = 122;
 
 }  // namespace norvala

@@ -3,22 +3,20 @@
 // CDHS housekeeping packet.
 
 #include <array>
+#include <span>
 
-#include "decoders/packet_context.h"
+#include "decoders/field_rows.h"
 
 namespace norvala {
 
-enum class FieldReader : std::uint8_t { S8, S16LE, U16LE, U32LE, U32BE };
-
-// One field of a packet: slot := reader(position), stored as read.
-struct FieldRow {
-  int slot;
-  int position;
-  FieldReader reader;
-};
-
-// Reads one field; empty when the reader fails.
-std::optional<double> ReadField(const FrameBuffer& fb, const FieldRow& row);
+// The COM readings of the EPS packet: two readings counted in thousandths,
+// scaled by 3.3 / 1024, and the temperature in quarter degrees (a one-byte
+// reading never reaches the 10-bit branch (reading - 1024) / 4).
+inline constexpr std::array<FieldRow, 3> ComInEpsLayout{{
+    {51, 128, FieldReader::S16LETimes1000, 3.3 / 1024},  // Bootcount
+    {52, 130, FieldReader::S16LETimes1000, 3.3 / 1024},  // Power fwd
+    {55, 132, FieldReader::S8, 0.25},                    // COM Temp
+}};
 
 inline constexpr std::array<FieldRow, 8> ComPacketLayout{{
     {51, 26, FieldReader::S16LE},  // Bootcount
@@ -31,6 +29,9 @@ inline constexpr std::array<FieldRow, 8> ComPacketLayout{{
     {58, 43, FieldReader::U32LE},  // Pkts dropped
 }};
 
+// COM-2 only stamps a new COM record: every value stays 0.
+inline constexpr std::span<const FieldRow> Com2PacketLayout{};
+
 // Slots 63..66 read the same positions as 59..62 again.
 inline constexpr std::array<FieldRow, 19> CdhsPacketLayout{{
     {59, 26, FieldReader::U32LE}, {60, 30, FieldReader::U32LE}, {61, 34, FieldReader::U32LE},
@@ -41,12 +42,6 @@ inline constexpr std::array<FieldRow, 19> CdhsPacketLayout{{
     {74, 70, FieldReader::U32LE}, {75, 74, FieldReader::U32LE}, {76, 78, FieldReader::U32LE},
     {77, 82, FieldReader::U32LE},
 }};
-
-// The COM readings of the EPS packet: two 16-bit readings scaled by
-// 1000 * r * 3.3 / 1024 into slots 51 and 52, and a signed byte / 4 into 55.
-inline constexpr int kComInEpsSlot51Position = 128;
-inline constexpr int kComInEpsSlot52Position = 130;
-inline constexpr int kComInEpsTempPosition = 132;
 
 void DecodeComInEpsPacket(PacketContext& ctx);
 void DecodeComPacket(PacketContext& ctx);

@@ -1,7 +1,8 @@
 #pragma once
-// The identifier bytes (frame positions 18 to 25) of each housekeeping packet
-// kind: the log reader tests frames against them, and whatever writes logs
-// of its own (the demo pass, the tests) takes them from here.
+// The identifier bytes (frame positions 18 to 25) of each packet kind: the
+// log reader tests frames against them, and whatever writes logs of its own
+// (the demo pass, the tests) takes them from here. A telemetry request and a
+// camera chunk are known by some of these bytes only: their masks say which.
 
 #include <array>
 #include <cstdint>
@@ -16,5 +17,13 @@ inline constexpr PacketIdentifiers kAdcsBIds{0x02, 0x06, 0x00, 0x60, 0x02, 0x62,
 inline constexpr PacketIdentifiers kComIds{0x01, 0x06, 0x00, 0x19, 0x00, 0x05, 0x00, 0x15};
 inline constexpr PacketIdentifiers kCom2Ids{0x02, 0x06, 0x00, 0x1D, 0x02, 0x02, 0x20, 0x19};
 inline constexpr PacketIdentifiers kCdhsIds{0x02, 0x06, 0x00, 0x94, 0x02, 0x36, 0x20, 0x90};
+inline constexpr PacketIdentifiers kAllIdentifierBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Frame 02 06 nn nn, command 02 21 nn nn.
+inline constexpr PacketIdentifiers kTlmIds{0x02, 0x06, 0x00, 0x00, 0x02, 0x21, 0x00, 0x00};
+inline constexpr PacketIdentifiers kTlmMask{0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00};
+// 05 06, then the chunk's own bytes.
+inline constexpr PacketIdentifiers kCamIds{0x05, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+inline constexpr PacketIdentifiers kCamMask{0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 }  // namespace norvala

@@ -38,10 +38,16 @@ struct CdhsRecord {
 
 struct AdcsRecord {
   std::string UtcText;
-  std::array<double, 24> Sun{};
+  std::array<double, 24> Sun{};    // slots 99..122
   std::array<double, 21> Values{};  // slots 78..98
-  double& Slot(int channel) { return Values[static_cast<std::size_t>(channel - kAdcsFirst)]; }
-  double Slot(int channel) const { return Values[static_cast<std::size_t>(channel - kAdcsFirst)]; }
+  double& Slot(int slot) {
+    return slot >= kSunFirst ? Sun[static_cast<std::size_t>(slot - kSunFirst)]
+                             : Values[static_cast<std::size_t>(slot - kAdcsFirst)];
+  }
+  double Slot(int slot) const {
+    return slot >= kSunFirst ? Sun[static_cast<std::size_t>(slot - kSunFirst)]
+                             : Values[static_cast<std::size_t>(slot - kAdcsFirst)];
+  }
 };
 
 class RecordStores {

@@ -20,32 +20,38 @@ std::int64_t CamBaseIndex(std::uint32_t address) {
   return static_cast<std::int64_t>(std::llround(static_cast<double>(address) / 1.25));
 }
 
-int CamGroupPixel(const FrameBuffer& fb, int group, int k) {
-  // The group's five bytes read as one 40-bit number, most significant bit
-  // first; pixel k is its k-th 10-bit field from the top.
-  const auto b = [&](int i) { return static_cast<int>(fb.Bytes()[static_cast<std::size_t>(29 + 5 * group + i)]); };
-  switch (k) {
-    case 0: return b(0) * 4 + b(1) / 64;
-    case 1: return (b(1) % 64) * 16 + b(2) / 16;
-    case 2: return (b(2) % 16) * 64 + b(3) / 4;
-    default: return (b(3) % 4) * 256 + b(4);
+std::array<std::uint8_t, 200> PackCamGroups(std::span<const std::uint16_t, 160> pixels) {
+  std::array<std::uint8_t, 200> groups{};
+  for (std::size_t g = 0; g < 40; ++g) {
+    std::uint64_t bits = 0;
+    for (std::size_t k = 0; k < 4; ++k) bits = (bits << 10) | (pixels[4 * g + k] & 0x3FFu);
+    for (std::size_t i = 0; i < 5; ++i) groups[5 * g + i] = static_cast<std::uint8_t>(bits >> (8 * (4 - i)));
   }
+  return groups;
+}
+
+void PutCamChunk(FrameBytes& frame, std::uint8_t slotId, std::uint32_t address, std::uint32_t length,
+                 std::span<const std::uint8_t, 200> groups) {
+  frame.Set(kCamSlotIdPosition, slotId).U32LE(kCamAddressPosition, address).U32LE(kCamLengthPosition, length);
+  frame.Put(kCamFirstGroupPosition, groups);
 }
 
 void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store,
                      TextList& outputs) {
   ++camCount;
-  const std::uint8_t slotId = *fb.At(kCamSlotIdPosition);
-  const auto address = ReadU32LE(fb, kCamAddressPosition);
-  const auto length = ReadU32LE(fb, kCamLengthPosition);
-  outputs.Append(CamOutputLine(camCount, slotId, *address, *length));
+  // A chunk's header lies at fixed positions well inside the buffer.
+  const std::uint8_t slotId = ReadU8(fb, kCamSlotIdPosition).value_or(0);
+  const std::uint32_t address = ReadU32LE(fb, kCamAddressPosition).value_or(0);
+  const std::uint32_t length = ReadU32LE(fb, kCamLengthPosition).value_or(0);
+  outputs.Append(CamOutputLine(camCount, slotId, address, length));
   if (slotId == 0) return;
 
-  const std::int64_t base = CamBaseIndex(*address);
-  for (int g = 1; g <= kCamGroups; ++g) {
-    const std::int64_t first = base + 4 * (g - 1);
+  const std::int64_t base = CamBaseIndex(address);
+  for (int g = 0; g < kCamGroups; ++g) {
+    const auto group = ReadU40BE(fb, kCamFirstGroupPosition + 5 * g);
+    if (!group) continue;
     for (int k = 0; k < 4; ++k) {
-      store.SetCell(slotId, first + k, static_cast<std::int16_t>(CamGroupPixel(fb, g, k) - 32768));
+      store.SetCell(slotId, base + 4 * g + k, static_cast<std::int16_t>(CamGroupPixel(*group, k) - 32768));
     }
   }
 }

@@ -15,7 +15,7 @@ namespace norvala {
 
 // --- Gains -----------------------------------------------------------------
 
-// Slider values (0..100) at start-up: HScroll1 red, HScroll2 blue, HScroll3 green.
+// Colour gain slider values (0..100) at start-up.
 inline constexpr int kStartRedSlider = 19;
 inline constexpr int kStartBlueSlider = 23;
 inline constexpr int kStartGreenSlider = 20;
@@ -82,7 +82,7 @@ struct RgbRaster {
   bool Empty() const { return rgb.empty(); }
 };
 
-// Screen scale of the main view (Picture1) and of the two thumbnails.
+// Screen scale of the main view and of the two thumbnails.
 inline constexpr double kMainViewScale = 0.7437;
 inline constexpr double kThumbnailScale = 0.25;
 // Image pixel (col, row) is a point at (col * scale, row * scale), the
@@ -143,7 +143,7 @@ struct Thumbnail {
 // every render: views that a render does not draw keep their content.
 struct RenderedViews {
   RgbRaster main;                      // 476 x 357, empty before the first render
-  std::array<Thumbnail, 2> thumbnails; // upper (Picture4/Label15), lower (Picture5/Label16)
+  std::array<Thumbnail, 2> thumbnails; // upper, lower; each with its caption
   bool thumbnailsDrawn = false;        // this render drew the thumbnails
   ExportOutcome exportOutcome;
 };

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 
 namespace norvala {
 
@@ -27,39 +25,38 @@ class FrameBuffer {
   // the rest: later short frames see what earlier long frames left.
   void Store(const std::uint8_t* bytes, std::size_t n);
 
-  // Raw view of positions 1..512 (index 0 is position 1).
-  const std::array<std::uint8_t, 512>& Bytes() const { return bytes_; }
+  // Positions first .. first + count - 1 as one run of bytes, or nothing
+  // when any of them lies outside 1..512.
+  std::optional<std::span<const std::uint8_t>> Run(int first, std::size_t count) const {
+    if (first < kFirst || first > kLast + 1 || count > static_cast<std::size_t>(kLast + 1 - first)) {
+      return std::nullopt;
+    }
+    return std::span<const std::uint8_t>(bytes_.data() + (first - 1), count);
+  }
 
  private:
   std::array<std::uint8_t, 512> bytes_{};
 };
 
+std::optional<std::uint8_t> ReadU8(const FrameBuffer& fb, int position);
 std::optional<std::int16_t> ReadS8(const FrameBuffer& fb, int position);
 std::optional<std::int16_t> ReadS16LE(const FrameBuffer& fb, int position);
 std::optional<std::uint16_t> ReadU16LE(const FrameBuffer& fb, int position);
 std::optional<std::uint32_t> ReadU32LE(const FrameBuffer& fb, int position);
 std::optional<std::uint32_t> ReadU32BE(const FrameBuffer& fb, int position);
+// Five bytes, most significant first (a camera chunk's group of four pixels).
+// Read for every group of every chunk: whole-number shifts, in line.
+inline std::optional<std::uint64_t> ReadU40BE(const FrameBuffer& fb, int position) {
+  const auto run = fb.Run(position, 5);
+  if (!run) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const std::uint8_t b : *run) v = v << 8 | b;
+  return v;
+}
 
 // Little-endian engine: bytes[start..end] (inclusive, start <= end), least
 // significant first. With isUnsigned off, the top bit of bytes[end] is the sign.
 double BytesToNumber(std::span<const std::uint8_t> bytes, std::size_t start, std::size_t end,
                      bool isUnsigned);
-
-std::string Hex2(std::uint8_t b);
-std::string Bits8(std::uint8_t b);
-
-// A text of '0'/'1' characters, last character bit 0. Fails on any other
-// character, or on a '1' beyond bit 31.
-std::optional<std::int32_t> BitsToInt(std::string_view text);
-
-// 2^i for i in 0..30 and the top bit for 31, filled on first use.
-class PowerOfTwoTable {
- public:
-  static std::optional<std::int32_t> Lookup(int i);
-  static bool IsFilled();
-
- private:
-  static std::array<std::int32_t, 32> entries_;
-};
 
 }  // namespace norvala

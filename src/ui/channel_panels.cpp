@@ -110,6 +110,8 @@ void Form1::BuildChannelPanels(const std::array<QWidget*, 6>& pages) {
     box->setTextMargins(1, 0, 1, 0);
     QPalette pal = box->palette();
     pal.setColor(QPalette::Base, kBoxWhite);
+    // Dark text on the boxes' fixed light back colours, in dark themes too.
+    pal.setColor(QPalette::Text, Qt::black);
     box->setPalette(pal);
     ui_.Text1[c] = box;
 

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
-#include "decoders/adcs_decoders.h"
-#include "decoders/com_cdhs_decoders.h"
-#include "decoders/eps_decoder.h"
+#include "decoders/packet_layouts.h"
 #include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
@@ -42,47 +41,53 @@ TEST(LayoutTables, ChannelTableRowsAreInOrderAndConsistent) {
   EXPECT_EQ(ChannelTable[29].caption, ChannelTable[37].caption);
 }
 
-// Every slot a packet layout writes is a channel of the record kind and says
-// that packet kind writes it; every channel is written by the layouts it names.
+// Every slot a packet layout writes belongs to the layout's record kind and
+// is a channel that names the packet kind as its writer, or one of the ADCS
+// record's sun sensors (written by both ADCS kinds); every channel is written
+// by exactly the layouts it names.
 TEST(LayoutTables, LayoutsWriteExactlyTheChannelsTheTableNames) {
-  std::array<std::uint8_t, kChannelCount> written{};
-  for (const auto& cal : EpsCalibrationTable) written[static_cast<std::size_t>(cal.slot)] |= Packet::kEps;
-  written[49] |= Packet::kEps;
-  written[50] |= Packet::kEps;
-  for (int slot : {51, 52, 55}) written[static_cast<std::size_t>(slot)] |= Packet::kComInEps;
-  for (const auto& row : ComPacketLayout) written[static_cast<std::size_t>(row.slot)] |= Packet::kCom;
-  for (const auto& row : CdhsPacketLayout) written[static_cast<std::size_t>(row.slot)] |= Packet::kCdhs;
-  for (const auto& row : AdcsALayout.slots) {
-    if (row.position != 0) written[static_cast<std::size_t>(row.slot)] |= Packet::kAdcsA;
-  }
-  for (const auto& row : AdcsBLayout.slots) {
-    if (row.position != 0) written[static_cast<std::size_t>(row.slot)] |= Packet::kAdcsB;
+  std::array<std::uint8_t, kSunLast + 1> written{};
+  for (const PacketLayout& layout : PacketLayouts) {
+    for (const FieldRow& row : layout.rows) {
+      ASSERT_GE(row.slot, 1);
+      ASSERT_LE(row.slot, kSunLast);
+      EXPECT_EQ(KindOfChannel(row.slot), layout.kind) << "slot " << row.slot;
+      written[static_cast<std::size_t>(row.slot)] |= layout.packet;
+    }
   }
   for (int ch = 0; ch < kChannelCount; ++ch) {
     EXPECT_EQ(written[static_cast<std::size_t>(ch)], ChannelTable[static_cast<std::size_t>(ch)].writtenBy) << ch;
   }
+  for (int slot = kSunFirst; slot <= kSunLast; ++slot) {
+    EXPECT_EQ(written[static_cast<std::size_t>(slot)], Packet::kAdcsA | Packet::kAdcsB) << slot;
+  }
 }
 
-TEST(LayoutTables, PositionsLieInsideTheBufferAndSlotsAreUnique) {
-  std::set<int> eps;
-  for (const auto& cal : EpsCalibrationTable) {
-    EXPECT_TRUE(eps.insert(cal.slot).second);
-    EXPECT_EQ(cal.Position(), 24 + 2 * cal.slot);
-    EXPECT_EQ(cal.milliamps, ChannelTable[static_cast<std::size_t>(cal.slot)].unit == "mA") << cal.slot;
-  }
-  EXPECT_EQ(eps.size(), 48u);
-  for (const auto* layout : {&AdcsALayout, &AdcsBLayout}) {
+// Within a layout, each slot is written once, and every field it reads lies
+// past the identifiers, inside the buffer and before the packet's closing byte.
+TEST(LayoutTables, PositionsLieInsideThePacketAndSlotsAreUnique) {
+  const std::map<std::uint8_t, std::size_t> packetLength{
+      {Packet::kEps, test::EpsFrame().size()},     {Packet::kComInEps, test::EpsFrame().size()},
+      {Packet::kCom, test::ComFrame().size()},     {Packet::kCom2, test::Com2Frame().size()},
+      {Packet::kCdhs, test::CdhsFrame().size()},   {Packet::kAdcsA, test::AdcsAFrame().size()},
+      {Packet::kAdcsB, test::AdcsBFrame().size()},
+  };
+  for (const PacketLayout& layout : PacketLayouts) {
     std::set<int> slots;
-    for (const auto& row : layout->slots) {
-      EXPECT_TRUE(slots.insert(row.slot).second);
-      EXPECT_LE(row.position + 3, 512);
+    for (const FieldRow& row : layout.rows) {
+      EXPECT_TRUE(slots.insert(row.slot).second) << "slot " << row.slot << " twice";
+      EXPECT_GE(row.position, 26) << "slot " << row.slot << " reads the identifiers";
+      const int end = row.position + ReaderWidth(row.reader) - 1;
+      EXPECT_LE(end, FrameBuffer::kLast);
+      // The last byte of a packet closes the frame and is no field.
+      EXPECT_LT(end, static_cast<int>(packetLength.at(layout.packet))) << "slot " << row.slot;
     }
-    EXPECT_EQ(slots.size(), 21u);
   }
-  std::set<int> cdhs;
-  for (const auto& row : CdhsPacketLayout) {
-    EXPECT_TRUE(cdhs.insert(row.slot).second);
-    EXPECT_LE(row.position + 3, 85);  // read up to position 85
+  std::set<int> clockBytes;
+  for (const ClockField& field : EpsClockLayout) {
+    EXPECT_TRUE(clockBytes.insert(field.position).second);
+    EXPECT_GE(field.position, 26);
+    EXPECT_LT(field.position, static_cast<int>(test::EpsFrame().size()));
   }
 }
 

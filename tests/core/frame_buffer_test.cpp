@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kiss/frame_buffer.h"
 
@@ -80,40 +82,23 @@ TEST(BytesToNumber, SignComesFromTheLastByteOnly) {
   EXPECT_EQ(BytesToNumber(b, 0, 0, false), 255);    // one byte: no sign step
 }
 
-TEST(TextConversions, Hex2AndBits8) {
-  EXPECT_EQ(Hex2(0), "00");
-  EXPECT_EQ(Hex2(10), "0A");
-  EXPECT_EQ(Hex2(255), "FF");
-  EXPECT_EQ(Bits8(5), "00000101");
-  EXPECT_EQ(Bits8(128), "10000000");
-  EXPECT_EQ(Bits8(0), "00000000");
-  for (int v = 0; v < 256; ++v) {
-    const auto b = static_cast<std::uint8_t>(v);
-    EXPECT_EQ(*BitsToInt(Bits8(b)), v);
-    EXPECT_EQ(std::stoi(Hex2(b), nullptr, 16), v);
+TEST(FrameBufferRun, GivesPositionsInsideTheBufferOnly) {
+  const FrameBuffer fb = BufferWith(510, {1, 2, 3});
+  const auto tail = fb.Run(510, 3);
+  ASSERT_TRUE(tail);
+  EXPECT_EQ(std::vector<std::uint8_t>(tail->begin(), tail->end()), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(fb.Run(1, 512)->size(), 512u);
+  EXPECT_TRUE(fb.Run(513, 0));
+  for (const auto& [first, count] : std::vector<std::pair<int, std::size_t>>{{510, 4}, {0, 1}, {513, 1}, {600, 0}, {-5, 3}, {1, 513}}) {
+    EXPECT_FALSE(fb.Run(first, count)) << first << " " << count;
   }
 }
 
-TEST(TextConversions, BitsToInt) {
-  struct Case {
-    std::string text;
-    std::optional<std::int32_t> expected;
-  };
-  const Case cases[] = {
-      {"0000000101", 5},
-      {"1111111111", 1023},
-      {"", 0},
-      {"0102", std::nullopt},
-      {"01 1", std::nullopt},
-      {"1" + std::string(31, '0'), INT32_MIN},
-      {"1" + std::string(32, '0'), std::nullopt},
-      {std::string(33, '0') + "1", 1},
-  };
-  for (const auto& c : cases) EXPECT_EQ(BitsToInt(c.text), c.expected) << c.text;
-  EXPECT_TRUE(PowerOfTwoTable::IsFilled());
-  EXPECT_EQ(PowerOfTwoTable::Lookup(30), 1 << 30);
-  EXPECT_FALSE(PowerOfTwoTable::Lookup(32));
-  EXPECT_FALSE(PowerOfTwoTable::Lookup(-1));
+TEST(FieldReaders, FortyBitGroupIsReadMostSignificantFirst) {
+  EXPECT_EQ(*ReadU40BE(BufferWith(35, {0x01, 0x02, 0x03, 0x04, 0x05}), 35), 0x0102030405u);
+  EXPECT_EQ(*ReadU40BE(BufferWith(508, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 508), 0xFFFFFFFFFFu);
+  EXPECT_FALSE(ReadU40BE(FrameBuffer(), 509));
+  EXPECT_FALSE(ReadU40BE(FrameBuffer(), 0));
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
-// The HexDump filter (List6 narrowed to the lines holding a text) and the
-// payload files written from List4 and List5.
+// The hex dump filter (the hex dump list narrowed to the lines holding a
+// text) and the payload files written from the frame time and payload lists.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,7 +27,7 @@ using test::KissLogBuilder;
 
 void Decode(DecoderCore& core, const KissLogBuilder& log) { core.DecodeLogBytes(log.bytes().data(), log.bytes().size()); }
 
-// "TAG|NNN" of every List6 line, in order.
+// "TAG|NNN" of every hex dump line, in order.
 std::vector<std::string> ListedHeads(const DecoderCore& core) {
   std::vector<std::string> heads;
   for (std::size_t row = 0; row < core.HexDumpCount(); ++row) {
@@ -226,11 +224,6 @@ TEST(HexDumpFilter, MatcherAgreesWithSearchingTheWrittenLine) {
 
 using test::ReadFile;
 
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
 // A frame before any time, an empty dump, a C0 and a time text with a byte above 127.
 KissLogBuilder PayloadLog() {
   KissLogBuilder log;
@@ -328,7 +321,7 @@ TEST(PayloadFile, NothingBeforeAnyLogWasDecoded) {
 
 TEST(PayloadFile, ReplacesAnExistingFileWhole) {
   test::TempDir dir;
-  WriteText(dir / "pass1.hex", std::string(5000, 'x'));
+  test::WriteFile(dir / "pass1.hex", std::string(5000, 'x'));
   fs::permissions(dir / "pass1.hex", fs::perms(0640));
   DecoderCore core;
   core.SetCurrentLogPath((dir / "pass1.kss").string());
@@ -376,17 +369,13 @@ TEST(PayloadFile, FailureNamesThePathAndReasonAndKeepsTheEarlierFile) {
   EXPECT_TRUE(fs::is_directory(dir / "pass2.hex" / "inside"));
 
   // Writing stops half-way (the file size limit): the earlier file stays.
-  WriteText(dir / "pass3.hex", "earlier\r\n");
+  test::WriteFile(dir / "pass3.hex", "earlier\r\n");
   core.SetCurrentLogPath((dir / "pass3.kss").string());
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 8;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  r = WritePayloadFile(core, PayloadForm::WithTime);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldHandler);
+  {
+    const test::FileSizeLimit limit(8);
+    ASSERT_TRUE(limit.ok());
+    r = WritePayloadFile(core, PayloadForm::WithTime);
+  }
   EXPECT_FALSE(r.written);
   EXPECT_EQ(r.status, "Cannot write the payload file " + (dir / "pass3.hex").string() + ": File too large");
   EXPECT_EQ(ReadFile(dir / "pass3.hex"), "earlier\r\n");

@@ -78,7 +78,7 @@ TEST(KissFraming, KeepsTheFirst512BytesAndCountsAll) {
 class ReaderTest : public ::testing::Test {
  protected:
   void Decode(const KissLogBuilder& log) { core->DecodeLogBytes(log.bytes().data(), log.bytes().size()); }
-  std::vector<std::string> List6() const {
+  std::vector<std::string> HexDumpLines() const {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < core->HexDumpCount(); ++i) lines.push_back(core->HexDumpLine(i));
     return lines;
@@ -140,7 +140,7 @@ TEST_F(ReaderTest, ListsEveryDataFrameWithTagNumberAndDump) {
       "UNK|002: AB 00 C0 \r\n",
       "COM|003: 01 06 00 19 00 05 00 15 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \r\n",
   };
-  EXPECT_EQ(List6(), expected);
+  EXPECT_EQ(HexDumpLines(), expected);
   ASSERT_EQ(core->FrameCount(), 3u);
   EXPECT_EQ(core->TimeOf(0), "");
   EXPECT_EQ(core->TimeOf(1), "15-Nov-2014 10:23:45.67 UTC");
@@ -199,7 +199,7 @@ TEST_F(ReaderTest, TlmTestReadsStaleBytesOfAnEarlierFrame) {
   KissLogBuilder log;
   log.Utc("15-Nov-2014 10:23:45.67").Frame(test::TlmFrame()).Frame(FrameBytes(20).Put(18, {0x02, 0x06}));
   Decode(log);
-  const auto lines = List6();
+  const auto lines = HexDumpLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[1], "TLM|002: 02 06 \r\n");
   ASSERT_EQ(core->Outputs().size(), 2u);

@@ -10,6 +10,7 @@
 
 #include "demo_pass.h"
 #include "core/decoder_core.h"
+#include "support/files.h"
 
 namespace norvala {
 namespace {
@@ -38,9 +39,9 @@ DecoderCore* DemoPass::core_ = nullptr;
 demo::DemoPassStats DemoPass::stats_;
 
 TEST_F(DemoPass, CommittedSampleIsWhatTheGeneratorWrites) {
-  std::ifstream in(NORVALA_SAMPLES_DIR "/demo-pass.kss", std::ios::binary);
-  ASSERT_TRUE(in) << "samples/demo-pass.kss missing";
-  const std::vector<std::uint8_t> committed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string file = test::ReadFile(NORVALA_SAMPLES_DIR "/demo-pass.kss");
+  ASSERT_FALSE(file.empty()) << "samples/demo-pass.kss missing";
+  const std::vector<std::uint8_t> committed(file.begin(), file.end());
   EXPECT_TRUE(committed == *bytes_) << "regenerate it with norvala-demo-pass";
   EXPECT_LT(bytes_->size(), 10'000'000u);
 }

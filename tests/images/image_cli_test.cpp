@@ -16,6 +16,7 @@ using test::CamFrameOfPixels;
 using test::KissLogBuilder;
 
 using Outcome = test::CommandOutcome;
+using test::CellAt;
 using test::ReadFile;
 
 // Runs norvala-decode in `dir` (its working directory) with the arguments.
@@ -36,12 +37,6 @@ fs::path WriteLog(const test::TempDir& dir) {
       .Frame(CamFrameOfPixels(1, 0, Flat(1023)))
       .Frame(CamFrameOfPixels(2, 1280, Flat(500)))
       .WriteTo(dir / "pass.kss");
-}
-
-int CellAt(const std::string& file, std::size_t offset) {
-  const auto lo = static_cast<std::uint8_t>(file[offset]);
-  const auto hi = static_cast<std::uint8_t>(file[offset + 1]);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
 }
 
 TEST(ImageCli, ExportAndPngsOfTheBatch) {

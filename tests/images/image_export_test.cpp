@@ -2,9 +2,7 @@
 // on every render.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,25 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::CellAt;
+using test::FileSizeLimit;
 using test::ReadFile;
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good());
-}
+using test::WriteFile;
 
 std::string PatternText(std::size_t n, char first) {
   std::string s(n, ' ');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + static_cast<char>(i % 26));
   return s;
-}
-
-// The 16-bit little-endian number at an offset of the file's bytes.
-int CellAt(const std::string& file, std::size_t offset) {
-  const auto lo = static_cast<std::uint8_t>(file[offset]);
-  const auto hi = static_cast<std::uint8_t>(file[offset + 1]);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
 }
 
 std::unique_ptr<ImageStore> ClearedStore() {
@@ -170,28 +158,6 @@ TEST(ImageExport, ShorterExportLeavesNoStaleTail) {
   }
   EXPECT_EQ(entries, 2u);
 }
-
-// Limits the size of files this process may write, for one scope.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int) = nullptr;
-  bool ok_ = false;
-};
 
 TEST(ImageExport, FailedWriteLeavesTheEarlierExportIntact) {
   test::TempDir dir;

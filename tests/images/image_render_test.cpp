@@ -24,6 +24,18 @@ std::unique_ptr<ImageStore> ClearedStore() {
   return store;
 }
 
+// Renders with an export folder of its own, and keeps the views from one
+// render to the next as the window does.
+struct RenderDesk {
+  const RenderedViews& Render(const ImageStore& store, int slot, const RenderGains& gains) {
+    RenderImage(store, slot, gains, exportState, views);
+    return views;
+  }
+  test::TempDir dir;
+  ImageExportState exportState{dir.path(), {}};
+  RenderedViews views;
+};
+
 void FillSlot(ImageStore& store, int slot, std::int16_t cell) {
   for (int p = 0; p < ImageStore::kPixels; ++p) store.SetCell(slot, p, cell);
 }
@@ -103,10 +115,8 @@ TEST(ImageRender, CarryRunsOnFromTheMainViewIntoTheThumbnails) {
   // Only the last pixel of slot 1 has a value; slots 2 and 3 have none.
   store->SetCell(1, ImageStore::kPixels - 1, CellOf(40));
   const RenderGains gains = GainsFromSliders(100, 100, 100);
-  test::TempDir dir;
-  ImageExportState exportState{dir.path(), {}};
-  RenderedViews views;
-  RenderImage(*store, 1, gains, exportState, views);
+  RenderDesk desk;
+  const RenderedViews& views = desk.Render(*store, 1, gains);
   ASSERT_TRUE(views.thumbnailsDrawn);
   EXPECT_EQ(views.main.At(0, 0), (Rgb{0, 0, 0}));
   EXPECT_EQ(views.main.At(475, 356), (Rgb{40, 40, 40}));
@@ -114,16 +124,14 @@ TEST(ImageRender, CarryRunsOnFromTheMainViewIntoTheThumbnails) {
   EXPECT_TRUE(AllPixels(views.thumbnails[1].raster, {40, 40, 40}));
 
   // A fresh render starts again from 0.
-  RenderImage(*store, 2, gains, exportState, views);
+  desk.Render(*store, 2, gains);
   EXPECT_TRUE(AllPixels(views.main, {0, 0, 0}));
 }
 
 TEST(ImageRender, StoreNeverClearedRendersBlackEverywhere) {
   auto store = std::make_unique<ImageStore>();
-  test::TempDir dir;
-  ImageExportState exportState{dir.path(), {}};
-  RenderedViews views;
-  RenderImage(*store, 1, StartupGains(), exportState, views);
+  RenderDesk desk;
+  const RenderedViews& views = desk.Render(*store, 1, StartupGains());
   EXPECT_TRUE(AllPixels(views.main, {0, 0, 0}));
   EXPECT_TRUE(AllPixels(views.thumbnails[0].raster, {0, 0, 0}));
   EXPECT_TRUE(AllPixels(views.thumbnails[1].raster, {0, 0, 0}));
@@ -149,8 +157,6 @@ TEST(ImageRender, MainViewShowsTheLastImagePixelAtEachScreenPixel) {
     RenderImage(*store, 2, gains, exportState, views);
     ASSERT_EQ(views.main.width, kMainViewWidth);
     ASSERT_EQ(views.main.height, kMainViewHeight);
-    EXPECT_EQ(kMainViewWidth, 476);
-    EXPECT_EQ(kMainViewHeight, 357);
 
     const int count = byColumn ? ImageStore::kWidth : ImageStore::kHeight;
     std::array<int, 640> lastAt;
@@ -174,11 +180,8 @@ TEST(ImageRender, ThumbnailPixelShowsTheLastOfItsFourByFourBlock) {
   store->SetCell(1, 20 * 640 + 40, CellOf(900));  // drawn first, overdrawn
   store->SetCell(1, 23 * 640 + 43, CellOf(100));  // drawn last, remains
   store->SetCell(1, 3 * 640 + 3, CellOf(250));    // block of (0, 0)
-  test::TempDir dir;
-  ImageExportState exportState{dir.path(), {}};
-  RenderedViews views;
-  RenderImage(*store, 3, GainsFromSliders(100, 100, 100), exportState, views);
-  const RgbRaster& upper = views.thumbnails[0].raster;
+  RenderDesk desk;
+  const RgbRaster& upper = desk.Render(*store, 3, GainsFromSliders(100, 100, 100)).thumbnails[0].raster;
   ASSERT_EQ(upper.width, 160);
   ASSERT_EQ(upper.height, 120);
   EXPECT_EQ(upper.At(10, 5), (Rgb{100, 100, 100}));
@@ -200,12 +203,10 @@ TEST(ImageRender, ThumbnailsShowTheOtherTwoSlots) {
     int upper, lower;
   };
   const Case cases[] = {{1, 2, 3}, {2, 1, 3}, {3, 1, 2}};
-  test::TempDir dir;
-  ImageExportState exportState{dir.path(), {}};
-  RenderedViews views;
+  RenderDesk desk;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.slot);
-    RenderImage(*store, c.slot, gains, exportState, views);
+    const RenderedViews& views = desk.Render(*store, c.slot, gains);
     EXPECT_TRUE(views.thumbnailsDrawn);
     EXPECT_TRUE(AllPixels(views.main, grey(c.slot)));
     EXPECT_EQ(views.thumbnails[0].slot, c.upper);

@@ -3,17 +3,12 @@
 // count. Every run must end with a clear status, name each unreadable file on
 // standard error, and leave every file that existed before exactly as it was.
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -25,6 +20,7 @@
 
 #include "kiss_reference.h"
 #include "support/kiss_log_builder.h"
+#include "support/run_command.h"
 
 namespace norvala {
 namespace {
@@ -35,42 +31,11 @@ using test::FrameBytes;
 using test::KissLogBuilder;
 using test::TempDir;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using RunResult = test::CommandOutcome;
 
 // Whether this process may drop to the unprivileged `nobody` for a run:
 // only root ignores file permissions, and only root can leave them behind.
 bool CanRunAsNobody() { return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0; }
-
-// Every regular file below a folder, with what must not change.
-struct FileState {
-  std::optional<std::string> bytes;  // when this process may read them
-  std::uintmax_t size;
-  std::int64_t mtimeNs;
-  fs::perms perms;
-};
-
-std::map<fs::path, FileState> Snapshot(const fs::path& dir) {
-  std::map<fs::path, FileState> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    struct stat st {};
-    ::stat(e.path().c_str(), &st);
-    FileState s{std::nullopt, static_cast<std::uintmax_t>(st.st_size),
-                std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec, e.status().permissions()};
-    if (::access(e.path().c_str(), R_OK) == 0) s.bytes = ReadAll(e.path());
-    files.emplace(e.path(), std::move(s));
-  }
-  return files;
-}
 
 class HostileInputs : public ::testing::Test {
  protected:
@@ -91,9 +56,9 @@ class HostileInputs : public ::testing::Test {
   // Runs norvala-decode in the work folder and checks that no file that
   // existed before changed or vanished.
   RunResult Run(const std::vector<std::string>& args, bool asNobody = false) {
-    const auto before = Snapshot(work.path());
+    const auto before = test::FileStates(work.path());
     RunResult r = Exec(args, asNobody);
-    const auto after = Snapshot(work.path());
+    const auto after = test::FileStates(work.path());
     for (const auto& [path, was] : before) {
       const auto now = after.find(path);
       if (now == after.end()) {
@@ -131,38 +96,8 @@ class HostileInputs : public ::testing::Test {
     if (asNobody) argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
     argv.push_back(NORVALA_DECODE);
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    const fs::path outPath = capture / "out", errPath = capture / "err";
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || ::chdir(work.path().c_str()) != 0) ::_exit(127);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::execv(cargv[0], cargv.data());
-      ::_exit(127);
-    }
-    // A run that hangs is a failure of its own, not a test that never ends.
-    RunResult r;
-    int wstatus = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pid_t done = 0;
-    while (pid > 0 && (done = ::waitpid(pid, &wstatus, WNOHANG)) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &wstatus, 0);
-        ADD_FAILURE() << "norvala-decode still running after 60 s: killed";
-        break;
-      }
-      ::usleep(2000);
-    }
-    if (done == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-    r.out = ReadAll(outPath);
-    r.err = ReadAll(errPath);
+    RunResult r = test::RunCommand(argv, capture.path(), work.path());
+    if (r.timedOut) ADD_FAILURE() << "norvala-decode still running after 60 s: killed";
     return r;
   }
 };
@@ -263,11 +198,11 @@ TEST_F(HostileInputs, ExportTargetsThatCannotBeWritten) {
                                      fs::perms::others_read | fs::perms::others_exec);
     std::ofstream(work / "header.txt") << header;
     std::ofstream(work / "new_image.fits") << "an earlier export";
-    const auto before = Snapshot(work.path());
+    const auto before = test::FileStates(work.path());
     const RunResult r = Run({"--export", log}, dropped);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("export not written"), std::string::npos) << r.err;
-    EXPECT_EQ(Snapshot(work.path()).size(), before.size()) << "a file was left behind";
+    EXPECT_EQ(test::FileStates(work.path()).size(), before.size()) << "a file was left behind";
   }
   {
     SCOPED_TRACE("--png into a folder that cannot be written");

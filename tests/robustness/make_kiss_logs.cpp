@@ -1,6 +1,6 @@
 // Writes the logs the robustness work needs, all made by the KISS log builder:
 //   make_kiss_logs seeds DIR            seed inputs for every fuzz target, one folder each
-//   make_kiss_logs valid FILE MEGABYTES a log of well-formed frames of every kind
+//   make_kiss_logs valid FILE MEGABYTES a mixed log of well-formed frames of every kind
 //   make_kiss_logs random FILE MEGABYTES bytes from a fixed-seed generator
 // Everything is deterministic, so a figure or a finding can be reproduced.
 
@@ -14,10 +14,13 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/kiss_log_builder.h"
+#include "support/mixed_log.h"
 
 namespace {
 
@@ -42,16 +45,8 @@ FrameBytes Cam(std::uint8_t slot, std::uint32_t address, std::uint16_t shade) {
   return t::CamFrameOfPixels(slot, address, pixels);
 }
 
-void Write(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "make_kiss_logs: cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
-
-void Write(const fs::path& path, const std::string& text) { Write(path, Bytes(text.begin(), text.end())); }
+void Write(const fs::path& path, const Bytes& bytes) { t::WriteFile(path, bytes); }
+void Write(const fs::path& path, const std::string& text) { t::WriteFile(path, text); }
 
 void DecodeLogSeeds(const fs::path& dir) {
   fs::create_directories(dir);
@@ -128,58 +123,23 @@ void ConfIniSeeds(const fs::path& dir) {
   Write(dir / "lf_only.ini", std::string("SCREENSHOT=YES\nIMAGE_PATH=/tmp/shots/\n"));
 }
 
-// Kinds of frame in a generated valid log, cycled in this order.
-FrameBytes ValidFrame(std::uint64_t i, std::mt19937_64& rng) {
-  const auto fill = [&](FrameBytes f) {
-    for (int p = 26; p <= static_cast<int>(f.size()) - 1; ++p) f.Set(p, static_cast<std::uint8_t>(rng()));
-    return f;
-  };
-  switch (i % 8) {
-    case 0: return fill(t::EpsFrame());
-    case 1: return fill(t::ComFrame());
-    case 2: return fill(t::Com2Frame());
-    case 3: return fill(t::CdhsFrame());
-    case 4: return fill(t::AdcsAFrame());
-    case 5: return fill(t::AdcsBFrame());
-    case 6: return t::TlmFrame();
-    default: return Cam(static_cast<std::uint8_t>(1 + i % 3), static_cast<std::uint32_t>((i * 200) % 384000),
-                        static_cast<std::uint16_t>(i));
-  }
-}
-
 int WriteLarge(const char* mode, const fs::path& path, double megabytes) {
   const auto target = static_cast<std::uint64_t>(megabytes * 1024 * 1024);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  std::mt19937_64 rng(20141115);
   std::uint64_t written = 0;
-  std::uint64_t frames = 0;
-  Bytes block;
-  while (written < target && out) {
-    block.clear();
-    if (std::strcmp(mode, "random") == 0) {
+  if (std::strcmp(mode, "valid") == 0) {
+    written = t::WriteMixedLog(path, target);
+  } else {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::mt19937_64 rng(20141115);
+    Bytes block;
+    while (written < target && out) {
       block.resize(std::min<std::uint64_t>(1 << 20, target - written));
       for (auto& b : block) b = static_cast<std::uint8_t>(rng() >> 56);
-    } else {
-      KissLogBuilder log;
-      for (int k = 0; k < 256; ++k, ++frames) {
-        if (frames % 64 == 0) {
-          char stamp[32];
-          std::snprintf(stamp, sizeof stamp, "15-Nov-2014 %02llu:%02llu:%02llu.00",
-                        static_cast<unsigned long long>(frames / 64 / 3600 % 24),
-                        static_cast<unsigned long long>(frames / 64 / 60 % 60),
-                        static_cast<unsigned long long>(frames / 64 % 60));
-          log.Utc(stamp);
-        }
-        log.Frame(ValidFrame(frames, rng));
-      }
-      block = log.bytes();
+      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+      written += block.size();
     }
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    written += block.size();
-  }
-  if (!out) {
-    std::fprintf(stderr, "make_kiss_logs: cannot write %s\n", path.c_str());
-    return 1;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path.string());
   }
   std::printf("%s: %llu bytes\n", path.c_str(), static_cast<unsigned long long>(written));
   return 0;
@@ -193,9 +153,7 @@ int Usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "seeds") == 0) {
     const fs::path dir = argv[2];
     DecodeLogSeeds(dir / "decode_log");
@@ -209,4 +167,15 @@ int main(int argc, char** argv) {
     return WriteLarge(argv[1], argv[2], mb);
   }
   return Usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_kiss_logs: %s\n", e.what());
+    return 1;
+  }
 }

@@ -16,31 +16,13 @@
 #include <random>
 
 #include "kiss_reference.h"
+#include "support/files.h"
 #include "window_test_support.h"
 
 namespace norvala::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Stamp {
-  std::string bytes;
-  std::int64_t mtimeNs;
-  friend bool operator==(const Stamp&, const Stamp&) = default;
-};
-
-std::map<fs::path, Stamp> Stamps(const fs::path& dir) {
-  std::map<fs::path, Stamp> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (!e.is_regular_file()) continue;
-    struct stat st {};
-    ::stat(e.path().c_str(), &st);
-    std::ifstream in(e.path(), std::ios::binary);
-    out[e.path()] = {std::string(std::istreambuf_iterator<char>(in), {}),
-                     std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec};
-  }
-  return out;
-}
 
 std::size_t ReferenceFrames(const Bytes& log) {
   std::array<std::uint8_t, 512> buffer{};
@@ -72,7 +54,7 @@ TEST_F(HostileWindow, BatchOfHostileFilesShowsNoMessageAndLosesNothing) {
                           write("empty.kss", {}), write("noise.kss", noise), write("fends.kss", Bytes(4096, 0xC0)),
                           write("truncated.kss", truncated), write("long.kss", longFrames), write("good.kss", good)};
   const std::size_t readableFrames = ReferenceFrames(noise) + 1 + 1 + 2;
-  const auto before = Stamps(dir_.path());
+  const auto before = FileStates(dir_.path());
 
   // Only root reads a file of mode 0; for the batch this thread's file
   // accesses are those of `nobody`, as a user's would be.
@@ -92,7 +74,7 @@ TEST_F(HostileWindow, BatchOfHostileFilesShowsNoMessageAndLosesNothing) {
   EXPECT_EQ(core_->Records().EpsCount, 2);  // truncated.kss and good.kss; not locked.kss
   EXPECT_EQ(core_->Records().CdhsCount, 1);
   EXPECT_EQ(ui().Text2->text(), "2");  // the last file's frames
-  EXPECT_TRUE(Stamps(dir_.path()) == before) << "a file of the batch changed";
+  EXPECT_TRUE(FileStates(dir_.path()) == before) << "a file of the batch changed";
 }
 
 // The payload file and the snapshot aimed at a folder the user may not
@@ -107,7 +89,7 @@ TEST_F(HostileWindow, PayloadAndSnapshotIntoAFolderThatRefusesWriting) {
   std::ofstream(dir_ / "pass.hex") << "an earlier payload file\r\n";
   std::ofstream(dir_ / "norvala_pass.bmp") << "an earlier picture";
   ::chmod(dir_.path().c_str(), 0555);
-  const auto before = Stamps(dir_.path());
+  const auto before = FileStates(dir_.path());
   const std::string d = dir_.path().string();
 
   // As `nobody` when this runs as root, whom the folder's mode would not stop.
@@ -133,7 +115,7 @@ TEST_F(HostileWindow, PayloadAndSnapshotIntoAFolderThatRefusesWriting) {
   EXPECT_TRUE(snapshotStatus.toStdString().ends_with(denied)) << snapshotStatus.toStdString();
   EXPECT_EQ(started, 0);
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
-  EXPECT_TRUE(Stamps(dir_.path()) == before) << "a file changed, vanished or was left behind";
+  EXPECT_TRUE(FileStates(dir_.path()) == before) << "a file changed, vanished or was left behind";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Builds KISS logs byte by byte for tests: frames are escaped and wrapped in
-// FENDs, data frames are laid out by 1-based frame positions.
+// Builds KISS logs byte by byte for tests through the one KISS writer: frames
+// are escaped and wrapped in FENDs, data frames are laid out by 1-based frame
+// positions.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "decoders/packet_ids.h"
+#include "kiss/kiss_writer.h"
 
 namespace norvala::test {
 
@@ -25,31 +27,10 @@ using norvala::kCdhsIds;
 using norvala::kCom2Ids;
 using norvala::kComIds;
 using norvala::kEpsIds;
-inline constexpr Identifiers kTlmIds{0x02, 0x06, 0x00, 0x00, 0x02, 0x21, 0x00, 0x00};
+using norvala::kTlmIds;
 
 // The de-escaped bytes of one frame, written by 1-based position.
-class FrameBytes {
- public:
-  // A data frame of `length` bytes, all 0 (command byte 0).
-  explicit FrameBytes(std::size_t length) : bytes_(length, 0) {}
-  static FrameBytes Data(std::size_t length) { return FrameBytes(length); }
-  // A data frame carrying the identifiers at 18..25.
-  static FrameBytes Packet(const Identifiers& ids, std::size_t length);
-
-  FrameBytes& Set(int position, std::uint8_t b);
-  FrameBytes& Put(int position, std::initializer_list<std::uint8_t> bytes);
-  FrameBytes& S8(int position, std::int8_t v) { return Set(position, static_cast<std::uint8_t>(v)); }
-  FrameBytes& S16LE(int position, std::int16_t v);
-  FrameBytes& U16LE(int position, std::uint16_t v);
-  FrameBytes& U32LE(int position, std::uint32_t v);
-  FrameBytes& U32BE(int position, std::uint32_t v);
-
-  const Bytes& bytes() const { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
-
- private:
-  Bytes bytes_;
-};
+using norvala::FrameBytes;
 
 // Packets with room for every field their decoder reads, plus the trailing byte.
 FrameBytes EpsFrame();     // 144 bytes
@@ -64,9 +45,6 @@ FrameBytes CamFrame(std::uint8_t slotId, std::uint32_t address, std::uint32_t le
                     const std::array<std::uint8_t, 200>& groups = {});
 // A camera chunk whose 160 pixels are given as 10-bit values.
 FrameBytes CamFrameOfPixels(std::uint8_t slotId, std::uint32_t address, const std::array<std::uint16_t, 160>& pixels);
-
-// The KISS escape of a frame's bytes: C0 -> DB DC, DB -> DB DD.
-Bytes Escape(const Bytes& bytes);
 
 class KissLogBuilder {
  public:

@@ -1,47 +1,45 @@
 #include "support/run_command.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <unistd.h>
 
 namespace norvala::test {
 
-namespace {
-
-// One shell word, whatever the text holds.
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) {
-    if (c == '\'') {
-      q += "'\\''";
-    } else {
-      q += c;
-    }
-  }
-  return q + "'";
-}
-
-}  // namespace
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-CommandOutcome RunCommand(const std::string& program, const std::vector<std::string>& args,
-                          const std::filesystem::path& scratch, const std::filesystem::path& workdir) {
+CommandOutcome RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& scratch,
+                          const std::filesystem::path& workdir, std::chrono::seconds timeout) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> cargv;
+  for (auto& a : args) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
   const auto outPath = scratch / "command-out.txt";
   const auto errPath = scratch / "command-err.txt";
-  std::string cmd;
-  if (!workdir.empty()) cmd = "cd " + Quoted(workdir.string()) + " && ";
-  cmd += Quoted(program);
-  for (const auto& a : args) cmd += " " + Quoted(a);
-  cmd += " >" + Quoted(outPath.string()) + " 2>" + Quoted(errPath.string());
+
   CommandOutcome r;
-  const int raw = std::system(cmd.c_str());
-  r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || (!workdir.empty() && ::chdir(workdir.c_str()) != 0)) ::_exit(127);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(cargv[0], cargv.data());
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  pid_t done = 0;
+  while (pid > 0 && (done = ::waitpid(pid, &wstatus, WNOHANG)) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wstatus, 0);
+      r.timedOut = true;
+      break;
+    }
+    ::usleep(2000);
+  }
+  if (done == pid && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   r.out = ReadFile(outPath);
   r.err = ReadFile(errPath);
   std::error_code ec;

@@ -106,7 +106,9 @@ TEST_F(WindowTest, ChartHoldsAtMost500RowsWithDistinctThinnedLabels) {
     const QString label = chart.RowAt(labelled[i]).label;
     EXPECT_FALSE(seen.contains(label)) << label.toStdString();
     seen.insert(label);
-    if (i > 0) EXPECT_GE(labelled[i] - labelled[i - 1], step);
+    if (i > 0) {
+      EXPECT_GE(labelled[i] - labelled[i - 1], step);
+    }
   }
   // The axis shows exactly those labels.
   auto* x = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));

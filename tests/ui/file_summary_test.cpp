@@ -115,9 +115,13 @@ TEST_F(WindowTest, CaptionsUnitsAndCountsShowWhole) {
     ui().SSTab1->SetCurrentIndex(tab);
     for (int ch = 0; ch < kChannelCount; ++ch) {
       QRadioButton* option = ui().Option1[static_cast<std::size_t>(ch)];
-      if (option->isVisible()) EXPECT_LE(option->sizeHint().width(), option->width()) << option->text().toStdString();
+      if (option->isVisible()) {
+        EXPECT_LE(option->sizeHint().width(), option->width()) << option->text().toStdString();
+      }
       QLabel* unit = ui().Unit[static_cast<std::size_t>(ch)];
-      if (unit != nullptr && unit->isVisible()) EXPECT_LE(unit->sizeHint().width(), unit->width()) << ch;
+      if (unit != nullptr && unit->isVisible()) {
+        EXPECT_LE(unit->sizeHint().width(), unit->width()) << ch;
+      }
     }
   }
   // Counts as large as a batch of a few million frames gives.

@@ -15,21 +15,21 @@ TEST_F(WindowTest, PayloadMenuItemsWriteBesideTheLogByteForByte) {
   const auto hex = dir_ / "pass1.hex";
 
   ui().MnuWritePayloadFileTime->trigger();
-  EXPECT_EQ(ReadBytes(hex), std::string("\t\xE4X: AB FF 01 \r\n15-Nov-2014 10:23:45.67 UTC: \r\n"));
+  EXPECT_EQ(ReadFile(hex), std::string("\t\xE4X: AB FF 01 \r\n15-Nov-2014 10:23:45.67 UTC: \r\n"));
   // The plain form replaces the file of the same name.
   ui().MnuWritePayloadFile->trigger();
-  EXPECT_EQ(ReadBytes(hex), "AB FF 01 \r\n\r\n");
+  EXPECT_EQ(ReadFile(hex), "AB FF 01 \r\n\r\n");
   // Success says nothing; the log itself is untouched.
   EXPECT_EQ(ui().Label3->text(), "done ...");
   const Bytes logBytes = TinyPass().bytes();
-  EXPECT_EQ(ReadBytes(dir_ / "pass1.kss"), std::string(logBytes.begin(), logBytes.end()));
+  EXPECT_EQ(ReadFile(dir_ / "pass1.kss"), std::string(logBytes.begin(), logBytes.end()));
 
   // A filtered List6 leaves every frame in the file.
   ui().Check2->setChecked(true);
   ui().Text6->setText("AB");
   ASSERT_EQ(ui().List6Model->rowCount(), 1);
   ui().MnuWritePayloadFile->trigger();
-  EXPECT_EQ(ReadBytes(hex), "AB FF 01 \r\n\r\n");
+  EXPECT_EQ(ReadFile(hex), "AB FF 01 \r\n\r\n");
 }
 
 TEST_F(WindowTest, PayloadFileNamesAndFailures) {
@@ -55,10 +55,10 @@ TEST_F(WindowTest, PayloadFileNamesAndFailures) {
     ui().MnuWritePayloadFileTime->trigger();
     EXPECT_EQ(ui().Label3->text().toStdString(), c.status);
     if (!c.expected.empty()) {
-      EXPECT_EQ(ReadBytes(dir_ / c.expected).substr(0, 5), "\t\xE4X: ");
+      EXPECT_EQ(ReadFile(dir_ / c.expected).substr(0, 5), "\t\xE4X: ");
     }
     // The log is never overwritten, and no stray file is left anywhere.
-    EXPECT_EQ(ReadBytes(dir_ / c.log).size(), TinyPass().bytes().size());
+    EXPECT_EQ(ReadFile(dir_ / c.log).size(), TinyPass().bytes().size());
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "logs" / "hex"));
   std::size_t files = 0;

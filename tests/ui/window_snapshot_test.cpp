@@ -116,7 +116,7 @@ TEST_F(WindowTest, ConfIniHidesTheButtonOrSendsSnapshotsElsewhere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.conf);
-    std::ofstream(dir_ / "prog" / "conf.ini", std::ios::binary) << c.conf;
+    WriteFile(dir_ / "prog" / "conf.ini", c.conf);
     auto core = std::make_unique<DecoderCore>();
     Form1 form(*core, LoadConfIni(folder, DefaultConfSettings(folder)), std::make_unique<ScriptedDialog>(),
                [](QWidget*, const QString&) {});

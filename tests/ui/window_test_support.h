@@ -10,10 +10,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
+#include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
@@ -79,11 +78,6 @@ inline FrameBytes EpsWithRaw(std::int16_t raw) {
   for (int slot = 1; slot <= 48; ++slot) f.S16LE(24 + 2 * slot, static_cast<std::int16_t>(raw + slot));
   f.S16LE(30, raw);
   return f;
-}
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The HexDump list's lines as the window shows them.

@@ -1,21 +1,38 @@
-#include "bench_logs.h"
+#include "support/mixed_log.h"
 
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "support/kiss_log_builder.h"
 
-namespace norvala::bench {
+namespace norvala::test {
+
+namespace {
+
+FrameBytes MixedFrame(std::uint32_t frameNo) {
+  switch (frameNo % 10) {
+    case 0: return EpsFrame();
+    case 1: return ComFrame();
+    case 2: return CdhsFrame();
+    case 3: return AdcsAFrame();
+    case 4: return AdcsBFrame();
+    case 5: return TlmFrame();
+    case 6: return Com2Frame();
+    default: return CamFrame(static_cast<std::uint8_t>(1 + frameNo % 3), (frameNo * 200u) % 384000u);
+  }
+}
+
+}  // namespace
 
 std::uint64_t WriteMixedLog(const std::filesystem::path& path, std::uint64_t bytes) {
-  using namespace norvala::test;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   std::mt19937 rng(12345);
   std::uint64_t written = 0;
   std::uint32_t frameNo = 0;
-  while (written < bytes) {
+  while (written < bytes && out) {
     KissLogBuilder block;
     for (int i = 0; i < 1000; ++i, ++frameNo) {
       if (frameNo % 20 == 0) {
@@ -24,25 +41,16 @@ std::uint64_t WriteMixedLog(const std::filesystem::path& path, std::uint64_t byt
                       (frameNo / 6000) % 60, (frameNo / 100) % 60, frameNo % 100);
         block.Utc(stamp);
       }
-      FrameBytes f(1);
-      switch (frameNo % 10) {
-        case 0: f = EpsFrame(); break;
-        case 1: f = ComFrame(); break;
-        case 2: f = CdhsFrame(); break;
-        case 3: f = AdcsAFrame(); break;
-        case 4: f = AdcsBFrame(); break;
-        case 5: f = TlmFrame(); break;
-        case 6: f = Com2Frame(); break;
-        default: f = CamFrame(static_cast<std::uint8_t>(1 + frameNo % 3), (frameNo * 200u) % 384000u); break;
-      }
-      // Random field bytes (escapes included) past the identifiers.
+      FrameBytes f = MixedFrame(frameNo);
       for (std::size_t p = 26; p < f.size(); ++p) f.Set(static_cast<int>(p), static_cast<std::uint8_t>(rng()));
       block.Frame(f);
     }
     out.write(reinterpret_cast<const char*>(block.bytes().data()), static_cast<std::streamsize>(block.bytes().size()));
     written += block.bytes().size();
   }
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
   return written;
 }
 
-}  // namespace norvala::bench
+}  // namespace norvala::test

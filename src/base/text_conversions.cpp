@@ -1,0 +1,71 @@
+#include "base/text_conversions.h"
+
+namespace norvala {
+
+std::string Hex2(std::uint8_t b) {
+  std::string text(2, '0');
+  WriteHex2(text.data(), b);
+  return text;
+}
+
+void AppendHexDump(std::string& out, const std::uint8_t* bytes, std::size_t n) {
+  const std::size_t at = out.size();
+  out.resize(at + 3 * n);
+  WriteHexDump(out.data() + at, bytes, n);
+}
+
+char* WriteDecimal(char* out, std::uint64_t v, int minDigits) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n < minDigits) digits[n++] = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+void AppendDecimal(std::string& out, std::uint64_t v, int minDigits) {
+  char text[24];
+  out.append(text, WriteDecimal(text, v, minDigits < 20 ? minDigits : 20));
+}
+
+std::string Bits8(std::uint8_t b) {
+  std::string text;
+  text.reserve(8);
+  for (unsigned mask = 128; mask != 0; mask >>= 1) text.push_back((b & mask) == mask ? '1' : '0');
+  return text;
+}
+
+namespace {
+
+constexpr std::array<std::int32_t, 32> kPowersOfTwo = [] {
+  std::array<std::int32_t, 32> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k <= 30; ++k) p[k] = 2 * p[k - 1];
+  p[31] = static_cast<std::int32_t>(0x80000000u);
+  return p;
+}();
+
+}  // namespace
+
+std::optional<std::int32_t> PowerOfTwoTable::Lookup(int i) {
+  if (i < 0 || i > 31) return std::nullopt;
+  return kPowersOfTwo[static_cast<std::size_t>(i)];
+}
+
+std::optional<std::int32_t> BitsToInt(std::string_view text) {
+  std::int32_t result = 0;
+  int k = 0;
+  for (auto it = text.rbegin(); it != text.rend(); ++it, ++k) {
+    if (*it == '0') continue;
+    if (*it != '1') return std::nullopt;
+    const auto bit = PowerOfTwoTable::Lookup(k);
+    if (!bit) return std::nullopt;
+    result |= *bit;
+  }
+  return result;
+}
+
+}  // namespace norvala
