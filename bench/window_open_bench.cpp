@@ -86,13 +86,13 @@ int main(int argc, char** argv) {
       frames = core->HexDumpCount();
 
       // The HexDump list: to the end and drawn.
-      w.SSTab1()->SetCurrentIndex(5);
+      w.Ui().SSTab1->SetCurrentIndex(5);
       QCoreApplication::processEvents();
       const auto s = Clock::now();
-      w.List6()->scrollToBottom();
-      w.List6()->viewport()->grab();
-      w.List6()->scrollToTop();
-      w.List6()->viewport()->grab();
+      w.Ui().List6->scrollToBottom();
+      w.Ui().List6->viewport()->grab();
+      w.Ui().List6->scrollToTop();
+      w.Ui().List6->viewport()->grab();
       scroll.push_back(Seconds(s));
     }
     std::printf("run %d: headless %.3f s, window %.3f s\n", run + 1, headless.back(), window.back());

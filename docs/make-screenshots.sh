@@ -15,3 +15,6 @@ out=$(pwd)/docs
 log=$(pwd)/samples/demo-pass.kss
 shots=$(pwd)/$build/tools/norvala-window-shots
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" "$out" "$log")
+# The same window at scale factor 2 and in a dark desktop theme.
+(cd "$work" && QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1800x1800x24" "$shots" --only eps-scale2 "$out" "$log")
+(cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --dark --only eps-dark "$out" "$log")

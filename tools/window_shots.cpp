@@ -1,11 +1,15 @@
 // norvala-window-shots: opens the window on log files as the command line
 // does, waits for the batch, and saves a PNG of the window for each tab.
 // Used by docs/make-screenshots.sh under Xvfb; not installed.
-// Usage: norvala-window-shots OUTPUT_FOLDER LOG...
+// Usage: norvala-window-shots [--dark] [--only NAME] OUTPUT_FOLDER LOG...
+//   --dark       a dark desktop palette
+//   --only NAME  just the EPS tab, saved as window-NAME.png (for the
+//                high-DPI and dark checks)
 
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QStyleFactory>
@@ -44,7 +48,28 @@ void Settle(int ms) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  const QStringList args = app.arguments();
+  QStringList args = app.arguments();
+  QString only;
+  if (args.size() > 1 && args[1] == QStringLiteral("--dark")) {
+    args.removeAt(1);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(55, 55, 58));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(60, 60, 64));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(47, 102, 179));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Light, QColor(90, 90, 95));
+    dark.setColor(QPalette::Mid, QColor(25, 25, 27));
+    QApplication::setPalette(dark);
+  }
+  if (args.size() > 2 && args[1] == QStringLiteral("--only")) {
+    only = args[2];
+    args.remove(1, 2);  // the option and its value
+  }
   if (args.size() < 2) {
     std::fprintf(stderr, "usage: norvala-window-shots OUTPUT_FOLDER [LOG...]\n");
     return 2;
@@ -64,8 +89,17 @@ int main(int argc, char** argv) {
 
   static const char* kNames[] = {"eps", "com-cdhs", "outputs", "cam", "adcs", "hexdump"};
   int status = 0;
-  for (int tab = 0; tab < window.SSTab1()->Count(); ++tab) {
-    window.SSTab1()->SetCurrentIndex(tab);
+  if (!only.isEmpty()) {
+    const QString file = out.filePath(QStringLiteral("window-%1.png").arg(only));
+    if (!Shot(window).save(file)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+      return 1;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return 0;
+  }
+  for (int tab = 0; tab < window.Ui().SSTab1->Count(); ++tab) {
+    window.Ui().SSTab1->SetCurrentIndex(tab);
     Settle(200);
     const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(kNames[tab])));
     if (!Shot(window).save(file)) {
@@ -76,9 +110,9 @@ int main(int argc, char** argv) {
     }
   }
   // The value chart as a line: "Batt A Temp" with "B" unticked.
-  window.SSTab1()->SetCurrentIndex(0);
+  window.Ui().SSTab1->SetCurrentIndex(0);
   window.SelectChannel(19);
-  window.Check1()->click();
+  window.Ui().Check1->click();
   Settle(200);
   const QString line = out.filePath(QStringLiteral("window-line-chart.png"));
   if (!Shot(window).save(line)) {

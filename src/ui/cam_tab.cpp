@@ -26,88 +26,88 @@ QImage ToImage(const RgbRaster& raster) {
 }  // namespace
 
 void Form1::BuildCamTab(QWidget* page) {
-  picture4_ = new ImageView(/*stretch=*/true, page);
-  picture4_->setObjectName(QStringLiteral("Picture4"));
-  picture4_->setGeometry(Twips(1320, 480, 2415, 1815));
-  picture5_ = new ImageView(/*stretch=*/true, page);
-  picture5_->setObjectName(QStringLiteral("Picture5"));
-  picture5_->setGeometry(Twips(1320, 2280, 2415, 1815));
-  picture1_ = new ImageView(/*stretch=*/false, page);
-  picture1_->setObjectName(QStringLiteral("Picture1"));
-  picture1_->setGeometry(Twips(3840, 480, 7215, 5415));
-  for (ImageView* view : {picture1_, picture4_, picture5_}) {
+  ui_.Picture4 = new ImageView(/*stretch=*/true, page);
+  ui_.Picture4->setObjectName(QStringLiteral("Picture4"));
+  ui_.Picture4->setGeometry(Twips(1320, 480, 2415, 1815));
+  ui_.Picture5 = new ImageView(/*stretch=*/true, page);
+  ui_.Picture5->setObjectName(QStringLiteral("Picture5"));
+  ui_.Picture5->setGeometry(Twips(1320, 2280, 2415, 1815));
+  ui_.Picture1 = new ImageView(/*stretch=*/false, page);
+  ui_.Picture1->setObjectName(QStringLiteral("Picture1"));
+  ui_.Picture1->setGeometry(Twips(3840, 480, 7215, 5415));
+  for (ImageView* view : {ui_.Picture1, ui_.Picture4, ui_.Picture5}) {
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, Qt::white);
     view->setPalette(pal);
     view->setAutoFillBackground(true);
   }
 
-  label15_ = new QLabel(page);
-  label15_->setObjectName(QStringLiteral("Label15"));
-  label15_->setGeometry(Twips(480, 480, 840, 255));
-  label16_ = new QLabel(page);
-  label16_->setObjectName(QStringLiteral("Label16"));
-  label16_->setGeometry(Twips(480, 2280, 840, 255));
-  label12_ = new QLabel(page);
-  label12_->setObjectName(QStringLiteral("Label12"));
-  label12_->setGeometry(Twips(2520, 5160, 1095, 255));
-  label12_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ui_.Label15 = new QLabel(page);
+  ui_.Label15->setObjectName(QStringLiteral("Label15"));
+  ui_.Label15->setGeometry(Twips(480, 480, 840, 255));
+  ui_.Label16 = new QLabel(page);
+  ui_.Label16->setObjectName(QStringLiteral("Label16"));
+  ui_.Label16->setGeometry(Twips(480, 2280, 840, 255));
+  ui_.Label12 = new QLabel(page);
+  ui_.Label12->setObjectName(QStringLiteral("Label12"));
+  ui_.Label12->setGeometry(Twips(2520, 5160, 1095, 255));
+  ui_.Label12->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-  hScroll5_ = new QScrollBar(Qt::Horizontal, page);
-  hScroll5_->setObjectName(QStringLiteral("HScroll5"));
-  hScroll5_->setRange(1, 3);
-  hScroll5_->setValue(1);
-  hScroll5_->setPageStep(1);
-  hScroll5_->setTracking(false);
-  hScroll5_->setGeometry(Twips(2520, 5520, 1095, 255));
-  connect(hScroll5_, &QScrollBar::valueChanged, this, [this](int value) {
-    label12_->setText(QStringLiteral("Slot: ") + QString::number(value));
-    RenderImage(hScroll5_->value());
+  ui_.HScroll5 = new QScrollBar(Qt::Horizontal, page);
+  ui_.HScroll5->setObjectName(QStringLiteral("HScroll5"));
+  ui_.HScroll5->setRange(1, 3);
+  ui_.HScroll5->setValue(1);
+  ui_.HScroll5->setPageStep(1);
+  ui_.HScroll5->setTracking(false);
+  ui_.HScroll5->setGeometry(Twips(2520, 5520, 1095, 255));
+  connect(ui_.HScroll5, &QScrollBar::valueChanged, this, [this](int value) {
+    ui_.Label12->setText(QStringLiteral("Slot: ") + QString::number(value));
+    RenderImage(ui_.HScroll5->value());
   });
 
   // The colour gains: out of sight and out of reach, so they keep their
   // start-up values; their change handling works all the same.
   auto gainSlider = [this](int value, const char* name, const char* labelName, int top) {
-    auto* bar = new QScrollBar(Qt::Horizontal, client_);
+    auto* bar = new QScrollBar(Qt::Horizontal, ui_.Client);
     bar->setObjectName(QString::fromLatin1(name));
     bar->setRange(0, 100);
     bar->setValue(value);
     bar->setTracking(false);
     bar->setGeometry(kClientWidth + 40, top, 100, 17);
     bar->hide();
-    auto* label = new QLabel(QString::fromLatin1(labelName), client_);
+    auto* label = new QLabel(QString::fromLatin1(labelName), ui_.Client);
     label->setObjectName(QString::fromLatin1(labelName));
     label->setGeometry(kClientWidth + 150, top, 60, 17);
     label->hide();
     connect(bar, &QScrollBar::valueChanged, this, [this, label](int v) { GainSliderChanged(label, v); });
     return std::pair{bar, label};
   };
-  std::tie(hScroll1_, label6_) = gainSlider(kStartRedSlider, "HScroll1", "Label6", 0);
-  std::tie(hScroll2_, label9_) = gainSlider(kStartBlueSlider, "HScroll2", "Label9", 20);
-  std::tie(hScroll3_, label10_) = gainSlider(kStartGreenSlider, "HScroll3", "Label10", 40);
+  std::tie(ui_.HScroll1, ui_.Label6) = gainSlider(kStartRedSlider, "HScroll1", "Label6", 0);
+  std::tie(ui_.HScroll2, ui_.Label9) = gainSlider(kStartBlueSlider, "HScroll2", "Label9", 20);
+  std::tie(ui_.HScroll3, ui_.Label10) = gainSlider(kStartGreenSlider, "HScroll3", "Label10", 40);
 }
 
 void Form1::GainSliderChanged(QLabel* label, int value) {
   label->setText(QString::fromStdString(GainCaption(value)));
-  RenderImage(hScroll5_->value());
+  RenderImage(ui_.HScroll5->value());
 }
 
 void Form1::RenderImage(int slot) {
-  // 1. Hourglass, 2. export, 3. main view, 4. thumbnails, 5. default pointer.
+  // The busy pointer while the export is written and the views drawn.
   setCursor(Qt::WaitCursor);
-  const RenderGains gains = GainsFromSliders(hScroll1_->value(), hScroll2_->value(), hScroll3_->value());
+  const RenderGains gains = GainsFromSliders(ui_.HScroll1->value(), ui_.HScroll2->value(), ui_.HScroll3->value());
   norvala::RenderImage(core_.Images(), slot, gains, exportState_, views_);
   ShowViews();
   unsetCursor();
 }
 
 void Form1::ShowViews() {
-  picture1_->SetImage(ToImage(views_.main));
+  ui_.Picture1->SetImage(ToImage(views_.main));
   if (!views_.thumbnailsDrawn) return;
-  label15_->setText(QString::fromStdString(views_.thumbnails[0].caption));
-  label16_->setText(QString::fromStdString(views_.thumbnails[1].caption));
-  picture4_->SetImage(ToImage(views_.thumbnails[0].raster));
-  picture5_->SetImage(ToImage(views_.thumbnails[1].raster));
+  ui_.Label15->setText(QString::fromStdString(views_.thumbnails[0].caption));
+  ui_.Label16->setText(QString::fromStdString(views_.thumbnails[1].caption));
+  ui_.Picture4->SetImage(ToImage(views_.thumbnails[0].raster));
+  ui_.Picture5->SetImage(ToImage(views_.thumbnails[1].raster));
 }
 
 }  // namespace norvala

@@ -1,51 +1,60 @@
-// Channel selection, the value chart Draw_Chart and the sun chart
-// DrawSunChart.
+// The value chart below the tabs with its bar/line box "B", and the ADCS
+// tab's sun chart with the slider that picks its record.
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
+#include <QScrollBar>
 
+#include "core/window_rules.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
-#include "core/window_rules.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
 
-namespace {
+void Form1::BuildValueChart() {
+  auto* frame5 = new Panel(QString(), ui_.Client);
+  frame5->setObjectName(QStringLiteral("Frame5"));
+  frame5->setGeometry(Twips(120, 6360, 11175, 5175));
+  ui_.Frame[5] = frame5;
+  ui_.MSChart1 = new ChartControl(frame5);
+  ui_.MSChart1->setObjectName(QStringLiteral("MSChart1"));
+  ui_.MSChart1->setGeometry(Twips(240, 240, 10815, 4815));
+  ui_.MSChart1->setToolTip(QStringLiteral("graphical value"));
 
-void SetBackColour(QLineEdit* box, const QColor& colour) {
-  QPalette pal = box->palette();
-  if (pal.color(QPalette::Base) == colour) return;
-  pal.setColor(QPalette::Base, colour);
-  box->setPalette(pal);
+  ui_.Check1 = new QCheckBox(QStringLiteral("B"), ui_.Client);
+  ui_.Check1->setObjectName(QStringLiteral("Check1"));
+  ui_.Check1->setGeometry(Twips(10800, 11280, 375, 195));
+  ui_.Check1->setChecked(true);
+  ui_.Check1->raise();
+  // "B" lies over the chart's lower right corner.
+  ui_.MSChart1->SetRightReserve(ui_.MSChart1->mapTo(ui_.Client, QPoint(ui_.MSChart1->width(), 0)).x() -
+                                ui_.Check1->x());
+  connect(ui_.Check1, &QCheckBox::clicked, this, [this] { Draw_Chart(selectedChannel_); });
 }
 
-}  // namespace
-
-void Form1::SelectChannel(int channel) {
-  if (channel < 0 || channel >= kChannelCount) return;
-  // 1. to 4.
-  selectedChannel_ = channel;
-  frames_[5]->SetCaption(Latin1(ChartFrameCaption(channel)));
-  // 5. Exclusive over all 99 option buttons, whatever panel they lie in.
-  for (int i = 0; i < kChannelCount; ++i) {
-    if (i == channel) continue;
-    SetBackColour(text1_[static_cast<std::size_t>(i)], kBoxWhite);
-    option1_[static_cast<std::size_t>(i)]->setChecked(false);
-  }
-  // 6.
-  option1_[static_cast<std::size_t>(channel)]->setChecked(true);
-  SetBackColour(text1_[static_cast<std::size_t>(channel)], kHighlight);
-  Draw_Chart(channel);
+void Form1::BuildSunChart(QWidget* page) {
+  ui_.Label11 = MakeLabel(page, QString(), Twips(8880, 2640, 2175, 255), Qt::AlignRight);
+  ui_.Label11->setObjectName(QStringLiteral("Label11"));
+  // Up to the slider's default maximum until the ADCS decoders set it.
+  ui_.HScroll4 = MakeSlider(page, 1, 32767, 1, Twips(10080, 3000, 975, 255));
+  ui_.HScroll4->setObjectName(QStringLiteral("HScroll4"));
+  connect(ui_.HScroll4, &QScrollBar::valueChanged, this, [this](int value) { DrawSunChart(value); });
+  auto* frame14 = new Panel(QStringLiteral("24 hours sun sensor values"), page);
+  frame14->setObjectName(QStringLiteral("Frame14"));
+  frame14->setGeometry(Twips(120, 3360, 10935, 2535));
+  ui_.Frame[14] = frame14;
+  ui_.MSChart2 = new ChartControl(frame14);
+  ui_.MSChart2->setObjectName(QStringLiteral("MSChart2"));
+  ui_.MSChart2->setGeometry(Twips(120, 240, 10695, 2055));
+  ui_.MSChart2->setToolTip(QStringLiteral("graphical value"));
 }
 
 void Form1::Draw_Chart(int index) {
   if (index < 0) return;
-  ChartControl& chart = *msChart1_;
+  ChartControl& chart = *ui_.MSChart1;
   chart.Clear();
-  const bool bars = check1_->isChecked();
+  const bool bars = ui_.Check1->isChecked();
   chart.SetType(bars ? ChartControl::Type::Bars : ChartControl::Type::Line);
   chart.SetPenWidth(bars ? kBarPenWidth : kLinePenWidth);
   if (index >= 1 && index < kChannelCount) {
@@ -67,17 +76,17 @@ void Form1::Draw_Chart(int index) {
 }
 
 void Form1::DrawSunChart(std::int64_t record) {
-  ChartControl& chart = *msChart2_;
+  ChartControl& chart = *ui_.MSChart2;
   chart.Clear();
   // A slider position beyond the store (before the first ADCS record, or
-  // past 500) reads no record: an empty chart and an empty Label11.
+  // past 500) reads no record: an empty chart and an empty time label.
   const AdcsRecord* rec = core_.Records().Adcs(record);
   if (rec == nullptr) {
-    label11_->clear();
+    ui_.Label11->clear();
     chart.Redraw();
     return;
   }
-  label11_->setText(Latin1(SunChartTimeLabel(rec->UtcText)));
+  ui_.Label11->setText(Latin1(SunChartTimeLabel(rec->UtcText)));
   for (int r = 1; r <= 24; ++r) chart.AddRow(rec->Sun[static_cast<std::size_t>(r - 1)], QString::number(r - 1));
   chart.Redraw();
 }

@@ -6,6 +6,8 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QLineSeries>
+#include <QLocale>
+#include <QSet>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -50,7 +52,14 @@ int ChartControl::MaxAxisLabels() const {
   const QFontMetrics fm(chart()->font());
   int widest = 1;
   for (const Row& r : rows_) widest = std::max(widest, fm.horizontalAdvance(r.label));
-  return std::max(2, (width() - kYAxisRoom) / (widest + kLabelGap));
+  return std::max(2, (width() - kYAxisRoom - rightReserve_) / (widest + kLabelGap));
+}
+
+QString ChartControl::AxisNumber(double value, int decimals) {
+  if (std::abs(value) < std::pow(10.0, -decimals) / 2) value = 0;  // no "-0"
+  // English digits and separators, as the value boxes write their decimals.
+  static const QLocale english(QLocale::English, QLocale::UnitedStates);
+  return english.toString(value, 'f', decimals);
 }
 
 void ChartControl::Redraw() {
@@ -64,22 +73,30 @@ void ChartControl::Redraw() {
   const int n = RowCount();
   if (n == 0) return;
 
-  // Labels: every row when they fit, else every k-th row. The category axis
-  // needs distinct labels, and rows often share one (the same minute), so
-  // repeats are told apart by zero-width spaces that do not show.
+  // Labels: every row when they fit, else rows at least `step` apart. Rows
+  // often share a label (the same minute): a label once shown is not
+  // repeated, the next row with a new one takes its place.
   const int step = std::max(1, static_cast<int>(std::ceil(static_cast<double>(n) / MaxAxisLabels())));
   auto* x = new QCategoryAxis;
   x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   x->setGridLineVisible(false);
-  QStringList used;
-  for (int i = 0; i < n; i += step) {
-    QString label = RowAt(i).label;
-    while (used.contains(label)) label += QChar(0x200B);
-    used.push_back(label);
+  QSet<QString> used;
+  for (int i = 0; i < n;) {
+    const QString& label = RowAt(i).label;
+    if (label.isEmpty() || used.contains(label)) {
+      ++i;
+      continue;
+    }
+    used.insert(label);
     x->append(label, i);
     labelledRows_.push_back(i);
+    i += step;
   }
   x->setRange(-0.5, n - 0.5);
+  // The last label is centred on the last row: keep half of it and the
+  // reserved corner free at the right.
+  const int lastHalf = labelledRows_.empty() ? 0 : QFontMetrics(x->labelsFont()).horizontalAdvance(RowAt(labelledRows_.back()).label) / 2;
+  c->setMargins(QMargins(4, 4, 8 + (rightReserve_ > 0 ? rightReserve_ + lastHalf : 0), 4));
 
   double lo = RowAt(0).value;
   double hi = lo;
@@ -87,7 +104,6 @@ void ChartControl::Redraw() {
     lo = std::min(lo, r.value);
     hi = std::max(hi, r.value);
   }
-  auto* y = new QValueAxis;
   if (type_ == Type::Bars) {
     // Bars grow from zero, so zero is always on the axis.
     lo = std::min(lo, 0.0);
@@ -102,9 +118,23 @@ void ChartControl::Redraw() {
     lo -= pad;
     hi += pad;
   }
-  y->setRange(lo, hi);
-  y->applyNiceNumbers();
-  y->setLabelFormat("%.6g");
+  // Nice ticks from the value axis; written as plain numbers with their
+  // thousands grouped (a value axis would print 1e+06).
+  QValueAxis nice;
+  nice.setRange(lo, hi);
+  nice.applyNiceNumbers();
+  const int ticks = std::max(2, nice.tickCount());
+  const double tickStep = (nice.max() - nice.min()) / (ticks - 1);
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(tickStep) - 1e-9)), 0, 6);
+  auto* y = new QCategoryAxis;
+  y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  y->setMin(nice.min());
+  y->setStartValue(nice.min());
+  for (int k = 0; k < ticks; ++k) {
+    const double v = nice.min() + k * tickStep;
+    y->append(AxisNumber(v, decimals), v);
+  }
+  y->setRange(nice.min(), nice.max());
 
   QPen pen(type_ == Type::Bars ? kSeriesEdge : kSeriesColour);
   pen.setWidthF(QtPenWidth(penWidth_));

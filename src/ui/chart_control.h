@@ -51,12 +51,19 @@ class ChartControl : public QChartView {
   const std::vector<int>& LabelledRows() const { return labelledRows_; }
   // The most labels the axis shows at the chart's width.
   int MaxAxisLabels() const;
+  // Room kept free at the chart's right edge (a widget lying over it), so
+  // that the last axis label stays clear of it.
+  void SetRightReserve(int pixels) { rightReserve_ = pixels; }
+  // A value as the y axis writes it: plain digits, thousands grouped, as
+  // many decimals as the tick step needs.
+  static QString AxisNumber(double value, int decimals);
 
  private:
   std::vector<Row> rows_;
   Type type_ = Type::Bars;
   int penWidth_ = kBarPenWidth;
   std::vector<int> labelledRows_;
+  int rightReserve_ = 0;
 };
 
 }  // namespace norvala

@@ -113,7 +113,7 @@ void ShowReport(Form1& window, const QString& text) {
     ReplacingFile file(QFile::encodeName(path).toStdString());
     const bool ok = file.Open() && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) &&
                     file.Commit(true);
-    window.Label3()->setText(ok ? path + QStringLiteral(" saved")
+    window.Ui().Label3->setText(ok ? path + QStringLiteral(" saved")
                                 : path + QStringLiteral(" not saved: ") + Local(file.Error()));
   });
   dialog->show();
@@ -126,7 +126,7 @@ void SetDataExportPrompts(DataExportPrompts prompts) { Prompts() = std::move(pro
 bool ExportBatchCsv(Form1& window, const QString& folder) {
   CsvExport csv(QFile::encodeName(folder).toStdString());
   if (!csv.Open()) {
-    window.Label3()->setText(QStringLiteral("CSV not written: ") + Local(csv.Error()));
+    window.Ui().Label3->setText(QStringLiteral("CSV not written: ") + Local(csv.Error()));
     return false;
   }
   QProgressDialog progress(QStringLiteral("Exporting CSV..."), QStringLiteral("Cancel"), 0, 100, &window);
@@ -146,20 +146,20 @@ bool ExportBatchCsv(Form1& window, const QString& folder) {
   }
   core->SetRecordSink(nullptr);
   if (sink.Cancelled()) {
-    window.Label3()->setText(QStringLiteral("CSV export cancelled"));
+    window.Ui().Label3->setText(QStringLiteral("CSV export cancelled"));
     return false;  // the temporary files go with csv
   }
   progress.setValue(progress.maximum());
   if (!csv.Finish()) {
-    window.Label3()->setText(QStringLiteral("CSV not written: ") + Local(csv.Error()));
+    window.Ui().Label3->setText(QStringLiteral("CSV not written: ") + Local(csv.Error()));
     return false;
   }
-  window.Label3()->setText(QStringLiteral("CSV written to ") + folder);
+  window.Ui().Label3->setText(QStringLiteral("CSV written to ") + folder);
   return true;
 }
 
 bool SavePicture(Form1& window, const QString& path) {
-  const int slot = window.HScroll5()->value();
+  const int slot = window.Ui().HScroll5->value();
   const std::string target = QFile::encodeName(path).toStdString();
   std::string error;
   bool ok = false;
@@ -169,10 +169,10 @@ bool SavePicture(Form1& window, const QString& path) {
     ok = WriteSlotFits(core.Images(), SlotInfo(core.Coverage(), slot, time ? time->iso : std::string()), target, error);
   } else {
     const RenderGains gains =
-        GainsFromSliders(window.HScroll1()->value(), window.HScroll2()->value(), window.HScroll3()->value());
+        GainsFromSliders(window.Ui().HScroll1->value(), window.Ui().HScroll2->value(), window.Ui().HScroll3->value());
     ok = WritePng(RenderFullSlot(window.Core().Images(), slot, gains), target, error);
   }
-  window.Label3()->setText(ok ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(error));
+  window.Ui().Label3->setText(ok ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(error));
   return ok;
 }
 
@@ -211,8 +211,8 @@ void AddDataExportActions(Form1& window, QMenu* file, QMenu* telemetry) {
   file->insertSeparator(before);
 
   // The picture's context menu offers the same command.
-  window.Picture1()->setContextMenuPolicy(Qt::ActionsContextMenu);
-  window.Picture1()->addAction(savePicture);
+  window.Ui().Picture1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  window.Ui().Picture1->addAction(savePicture);
 
   auto* report = telemetry->addAction(QStringLiteral("Log report..."));
   report->setObjectName(QStringLiteral("MnuLogReport"));

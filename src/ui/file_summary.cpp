@@ -1,10 +1,13 @@
-// The summary after a file, and the rest of the core's observer
-// (busy pointer, pending events, progress bar). The core has already
-// written the box texts and Label4's text; the window shows them.
+// The summary after a file, and the rest of the core's observer (busy
+// pointer, pending events, the progress bar under the EPS panels); the
+// Outputs tab, whose list and count the summary brings up to date. The core
+// has already written the box texts and the on-board time; the window shows
+// them.
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <algorithm>
@@ -22,6 +25,28 @@ namespace {
 constexpr int kProgressSteps = 1000;
 
 }  // namespace
+
+void Form1::BuildProgressBar(QWidget* page) {
+  ui_.ProgressBar1 = new QProgressBar(page);
+  ui_.ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ui_.ProgressBar1->setGeometry(Twips(120, 5640, 10935, 195));
+  ui_.ProgressBar1->setTextVisible(false);
+  ui_.ProgressBar1->setRange(0, 100);
+  ui_.ProgressBar1->setValue(0);
+  ui_.ProgressBar1->hide();
+}
+
+void Form1::BuildOutputsTab(QWidget* page) {
+  ui_.List2Model = new OutputsModel(core_, this);
+  ui_.List2 = MakeList(page, ui_.List2Model, Twips(120, 480, 10935, 5310));
+  ui_.List2->setObjectName(QStringLiteral("List2"));
+  ui_.List2->setItemDelegate(
+      new WidestLineDelegate([model = ui_.List2Model] { return model->WidestLine(); }, ui_.List2));
+  // The count of output lines, over the list's lower right corner.
+  ui_.Label8 = MakeLabel(page, QString(), Twips(9840, 5280, 615, 255), Qt::AlignRight);
+  ui_.Label8->setObjectName(QStringLiteral("Label8"));
+  ui_.Label8->raise();
+}
 
 void Form1::BusyPointer(bool busy) {
   if (busy) {
@@ -43,9 +68,9 @@ void Form1::ProgressStart(std::uint64_t maximum) {
   while ((maximum >> progressShift_) > static_cast<std::uint64_t>(INT_MAX)) ++progressShift_;
   progressMax_ = maximum;
   progressStep_ = -1;
-  progressBar1_->setRange(0, static_cast<int>(maximum >> progressShift_));
-  progressBar1_->setValue(0);
-  progressBar1_->show();
+  ui_.ProgressBar1->setRange(0, static_cast<int>(maximum >> progressShift_));
+  ui_.ProgressBar1->setValue(0);
+  ui_.ProgressBar1->show();
 }
 
 void Form1::ProgressValue(std::uint64_t value) {
@@ -54,58 +79,48 @@ void Form1::ProgressValue(std::uint64_t value) {
   const int step = static_cast<int>(std::min<std::uint64_t>(value, progressMax_) * kProgressSteps / progressMax_);
   if (step == progressStep_) return;
   progressStep_ = step;
-  progressBar1_->setValue(static_cast<int>(std::min(value, progressMax_) >> progressShift_));
+  ui_.ProgressBar1->setValue(static_cast<int>(std::min(value, progressMax_) >> progressShift_));
 }
 
 void Form1::ShowBoxes(int first, int last) {
   for (int ch = first; ch <= last; ++ch) {
-    QLineEdit* box = text1_[static_cast<std::size_t>(ch)];
-    box->setText(Latin1(core_.BoxText(ch)));
-    box->setCursorPosition(0);  // a text longer than the box shows its start
+    // In a face small enough for the whole value, which is its tooltip too.
+    ShowFitted(ui_.Text1[static_cast<std::size_t>(ch)], Latin1(core_.BoxText(ch)));
   }
 }
 
 void Form1::SyncLists() {
-  outputsModel_->Sync();
-  hexDumpModel_->Sync();
-  // Label13 holds the number of lines in List6.
-  label13_->setText(QString::number(hexDumpModel_->rowCount()));
-}
-
-void Form1::HexDumpChanged() {
-  hexDumpModel_->Reload();
-  label13_->setText(QString::number(hexDumpModel_->rowCount()));
+  ui_.List2Model->Sync();
+  ui_.List6Model->Sync();
+  ShowFitted(ui_.Label13, QString::number(ui_.List6Model->rowCount()));
 }
 
 void Form1::FileSummary() {
   const RecordStores& rs = core_.Records();
-  // 1. to 5.: the boxes of every kind with records, and Label4 (the core
+  // The boxes of every kind with records, and the on-board time (the core
   // keeps the texts; a kind without records leaves its boxes alone).
   if (rs.CdhsCount > 0) ShowBoxes(kCdhsFirst, kCdhsLast);
   if (rs.ComCount > 0) ShowBoxes(kComFirst, kComLast);
   if (rs.EpsCount > 0) {
     ShowBoxes(1, kEpsLast);
-    label4_->setText(Latin1(core_.ObcLabel()));
+    ui_.Label4->setText(Latin1(core_.ObcLabel()));
   }
   if (rs.AdcsCount > 0) ShowBoxes(kAdcsFirst, kAdcsLast);
   // The ADCS decoders set the record slider's maximum.
   if (rs.AdcsSelectorMax) {
-    hScroll4_->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
+    ui_.HScroll4->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
   }
-  // 6.
-  DrawSunChart(hScroll4_->value());
-  // 7.
+  DrawSunChart(ui_.HScroll4->value());
   SyncLists();
-  label8_->setText(QString::number(core_.Outputs().size()));
-  // 8. and 9.
-  progressBar1_->setValue(0);
-  progressBar1_->hide();
+  ShowFitted(ui_.Label8, QString::number(core_.Outputs().size()));
+  // The bar goes and the pointer is the default one again.
+  ui_.ProgressBar1->setValue(0);
+  ui_.ProgressBar1->hide();
   progressMax_ = 0;
   unsetCursor();
-  // 10. Channel 3, as if clicked, whatever was selected before.
+  // Channel 3, as if clicked, whatever was selected before.
   SelectChannel(3);
-  // 11.
-  text2_->setText(QString::number(core_.FramesInFile()));
+  ShowFitted(ui_.Text2, QString::number(core_.FramesInFile()));
   emit FileSummaryShown();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// Form1, the main window. It
-// shows the state of a DecoderCore that it does not own and forwards the
-// user's commands to it. One source per area:
-//   form1_layout.cpp     layout, start-up, menus, Info, Exit
+// Form1, the main window. It shows the state of a DecoderCore that it does
+// not own and forwards the user's commands to it. Each area is built in the
+// source that holds its behaviour:
+//   form1.cpp            the window frame, tab strip, status line, menus, Info, Exit
+//   channel_panels.cpp   the channel rows of the EPS, COM / CDHS and ADCS tabs, selection
+//   channel_charts.cpp   the value chart with "B", the sun chart with its slider
 //   open_log_files.cpp   File > Open, command line and drops
-//   file_summary.cpp     the core's observer and the summary after a file
-//   channel_charts.cpp   channel selection, Draw_Chart, DrawSunChart
+//   file_summary.cpp     the core's observer, the progress bar, the Outputs tab
 //   cam_tab.cpp          the CAM tab: RenderImage and its sliders
-//   hexdump_payload.cpp  the HexDump filter and the payload files
+//   hexdump_payload.cpp  the HexDump tab, its filter and the payload files
 //   window_snapshot.cpp  the "S" button: snapshot of the client area
 
 #include <QImage>
@@ -19,11 +20,12 @@
 #include <memory>
 #include <string>
 
-#include "images/image_render.h"
+#include "core/conf_ini.h"
 #include "core/decoder_core.h"
 #include "core/payload_export.h"
 #include "core/snapshot.h"
-#include "core/conf_ini.h"
+#include "decoders/channel_table.h"
+#include "images/image_render.h"
 #include "ui/info_window.h"
 #include "ui/log_file_dialog.h"
 
@@ -48,23 +50,73 @@ class OutputsModel;
 class Panel;
 class TabStrip;
 
+// The window's widgets under the names the window has always given them.
+// A null entry is a widget the window does not have (a channel without a
+// unit label, Frame[0]).
+struct Form1Widgets {
+  QWidget* Client = nullptr;  // the client area below the menu bar
+  TabStrip* SSTab1 = nullptr;
+  std::array<Panel*, 15> Frame{};  // Frame1 .. Frame14
+  ChartControl* MSChart1 = nullptr;
+  ChartControl* MSChart2 = nullptr;
+  std::array<QRadioButton*, kChannelCount> Option1{};
+  std::array<QLineEdit*, kChannelCount> Text1{};
+  std::array<QLabel*, kChannelCount> Unit{};
+  QCheckBox* Check1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLineEdit* Text2 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label8 = nullptr;
+  QLabel* Label11 = nullptr;
+  QLabel* Label13 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QListView* List2 = nullptr;
+  QListView* List6 = nullptr;
+  OutputsModel* List2Model = nullptr;
+  HexDumpModel* List6Model = nullptr;
+  QCheckBox* Check2 = nullptr;
+  QLineEdit* Text6 = nullptr;
+  QScrollBar* HScroll1 = nullptr;  // red gain
+  QScrollBar* HScroll2 = nullptr;  // blue gain
+  QScrollBar* HScroll3 = nullptr;  // green gain
+  QScrollBar* HScroll4 = nullptr;  // ADCS record of the sun chart
+  QScrollBar* HScroll5 = nullptr;  // picture slot
+  QLabel* Label6 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Label12 = nullptr;
+  QLabel* Label15 = nullptr;
+  QLabel* Label16 = nullptr;
+  ImageView* Picture1 = nullptr;
+  ImageView* Picture4 = nullptr;
+  ImageView* Picture5 = nullptr;
+  QWidget* Picture2 = nullptr;
+  QAction* MenuFileOpen = nullptr;
+  QAction* MenuFileExit = nullptr;
+  QAction* WriteTLMFile = nullptr;
+  QAction* MnuWritePayloadFile = nullptr;
+  QAction* MnuWritePayloadFileTime = nullptr;
+  QAction* MnuInfo = nullptr;
+};
+
 // How the window shows its one message box. Tests put a recorder here so
 // that the box never blocks them.
 using MessageBoxFn = std::function<void(QWidget* parent, const QString& text)>;
 // The real one: a modal box with an OK button.
 void ShowModalMessageBox(QWidget* parent, const QString& text);
 
-// Text6 as the single-byte text the List6 lines are made of. A character
-// that no single-byte text holds can occur in no line; it becomes NUL, which
-// no line holds either, not Latin-1's "?" substitute.
+// The filter box's text as the single-byte text the HexDump lines are made
+// of. A character that no single-byte text holds can occur in no line; it
+// becomes NUL, which no line holds either, not Latin-1's "?" substitute.
 std::string HexDumpFilterText(const QString& text);
 
 class Form1 : public QMainWindow, public CoreObserver {
   Q_OBJECT
 
  public:
-  static constexpr int kClientWidth = 760;   // 11400 twips
-  static constexpr int kClientHeight = 805;  // 12075 twips
+  static constexpr int kClientWidth = 760;
+  static constexpr int kClientHeight = 805;
   // Back colours of the value boxes.
   static const QColor kHighlight;  // (255, 255, 192)
   static const QColor kBoxWhite;   // (255, 255, 255)
@@ -73,6 +125,8 @@ class Form1 : public QMainWindow, public CoreObserver {
         MessageBoxFn messageBox = ShowModalMessageBox, QWidget* parent = nullptr);
   ~Form1() override;
 
+  const Form1Widgets& Ui() const { return ui_; }
+
   // --- Opening log files -----------------------------------------------------
   // File > Open: clear, ask the dialog, decode its selection, render slot 2.
   void MenuFileOpen_Click();
@@ -80,6 +134,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   // exactly as if the dialog had returned them (no dialog room applies).
   void OpenFiles(const QStringList& paths);
   bool BatchRunning() const { return batchRunning_; }
+  // The selection File > Open decodes again when its dialog is cancelled.
   const QStringList& List3() const { return list3_; }
 
   // --- Channel selection and charts ------------------------------------------
@@ -92,12 +147,11 @@ class Form1 : public QMainWindow, public CoreObserver {
   void RenderImage(int slot);
   const RenderedViews& Views() const { return views_; }
 
-  // --- The filter changed List6: re-read it and Label13 ----------------------
-  void HexDumpChanged();
-
   // --- HexDump filter and payload files --------------------------------------
-  // Every change of Text6's text: narrows List6 while Check2 is ticked, then
-  // shows the count in Label13.
+  // The core narrowed or cleared the HexDump list: read it anew, with its count.
+  void HexDumpChanged();
+  // Every change of the filter text: narrows the list while the filter box
+  // is ticked, then shows the count.
   void Text6_Change();
   // Telemetry > "Write Payload File (hex)" / "... with timestamp".
   void WritePayloadFile_Click(PayloadForm form);
@@ -115,52 +169,6 @@ class Form1 : public QMainWindow, public CoreObserver {
   const std::string& ImagePath() const { return settings_.imagePath; }
   const ConfSettings& Settings() const { return settings_; }
 
-  // --- Widgets, by the window's own names ------------------------------------
-  QWidget* Client() const { return client_; }
-  TabStrip* SSTab1() const { return sstab1_; }
-  Panel* Frame(int n) const { return frames_[static_cast<std::size_t>(n)]; }  // Frame1..Frame14
-  Panel* Frame5() const { return frames_[5]; }
-  ChartControl* MSChart1() const { return msChart1_; }
-  ChartControl* MSChart2() const { return msChart2_; }
-  QRadioButton* Option1(int n) const { return option1_[static_cast<std::size_t>(n)]; }
-  QLineEdit* Text1(int n) const { return text1_[static_cast<std::size_t>(n)]; }
-  QLabel* Unit(int n) const { return n >= 0 && n < 98 ? unit_[static_cast<std::size_t>(n)] : nullptr; }
-  QCheckBox* Check1() const { return check1_; }
-  QPushButton* Command2() const { return command2_; }
-  QLabel* Label3() const { return label3_; }
-  QLineEdit* Text2() const { return text2_; }
-  QLabel* Label4() const { return label4_; }
-  QLabel* Label8() const { return label8_; }
-  QLabel* Label11() const { return label11_; }
-  QLabel* Label13() const { return label13_; }
-  QProgressBar* ProgressBar1() const { return progressBar1_; }
-  QListView* List2() const { return list2_; }
-  QListView* List6() const { return list6_; }
-  OutputsModel* List2Model() const { return outputsModel_; }
-  HexDumpModel* List6Model() const { return hexDumpModel_; }
-  QCheckBox* Check2() const { return check2_; }
-  QLineEdit* Text6() const { return text6_; }
-  QScrollBar* HScroll4() const { return hScroll4_; }
-  QScrollBar* HScroll5() const { return hScroll5_; }
-  QScrollBar* HScroll1() const { return hScroll1_; }
-  QScrollBar* HScroll2() const { return hScroll2_; }
-  QScrollBar* HScroll3() const { return hScroll3_; }
-  QLabel* Label6() const { return label6_; }
-  QLabel* Label9() const { return label9_; }
-  QLabel* Label10() const { return label10_; }
-  QLabel* Label12() const { return label12_; }
-  QLabel* Label15() const { return label15_; }
-  QLabel* Label16() const { return label16_; }
-  ImageView* Picture1() const { return picture1_; }
-  ImageView* Picture4() const { return picture4_; }
-  ImageView* Picture5() const { return picture5_; }
-  QWidget* Picture2() const { return picture2_; }
-  QAction* MenuFileOpen() const { return menuFileOpen_; }
-  QAction* MenuFileExit() const { return menuFileExit_; }
-  QAction* WriteTLMFile() const { return writeTlmFile_; }
-  QAction* MnuWritePayloadFile() const { return mnuWritePayloadFile_; }
-  QAction* MnuWritePayloadFileTime() const { return mnuWritePayloadFileTime_; }
-  QAction* MnuInfo() const { return mnuInfo_; }
   InfoWindow* Info() const { return info_; }
   void ShowInfo();
   // File > "Connect to TNC..." and the other live items (live_session.cpp).
@@ -186,11 +194,18 @@ class Form1 : public QMainWindow, public CoreObserver {
 
  private:
   friend class LiveSession;
-  // form1_layout.cpp
-  void BuildLayout();
-  void BuildMenus();
-  void BuildChannelRows();
-  void BuildCamTab(QWidget* page);
+  // Each tab and area is built beside its behaviour.
+  void BuildClientArea();                      // form1.cpp
+  void BuildMenus();                           // form1.cpp
+  void BuildKeyboardPaths();                   // form1.cpp
+  void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // channel_panels.cpp
+  void BuildValueChart();                      // channel_charts.cpp
+  void BuildSunChart(QWidget* page);           // channel_charts.cpp
+  void BuildProgressBar(QWidget* page);        // file_summary.cpp
+  void BuildOutputsTab(QWidget* page);         // file_summary.cpp
+  void BuildCamTab(QWidget* page);             // cam_tab.cpp
+  void BuildHexDumpTab(QWidget* page);         // hexdump_payload.cpp
+  void BuildSnapshotButton();                  // window_snapshot.cpp
   void PlaceOutOfSight(QWidget* w);
   // open_log_files.cpp
   void RunOpen(LogFileDialog& dialog, bool measureRoom);
@@ -205,6 +220,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   ConfSettings settings_;
   std::unique_ptr<LogFileDialog> dialog_;
   MessageBoxFn messageBox_;
+  Form1Widgets ui_;
 
   // Opening log files
   QStringList list3_;
@@ -224,50 +240,6 @@ class Form1 : public QMainWindow, public CoreObserver {
   QImage picture2Image_;
   ProgramStarter programStarter_ = StartProgramDetached;
 
-  QWidget* client_ = nullptr;
-  TabStrip* sstab1_ = nullptr;
-  std::array<Panel*, 15> frames_{};
-  ChartControl* msChart1_ = nullptr;
-  ChartControl* msChart2_ = nullptr;
-  std::array<QRadioButton*, 99> option1_{};
-  std::array<QLineEdit*, 99> text1_{};
-  std::array<QLabel*, 98> unit_{};
-  QCheckBox* check1_ = nullptr;
-  QPushButton* command2_ = nullptr;
-  QLabel* label3_ = nullptr;
-  QLineEdit* text2_ = nullptr;
-  QLabel* label4_ = nullptr;
-  QLabel* label8_ = nullptr;
-  QLabel* label11_ = nullptr;
-  QLabel* label13_ = nullptr;
-  QProgressBar* progressBar1_ = nullptr;
-  QListView* list2_ = nullptr;
-  QListView* list6_ = nullptr;
-  OutputsModel* outputsModel_ = nullptr;
-  HexDumpModel* hexDumpModel_ = nullptr;
-  QCheckBox* check2_ = nullptr;
-  QLineEdit* text6_ = nullptr;
-  QScrollBar* hScroll4_ = nullptr;
-  QScrollBar* hScroll5_ = nullptr;
-  QScrollBar* hScroll1_ = nullptr;
-  QScrollBar* hScroll2_ = nullptr;
-  QScrollBar* hScroll3_ = nullptr;
-  QLabel* label6_ = nullptr;
-  QLabel* label9_ = nullptr;
-  QLabel* label10_ = nullptr;
-  QLabel* label12_ = nullptr;
-  QLabel* label15_ = nullptr;
-  QLabel* label16_ = nullptr;
-  ImageView* picture1_ = nullptr;
-  ImageView* picture4_ = nullptr;
-  ImageView* picture5_ = nullptr;
-  QWidget* picture2_ = nullptr;
-  QAction* menuFileOpen_ = nullptr;
-  QAction* menuFileExit_ = nullptr;
-  QAction* writeTlmFile_ = nullptr;
-  QAction* mnuWritePayloadFile_ = nullptr;
-  QAction* mnuWritePayloadFileTime_ = nullptr;
-  QAction* mnuInfo_ = nullptr;
   QPointer<InfoWindow> info_;
   QStyle* compactStyle_ = nullptr;
   LiveSession* live_ = nullptr;

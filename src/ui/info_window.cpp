@@ -76,12 +76,25 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   version_->setText(QStringLiteral("Version ") + QString::fromLatin1(kProgramVersion) + QStringLiteral("    (") +
                     QString::fromLatin1(kVersionDate) + QStringLiteral(")"));
 
-  // The maker lines: ours to word.
-  auto* maker = new QLabel(QStringLiteral("Decodes the KISS logs of the Norvala-1 cubesat's downlink.\n"
-                                          "Made by the Norvala-1 ground software team."),
-                           this);
-  maker->setGeometry(Twips(120, 2040, 3735, 600));
-  maker->setWordWrap(true);
+  // The maker lines, in the place of the old two: who made it, where it
+  // lives and how to report a problem, each in a face that shows it whole.
+  const QString address = QString::fromLatin1(kProjectAddress);
+  maker_ = new QLabel(QStringLiteral("Made by the Norvala-1 ground software team."), this);
+  maker_->setGeometry(Twips(120, 2040, 3735, 200));
+  address_ = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(address.toHtmlEscaped()), this);
+  address_->setGeometry(Twips(120, 2240, 3735, 200));
+  address_->setTextFormat(Qt::RichText);
+  address_->setOpenExternalLinks(true);
+  address_->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  report_ = new QLabel(QStringLiteral("Report a problem there as an issue, with the log and what you saw."), this);
+  report_->setGeometry(Twips(120, 2440, 3735, 200));
+  for (QLabel* line : {maker_, report_}) FitCaption(line);
+  // A link's width is its address's.
+  QLabel probe(address, this);
+  probe.setGeometry(address_->geometry());
+  FitCaption(&probe);
+  address_->setFont(probe.font());
+  address_->setToolTip(address);
 
   auto* offsetLabel = new QLabel(QStringLiteral("Time Offset (Real - OBC Time)"), this);
   offsetLabel->setGeometry(Twips(120, 2880, 3375, 240));

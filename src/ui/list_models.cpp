@@ -28,6 +28,9 @@ QVariant OutputsModel::data(const QModelIndex& index, int role) const {
 void OutputsModel::Sync() {
   const int n = ClampRows(core_.Outputs().size());
   if (n <= rows_) return;  // only ever appended to
+  for (int row = rows_; row < n; ++row) {
+    widest_ = std::max(widest_, ClampRows(core_.Outputs()[static_cast<std::size_t>(row)].size()));
+  }
   beginInsertRows(QModelIndex(), rows_, n - 1);
   rows_ = n;
   endInsertRows();
@@ -54,6 +57,7 @@ void HexDumpModel::Sync() {
     return;
   }
   if (n == rows_) return;
+  TakeUp(rows_, n - 1);
   beginInsertRows(QModelIndex(), rows_, n - 1);
   rows_ = n;
   endInsertRows();
@@ -62,7 +66,46 @@ void HexDumpModel::Sync() {
 void HexDumpModel::Reload() {
   beginResetModel();
   rows_ = ClampRows(core_.HexDumpCount());
+  longestRow_ = -1;
+  highestRow_ = -1;
+  if (rows_ > 0) TakeUp(0, rows_ - 1);
   endResetModel();
+}
+
+void HexDumpModel::TakeUp(int first, int last) {
+  const auto entry = [this](int row) -> const FrameEntry& {
+    return core_.Entry(static_cast<std::size_t>(core_.HexDumpFrame(static_cast<std::size_t>(row))));
+  };
+  for (int row = first; row <= last; ++row) {
+    const FrameEntry& e = entry(row);
+    if (longestRow_ < 0 || e.payloadLength > entry(longestRow_).payloadLength) longestRow_ = row;
+    if (highestRow_ < 0 || e.number > entry(highestRow_).number) highestRow_ = row;
+  }
+}
+
+int HexDumpModel::WidestLine() const {
+  if (longestRow_ < 0 || longestRow_ >= rows_) return 0;
+  // A line is its prefix (tag and frame number) and its payload's dump; the
+  // prefix grows only with the number.
+  const auto parts = [this](int row) {
+    std::string line;
+    core_.AppendHexDumpLine(static_cast<std::size_t>(row), line);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::string dump;
+    core_.AppendPayloadDump(static_cast<std::size_t>(core_.HexDumpFrame(static_cast<std::size_t>(row))), dump);
+    return std::pair{line.size() - dump.size(), dump.size()};
+  };
+  const std::size_t dump = parts(longestRow_).second;
+  const std::size_t prefix = parts(highestRow_).first;
+  return ClampRows(prefix + dump);
+}
+
+QSize WidestLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const QSize base = QStyledItemDelegate::sizeHint(option, index);
+  const QFontMetrics fm(option.font);
+  const int ownText = fm.horizontalAdvance(index.data().toString());
+  const int widest = fm.horizontalAdvance(QLatin1Char('0')) * widestLine_();
+  return {std::max(base.width(), base.width() - ownText + widest), base.height()};
 }
 
 }  // namespace norvala

@@ -4,6 +4,8 @@
 // the window nothing per frame. Texts are single-byte (Latin-1).
 
 #include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <functional>
 
 #include "core/decoder_core.h"
 
@@ -19,10 +21,13 @@ class OutputsModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   // Takes up the lines the core has added since the last call.
   void Sync();
+  // The length of the longest line, in characters.
+  int WidestLine() const { return widest_; }
 
  private:
   const DecoderCore& core_;
   int rows_ = 0;
+  int widest_ = 0;
 };
 
 // List6: the tagged hex dump line of each data frame of the batch, as the
@@ -38,10 +43,33 @@ class HexDumpModel : public QAbstractListModel {
   void Sync();
   // Reads the list anew (after it was cleared or narrowed).
   void Reload();
+  // The length of the longest line, in characters, or a little more: the
+  // longest payload's dump behind the widest prefix. Found from the frames'
+  // lengths, so that no line is written out to measure it.
+  int WidestLine() const;
 
  private:
+  void TakeUp(int first, int last);
+
   const DecoderCore& core_;
   int rows_ = 0;
+  // The rows with the longest payload and with the highest frame number.
+  int longestRow_ = -1;
+  int highestRow_ = -1;
+};
+
+// Sizes every line of a list to its model's widest line, so that the list
+// scrolls sideways to the end of its longest line whichever row the view
+// measures; one size for all rows keeps a million of them fast. For lists
+// in a fixed-pitch face.
+class WidestLineDelegate : public QStyledItemDelegate {
+ public:
+  WidestLineDelegate(std::function<int()> widestLine, QObject* parent)
+      : QStyledItemDelegate(parent), widestLine_(std::move(widestLine)) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  std::function<int()> widestLine_;
 };
 
 }  // namespace norvala

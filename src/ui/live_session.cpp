@@ -162,9 +162,9 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   // What File > Open clears, then a batch that grows.
   core.BeginLive();
   window_.ShowBoxes(1, 97);
-  window_.hexDumpModel_->Reload();
-  window_.text6_->clear();
-  window_.check2_->setChecked(false);
+  window_.ui_.List6Model->Reload();
+  window_.ui_.Text6->clear();
+  window_.ui_.Check2->setChecked(false);
   core.SetCurrentLogPath(recordPath.isEmpty() ? source->Name() : LocalPath(recordPath));
   framesDecoded_ = 0;
   lastRenderMs_ = lastChartMs_ = lastShownMs_ = 0;
@@ -191,7 +191,7 @@ void LiveSession::Disconnect() {
   QString text = QStringLiteral("Live: ended (") + QString::fromStdString(name) + QStringLiteral(") | frames: ") +
                  QString::number(status.dataFrames);
   if (!status.recordPath.empty()) text += QStringLiteral(" | recorded to ") + QFile::decodeName(status.recordPath.c_str());
-  window_.label3_->setText(text);
+  window_.ui_.Label3->setText(text);
   UpdateActions();
 }
 
@@ -249,27 +249,27 @@ void LiveSession::ShowFrames(qint64 now) {
   if (rs.ComCount > 0) window_.ShowBoxes(kComFirst, kComLast);
   if (rs.EpsCount > 0) {
     window_.ShowBoxes(1, kEpsLast);
-    window_.label4_->setText(Latin1(core.ObcLabel()));
+    window_.ui_.Label4->setText(Latin1(core.ObcLabel()));
   }
   if (rs.AdcsCount > 0) window_.ShowBoxes(kAdcsFirst, kAdcsLast);
   if (rs.AdcsSelectorMax) {
-    window_.hScroll4_->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
+    window_.ui_.HScroll4->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
   }
   window_.SyncLists();
-  window_.label8_->setText(QString::number(core.Outputs().size()));
-  window_.text2_->setText(QString::number(core.FramesInFile()));
+  window_.ui_.Label8->setText(QString::number(core.Outputs().size()));
+  window_.ui_.Text2->setText(QString::number(core.FramesInFile()));
   // Charts and pictures cost the most to draw: less often, and pictures only
   // while the CAM tab shows them (rendering also rewrites the export file).
   if (draining_ || now - lastChartMs_ >= kChartEveryMs) {
     lastChartMs_ = now;
-    window_.DrawSunChart(window_.hScroll4_->value());
+    window_.DrawSunChart(window_.ui_.HScroll4->value());
     if (window_.selectedChannel_ > 0) window_.Draw_Chart(window_.selectedChannel_);
   }
-  const bool camShown = window_.sstab1_->Caption(window_.sstab1_->CurrentIndex()) == QStringLiteral("CAM");
+  const bool camShown = window_.ui_.SSTab1->Caption(window_.ui_.SSTab1->CurrentIndex()) == QStringLiteral("CAM");
   if (rs.CamCount != camCount_ && camShown && (draining_ || now - lastRenderMs_ >= kRenderEveryMs)) {
     camCount_ = rs.CamCount;
     lastRenderMs_ = now;
-    window_.RenderImage(window_.hScroll5_->value());
+    window_.RenderImage(window_.ui_.HScroll5->value());
   }
 }
 
@@ -282,8 +282,8 @@ void LiveSession::ShowStatus(const LiveReader::Status& status) {
   } else if (!status.recordError.empty()) {
     text += QStringLiteral(" | ") + QString::fromStdString(status.recordError);
   }
-  window_.label3_->setText(text);
-  window_.label3_->setToolTip(text);
+  window_.ui_.Label3->setText(text);
+  window_.ui_.Label3->setToolTip(text);
 }
 
 void LiveSession::UpdateActions() {

@@ -58,31 +58,32 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   if (batchRunning_) return;
   if (live_ != nullptr && !live_->AskToDisconnect()) return;
   batchRunning_ = true;
-  menuFileOpen_->setEnabled(false);
+  ui_.MenuFileOpen->setEnabled(false);
   struct Done {
     Form1* f;
     ~Done() {
       f->batchRunning_ = false;
-      f->menuFileOpen_->setEnabled(true);
+      f->ui_.MenuFileOpen->setEnabled(true);
     }
   } done{this};
 
-  // 1. Clear before asking: records, counters and boxes 1..97, the image
-  // store (every pixel 0), FramesInFile, List6; Text6 emptied (its change
-  // handling runs when it held text); Check2 unticked.
+  // Cleared before asking: records, counters and boxes 1..97, the image
+  // store (every pixel 0), the frame count, the HexDump list; the filter
+  // text emptied (its change handling runs when it held text) and the
+  // filter box unticked.
   core_.BeginBatch();
   ShowBoxes(1, 97);
-  hexDumpModel_->Reload();
-  text6_->clear();
-  check2_->setChecked(false);
+  ui_.List6Model->Reload();
+  ui_.Text6->clear();
+  ui_.Check2->setChecked(false);
 
-  // 2. and 3. The dialog and its outcome.
+  // The dialog and its outcome.
   const DialogOutcome outcome = dialog.Ask(this);
   switch (outcome.kind) {
     case DialogOutcome::Kind::Confirmed:
       if (measureRoom && !FitsOldDialogRoom(LocalPaths(outcome.paths))) {
         // Names that do not fit the old dialog's 2048 characters: the one
-        // message of the command; nothing is decoded, List3 stays.
+        // message of the command; nothing is decoded, the last selection stays.
         messageBox_(this, QString::fromLatin1(kTooManyFiles));
         return;
       }
@@ -94,14 +95,14 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
       return;
   }
 
-  // 4. Each file in order: CurrentLogPath, the status line, pending events
-  // once, then DecodeLogFile (which ends with the summary after a file).
+  // Each file in order: its path to the core, the status line, pending
+  // events once, then the decoding (which ends with the summary after a file).
   const QStringList paths = list3_;
   const int n = static_cast<int>(paths.size());
   for (int i = 0; i < n && !closing_; ++i) {
     const std::string path = LocalPathBytes(paths[i]);
     core_.SetCurrentLogPath(path);
-    label3_->setText(QStringLiteral("File: ") + paths[i] + QStringLiteral(" (") + QString::number(i + 1) +
+    ui_.Label3->setText(QStringLiteral("File: ") + paths[i] + QStringLiteral(" (") + QString::number(i + 1) +
                      QStringLiteral("/") + QString::number(n) + QStringLiteral(")"));
     QCoreApplication::processEvents();
     if (closing_) break;
@@ -109,9 +110,9 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   }
   if (closing_) return;
 
-  // 5. to 7.
-  label3_->setText(QStringLiteral("done ..."));
-  hScroll5_->setValue(2);  // its change handling renders slot 2 when the value changes
+  // Done: slot 2 is shown (and its export written) after every batch.
+  ui_.Label3->setText(QStringLiteral("done ..."));
+  ui_.HScroll5->setValue(2);  // its change handling renders slot 2 when the value changes
   RenderImage(2);
   emit BatchDone();
 }

@@ -1,6 +1,12 @@
 #include "ui/window_widgets.h"
 
+#include <QFontDatabase>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
@@ -32,6 +38,115 @@ class TabPage : public QWidget {
 };
 
 }  // namespace
+
+QFont FixedPitchFont() {
+  QFont f;
+  if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
+    f = QFont(QStringLiteral("Courier New"));
+  } else {
+    f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  }
+  f.setPointSizeF(8.25);
+  return f;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, Qt::Alignment align) {
+  auto* label = new QLabel(text, parent);
+  label->setGeometry(geometry);
+  label->setAlignment(align | Qt::AlignVCenter);
+  return label;
+}
+
+QListView* MakeList(QWidget* parent, QAbstractItemModel* model, QRect geometry) {
+  auto* view = new QListView(parent);
+  view->setGeometry(geometry);
+  view->setModel(model);
+  view->setUniformItemSizes(true);
+  view->setFont(FixedPitchFont());
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  view->setTextElideMode(Qt::ElideNone);
+  view->setLayoutMode(QListView::Batched);
+  view->setBatchSize(4096);
+  return view;
+}
+
+QScrollBar* MakeSlider(QWidget* parent, int minimum, int maximum, int value, QRect geometry) {
+  auto* bar = new QScrollBar(Qt::Horizontal, parent);
+  bar->setRange(minimum, maximum);
+  bar->setValue(value);
+  bar->setTracking(false);
+  bar->setGeometry(geometry);
+  return bar;
+}
+
+bool ShowsWholeText(const QWidget* w, const QString& text) {
+  if (const auto* box = qobject_cast<const QLineEdit*>(w)) {
+    // The inner width a line edit gives its text: frame, text margins and
+    // its own 2-pixel margin on each side.
+    const int frame = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) : 0;
+    const QMargins m = box->textMargins();
+    const int room = box->width() - 2 * frame - m.left() - m.right() - 4;
+    return QFontMetrics(box->font()).horizontalAdvance(text) <= room;
+  }
+  if (const auto* label = qobject_cast<const QLabel*>(w)) {
+    // The label's own measure of its text, bearings included.
+    if (label->text() == text) return label->sizeHint().width() <= label->width();
+    const QMargins m = label->contentsMargins();
+    const int room = label->width() - m.left() - m.right() - 2 * label->margin();
+    return QFontMetrics(label->font()).boundingRect(text).width() <= room;
+  }
+  if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
+    // The indicator and its spacing, then the caption.
+    const int textWidth = QFontMetrics(button->font()).horizontalAdvance(button->text());
+    const int chrome = button->sizeHint().width() - textWidth;
+    return chrome + QFontMetrics(button->font()).horizontalAdvance(text) <= button->width();
+  }
+  return true;
+}
+
+namespace {
+
+void FitFont(QWidget* w, const QString& text) {
+  w->setFont(QFont());  // back to the inherited face, then only as small as needed
+  if (ShowsWholeText(w, text)) return;
+  const QFont base = w->parentWidget() != nullptr ? w->parentWidget()->font() : w->font();
+  const int pixels = base.pixelSize() > 0 ? base.pixelSize() : 11;
+  for (int px = pixels; px >= 8; --px) {
+    for (int stretch : {85, 75, 68, 62}) {
+      QFont f = base;
+      f.setPixelSize(px);
+      f.setStretch(stretch);
+      w->setFont(f);
+      if (ShowsWholeText(w, text)) return;
+    }
+  }
+}
+
+}  // namespace
+
+void ShowFitted(QWidget* w, const QString& text) {
+  if (auto* box = qobject_cast<QLineEdit*>(w)) {
+    if (box->text() == text && box->toolTip() == text) return;
+    FitFont(w, text);
+    box->setText(text);
+    box->setCursorPosition(0);
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->text() == text && label->toolTip() == text) return;
+    label->setText(text);
+    FitFont(w, text);
+  }
+  w->setToolTip(text);
+}
+
+void FitCaption(QWidget* w) {
+  QString text;
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
+  if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+  FitFont(w, text);
+  w->setToolTip(text);
+}
 
 TabStrip::TabStrip(QWidget* parent) : QWidget(parent), bar_(new QTabBar(this)) {
   bar_->setExpanding(true);

@@ -3,6 +3,7 @@
 // SSTab, the frames around the panels, and picture boxes that keep a copy of
 // what is drawn on them.
 
+#include <QFont>
 #include <QFrame>
 #include <QImage>
 #include <QRect>
@@ -13,6 +14,10 @@
 
 #include "core/window_rules.h"
 
+class QAbstractItemModel;
+class QLabel;
+class QListView;
+class QScrollBar;
 class QTabBar;
 
 namespace norvala {
@@ -24,6 +29,26 @@ inline QRect Twips(int left, int top, int width, int height) {
 
 // A single-byte text of the core as shown: one character per byte.
 inline QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The fixed-pitch face of the lists.
+QFont FixedPitchFont();
+// A label at `geometry`, its text vertically centred.
+QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, Qt::Alignment align = Qt::AlignLeft);
+// A list over `model`: one line per row, never elided, in the fixed-pitch face.
+QListView* MakeList(QWidget* parent, QAbstractItemModel* model, QRect geometry);
+// A horizontal slider that reports its value on a click or when the thumb
+// is let go, not while it is dragged (the old platform's Change event).
+QScrollBar* MakeSlider(QWidget* parent, int minimum, int maximum, int value, QRect geometry);
+
+// Whether a box or label shows all of its text at its size and font.
+bool ShowsWholeText(const QWidget* w, const QString& text);
+// Sets `text` and, when it would be cut, a smaller or narrower face of the
+// widget's font in which it fits (down to 8 pixels, 62 % wide), so that no
+// value is ever cut; the whole text is also the tooltip. For value boxes
+// (QLineEdit), labels and option buttons or check boxes.
+void ShowFitted(QWidget* w, const QString& text);
+// Fits the widget's own caption, as ShowFitted.
+void FitCaption(QWidget* w);
 
 // The tab strip SSTab1: one row of tabs across the top; every page covers
 // the whole control, so that positions inside a page are measured from the

@@ -108,8 +108,8 @@ TEST_F(LiveWindowTest, FramesFromATncThroughDropsShowAsTheLogAndAreRecorded) {
 
   live().ConnectTo("127.0.0.1", QString::number(tnc.port()));
   EXPECT_TRUE(live().DisconnectAction()->isEnabled());
-  ASSERT_TRUE(WaitForFrames(n)) << window_->Label3()->text().toStdString();
-  const QString status = window_->Label3()->text();
+  ASSERT_TRUE(WaitForFrames(n)) << window_->Ui().Label3->text().toStdString();
+  const QString status = window_->Ui().Label3->text();
   EXPECT_TRUE(status.contains("connected to 127.0.0.1:" + QString::number(tnc.port()))) << status.toStdString();
   EXPECT_TRUE(status.contains("frames: 45")) << status.toStdString();
   EXPECT_TRUE(status.contains("last: ")) << status.toStdString();
@@ -123,8 +123,8 @@ TEST_F(LiveWindowTest, FramesFromATncThroughDropsShowAsTheLogAndAreRecorded) {
   fromLog.BeginBatch();
   fromLog.DecodeLogBytes(log.bytes().data(), log.bytes().size());
   EXPECT_EQ(State(core_), State(fromLog));
-  EXPECT_EQ(window_->Text2()->text(), "45");
-  EXPECT_EQ(window_->Text1(3)->text().toStdString(), fromLog.BoxText(3));
+  EXPECT_EQ(window_->Ui().Text2->text(), "45");
+  EXPECT_EQ(window_->Ui().Text1[3]->text().toStdString(), fromLog.BoxText(3));
 
   // The recording, decoded later, is the same pass.
   DecoderCore fromRecording;
@@ -165,7 +165,7 @@ TEST_F(LiveWindowTest, FollowingALogShowsWhatIsAppended) {
                                                               static_cast<std::streamsize>(more.size()));
   ASSERT_TRUE(WaitForFrames(3));
   EXPECT_EQ(core_.Records().CdhsCount, 1);
-  EXPECT_TRUE(window_->Label3()->text().contains("following")) << window_->Label3()->text().toStdString();
+  EXPECT_TRUE(window_->Ui().Label3->text().contains("following")) << window_->Ui().Label3->text().toStdString();
   EXPECT_TRUE(live().RecordingPath().isEmpty());
 }
 

@@ -69,12 +69,12 @@ TEST_F(HostileWindow, BatchOfHostileFilesShowsNoMessageAndLosesNothing) {
   ASSERT_TRUE(denied) << "locked.kss could be read: the case tests nothing";
 
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
-  EXPECT_EQ(w().Label3()->text(), "done ...");
+  EXPECT_EQ(ui().Label3->text(), "done ...");
   EXPECT_EQ(core_->HexDumpCount(), readableFrames);
-  EXPECT_EQ(w().Label13()->text(), QString::number(readableFrames));
+  EXPECT_EQ(ui().Label13->text(), QString::number(readableFrames));
   EXPECT_EQ(core_->Records().EpsCount, 2);  // truncated.kss and good.kss; not locked.kss
   EXPECT_EQ(core_->Records().CdhsCount, 1);
-  EXPECT_EQ(w().Text2()->text(), "2");  // the last file's frames
+  EXPECT_EQ(ui().Text2->text(), "2");  // the last file's frames
   EXPECT_TRUE(FileStates(dir_.path()) == before) << "a file of the batch changed";
 }
 
@@ -98,12 +98,12 @@ TEST_F(HostileWindow, PayloadAndSnapshotIntoAFolderThatRefusesWriting) {
   const int probe = ::open((dir_ / "probe").c_str(), O_WRONLY | O_CREAT, 0644);
   const bool refused = probe < 0 && errno == EACCES;
   if (probe >= 0) ::close(probe);
-  w().MnuWritePayloadFile()->trigger();
-  const QString payloadStatus = w().Label3()->text();
-  w().MnuWritePayloadFileTime()->trigger();
-  const QString payloadTimeStatus = w().Label3()->text();
-  w().Command2()->click();
-  const QString snapshotStatus = w().Label3()->text();
+  ui().MnuWritePayloadFile->trigger();
+  const QString payloadStatus = ui().Label3->text();
+  ui().MnuWritePayloadFileTime->trigger();
+  const QString payloadTimeStatus = ui().Label3->text();
+  ui().Command2->click();
+  const QString snapshotStatus = ui().Label3->text();
   if (root) ::setfsuid(0);
   ::chmod(dir_.path().c_str(), 0755);
   ASSERT_TRUE(refused) << "the folder took a new file: the case tests nothing";
@@ -136,7 +136,7 @@ TEST_F(HostileWindow, NamesThatAreNoUtf8OpenByTheirBytes) {
   w().OpenFiles({shown});
   EXPECT_EQ(core_->CurrentLogPath(), log.string());
   EXPECT_EQ(core_->HexDumpCount(), 1u);
-  EXPECT_EQ(w().Label3()->text(), "done ...");
+  EXPECT_EQ(w().Ui().Label3->text(), "done ...");
 }
 
 }  // namespace

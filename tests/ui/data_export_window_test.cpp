@@ -47,16 +47,16 @@ TEST_F(DataExportWindowTest, ExportCsvReadsTheBatchAgainIntoEveryRow) {
   const std::string cdhs = ReadFile(dir_ / "csv" / "cdhs.csv");
   EXPECT_EQ(std::count(cdhs.begin(), cdhs.end(), '\n'), 2);
   EXPECT_NE(cdhs.find((dir_ / "b.kss").string()), std::string::npos);
-  EXPECT_TRUE(w().Label3()->text().startsWith("CSV written")) << w().Label3()->text().toStdString();
+  EXPECT_TRUE(w().Ui().Label3->text().startsWith("CSV written")) << w().Ui().Label3->text().toStdString();
   EXPECT_EQ(w().Core().Records().EpsCount, 520) << "the window's own state is left alone";
 }
 
 TEST_F(DataExportWindowTest, SavePictureWritesTheShownSlotAsFitsOrPng) {
   OpenPicked({Log("cam.kss", KissLogBuilder().Frame(CamFrameOfPixels(3, 0, {}))
                                  .Frame(CamFrame(3, 400)))});
-  w().HScroll5()->setValue(3);
+  w().Ui().HScroll5->setValue(3);
   ASSERT_NE(Action("MnuSavePicture"), nullptr);
-  EXPECT_TRUE(w().Picture1()->actions().contains(Action("MnuSavePicture"))) << "in the picture's context menu";
+  EXPECT_TRUE(w().Ui().Picture1->actions().contains(Action("MnuSavePicture"))) << "in the picture's context menu";
 
   fileAnswer = Q(dir_ / "shown.fits");
   Action("MnuSavePicture")->trigger();
@@ -73,7 +73,7 @@ TEST_F(DataExportWindowTest, SavePictureWritesTheShownSlotAsFitsOrPng) {
   ASSERT_TRUE(ReadPng(dir_ / "shown.png", png, error)) << error;
   EXPECT_EQ(png.width, 640);
   EXPECT_EQ(png.height, 480);
-  EXPECT_TRUE(w().Label3()->text().endsWith("shown.png saved")) << w().Label3()->text().toStdString();
+  EXPECT_TRUE(w().Ui().Label3->text().endsWith("shown.png saved")) << w().Ui().Label3->text().toStdString();
 }
 
 TEST_F(DataExportWindowTest, LogReportShowsTheBatchAsText) {

@@ -55,11 +55,5 @@ TEST(OldDialogRoom, SeveralFilesAreTheFolderThenEachNameWithSeparators) {
   EXPECT_EQ(OldDialogSelectionLength({"/l\xC3\xA4/a.kss", "/l\xC3\xA4/b.kss"}), 4u + 6u + 6u);
 }
 
-TEST(Twips, FifteenToAPixel) {
-  EXPECT_EQ(Px(11400), 760);
-  EXPECT_EQ(Px(12075), 805);
-  EXPECT_EQ(Px(240), 16);
-}
-
 }  // namespace
 }  // namespace norvala

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <deque>
 #include <memory>
 
+#include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
@@ -58,7 +61,8 @@ class WindowTest : public ::testing::Test {
   }
 
   Form1& w() { return *window_; }
-  QString Box(int channel) { return w().Text1(channel)->text(); }
+  const Form1Widgets& ui() { return window_->Ui(); }
+  QString Box(int channel) { return ui().Text1[static_cast<std::size_t>(channel)]->text(); }
 
   TempDir dir_;
   std::unique_ptr<DecoderCore> core_ = std::make_unique<DecoderCore>();
@@ -74,6 +78,40 @@ inline FrameBytes EpsWithRaw(std::int16_t raw) {
   for (int slot = 1; slot <= 48; ++slot) f.S16LE(24 + 2 * slot, static_cast<std::int16_t>(raw + slot));
   f.S16LE(30, raw);
   return f;
+}
+
+// The HexDump list's lines as the window shows them.
+inline QStringList List6Lines(const Form1& w) {
+  QStringList lines;
+  const QAbstractItemModel* model = w.Ui().List6->model();
+  for (int row = 0; row < model->rowCount(); ++row) lines << model->index(row, 0).data().toString();
+  return lines;
+}
+
+// A pass with frames of every tag, some of whose dumps hold the hex digit C.
+inline KissLogBuilder MixedPass() {
+  KissLogBuilder log;
+  log.Utc("15-Nov-2014 10:23:45.67")
+      .Frame(EpsWithRaw(0x0C0C))  // listed as COM
+      .Frame(TlmFrame())
+      .Frame(ComFrame())
+      .Frame(AdcsAFrame())
+      .Frame(CdhsFrame())
+      .Frame(FrameBytes::Data(24).Put(18, {0xCC, 0x0C, 0x4F}))  // UNK, "CC 0C 4F "
+      .Frame(FrameBytes::Data(17))                               // UNK, empty dump
+      .Frame(CamFrame(1, 0));
+  return log;
+}
+
+// Two frames: one whose time text holds a byte above 127 and whose dump ends
+// in FF, one with an empty dump.
+inline KissLogBuilder TinyPass() {
+  KissLogBuilder log;
+  log.Timestamp(std::string("\xE4X"))
+      .Frame(FrameBytes::Data(21).Put(18, {0xAB, 0xFF, 0x01}))
+      .Utc("15-Nov-2014 10:23:45.67")
+      .Frame(FrameBytes::Data(17));
+  return log;
 }
 
 }  // namespace norvala::test

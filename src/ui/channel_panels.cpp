@@ -1,0 +1,172 @@
+// The channel rows of the EPS, COM / CDHS and ADCS tabs (an option button,
+// a value box and a unit each, in titled panels) and the selection of a
+// channel by its option button.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "core/window_rules.h"
+#include "ui/form1.h"
+#include "ui/window_widgets.h"
+
+namespace norvala {
+
+namespace {
+
+// Channel rows: 240 twips apart from y = 360 inside their panel.
+constexpr int kRowTop = 360;
+constexpr int kRowPitch = 240;
+constexpr int kRowHeight = 240;
+constexpr int kEmptyRow = -1;
+
+struct PanelSpec {
+  int frame;  // FrameN
+  const char* caption;
+  int tab;  // page of SSTab1
+  int left, top, width, height;
+  std::vector<int> rows;  // channel per row, kEmptyRow for an empty row
+};
+
+// The panels and their channel rows, top to bottom.
+const std::vector<PanelSpec>& Panels() {
+  static const std::vector<PanelSpec> panels = [] {
+    auto range = [](int first, int last) {
+      std::vector<int> v;
+      for (int c = first; c <= last; ++c) v.push_back(c);
+      return v;
+    };
+    auto join = [](std::initializer_list<std::vector<int>> parts) {
+      std::vector<int> v;
+      for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+      return v;
+    };
+    const std::vector<int> gap{kEmptyRow};
+    return std::vector<PanelSpec>{
+        {1, "EPS ", 0, 120, 480, 2655, 5055, range(27, 45)},
+        {2, "Power", 0, 2880, 480, 2655, 5055, join({range(16, 23), gap, range(4, 12)})},
+        {3, "SPB / MPPT", 0, 5640, 480, 2655, 5055,
+         {1, 2, 3, kEmptyRow, 13, 14, 15, kEmptyRow, 24, 25, 26, kEmptyRow, 46, 47, 48, kEmptyRow, 50, 49}},
+        {4, "COM HK", 0, 8400, 480, 2655, 5055, {51, 54, 56, 57, 58, kEmptyRow, 52, 53, 55}},
+        {6, "CDHS HK", 1, 120, 480, 5415, 5055, join({{59}, range(60, 65), gap, range(68, 77)})},
+        {7, "Gyro 0", 4, 120, 480, 2655, 1335, range(80, 82)},
+        {8, "Gyro 1", 4, 2880, 480, 2655, 1335, range(83, 85)},
+        {9, "Gyro 2", 4, 5640, 480, 2655, 1335, range(86, 88)},
+        {10, "Gyro 3", 4, 8400, 480, 2655, 1335, range(89, 91)},
+        {11, "Magn 0", 4, 120, 1920, 2655, 1335, range(92, 94)},
+        {12, "Magn 1", 4, 2880, 1920, 2655, 1335, range(95, 97)},
+        {13, "ADCS Temps", 4, 5640, 1920, 2775, 1335, {78, 79, 98}},
+    };
+  }();
+  return panels;
+}
+
+// Where the rows of a panel put their three widgets (twips).
+struct RowGeometry {
+  int optionLeft, optionWidth, boxLeft, boxWidth, unitLeft, unitWidth;
+};
+
+RowGeometry RowGeometryFor(int frame, int channel) {
+  if (frame == 6) {
+    if (channel == 59) return {120, 1575, 1800, 3135, 5040, 255};
+    return {120, 3495, 3720, 1215, 5040, 255};
+  }
+  const int boxWidth = (channel == 49 || channel == 50) ? 855 : 615;
+  return {120, 1335, 1560, boxWidth, 2280, 255};
+}
+
+void SetBackColour(QLineEdit* box, const QColor& colour) {
+  QPalette pal = box->palette();
+  if (pal.color(QPalette::Base) == colour) return;
+  pal.setColor(QPalette::Base, colour);
+  box->setPalette(pal);
+}
+
+}  // namespace
+
+void Form1::BuildChannelPanels(const std::array<QWidget*, 6>& pages) {
+  for (const PanelSpec& entry : Panels()) {
+    auto* panel = new Panel(QString::fromLatin1(entry.caption), pages[static_cast<std::size_t>(entry.tab)]);
+    panel->setObjectName(QStringLiteral("Frame%1").arg(entry.frame));
+    panel->setGeometry(Twips(entry.left, entry.top, entry.width, entry.height));
+    ui_.Frame[static_cast<std::size_t>(entry.frame)] = panel;
+  }
+
+  auto makeRow = [this](QWidget* parent, int channel, const RowGeometry& g, int top) {
+    const auto c = static_cast<std::size_t>(channel);
+    const Channel& ch = ChannelTable[c];
+    auto* option = new QRadioButton(Latin1(ch.caption), parent);
+    option->setObjectName(QStringLiteral("Option1_%1").arg(channel));
+    // The selection is made exclusive over all 99 buttons by the selection
+    // itself, across panels.
+    option->setAutoExclusive(false);
+    option->setGeometry(Twips(g.optionLeft, top, g.optionWidth, kRowHeight));
+    connect(option, &QRadioButton::clicked, this, [this, channel] { SelectChannel(channel); });
+    ui_.Option1[c] = option;
+
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QStringLiteral("Text1_%1").arg(channel));
+    box->setGeometry(Twips(g.boxLeft, top, g.boxWidth, kRowHeight));
+    box->setTextMargins(1, 0, 1, 0);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, kBoxWhite);
+    // Dark text on the boxes' fixed light back colours, in dark themes too.
+    pal.setColor(QPalette::Text, Qt::black);
+    box->setPalette(pal);
+    ui_.Text1[c] = box;
+
+    if (ch.unitLabel != UnitLabel::Absent) {
+      auto* unit = new QLabel(Latin1(ch.unit), parent);
+      unit->setObjectName(QStringLiteral("Unit_%1").arg(channel));
+      unit->setGeometry(Twips(g.unitLeft, top, g.unitWidth, kRowHeight));
+      ui_.Unit[c] = unit;
+      if (ch.unitLabel == UnitLabel::Hidden) PlaceOutOfSight(unit);
+    }
+  };
+
+  std::array<bool, kChannelCount> placed{};
+  for (const PanelSpec& entry : Panels()) {
+    Panel* panel = ui_.Frame[static_cast<std::size_t>(entry.frame)];
+    for (std::size_t row = 0; row < entry.rows.size(); ++row) {
+      const int channel = entry.rows[row];
+      if (channel == kEmptyRow) continue;
+      makeRow(panel, channel, RowGeometryFor(entry.frame, channel), kRowTop + kRowPitch * static_cast<int>(row));
+      placed[static_cast<std::size_t>(channel)] = true;
+    }
+  }
+  // Channels 0, 66 and 67 have no visible row: their widgets exist, out of
+  // sight and out of reach.
+  for (std::size_t c = 0; c < placed.size(); ++c) {
+    if (placed[c]) continue;
+    makeRow(ui_.Client, static_cast<int>(c), RowGeometryFor(0, static_cast<int>(c)), 0);
+    PlaceOutOfSight(ui_.Option1[c]);
+    PlaceOutOfSight(ui_.Text1[c]);
+    if (ui_.Unit[c] != nullptr) PlaceOutOfSight(ui_.Unit[c]);
+  }
+
+  // The on-board time of the last EPS record, under the COM panel's rows.
+  ui_.Label4 = MakeLabel(ui_.Frame[4], QString(), Twips(120, 4440, 2295, 255));
+  ui_.Label4->setObjectName(QStringLiteral("Label4"));
+  QFont bold = ui_.Client->font();
+  bold.setPointSizeF(9.75);
+  bold.setBold(true);
+  ui_.Label4->setFont(bold);
+}
+
+void Form1::SelectChannel(int channel) {
+  if (channel < 0 || channel >= kChannelCount) return;
+  selectedChannel_ = channel;
+  ui_.Frame[5]->SetCaption(Latin1(ChartFrameCaption(channel)));
+  // Exclusive over all 99 option buttons, whatever panel they lie in.
+  for (std::size_t i = 0; i < ui_.Option1.size(); ++i) {
+    if (static_cast<int>(i) == channel) continue;
+    SetBackColour(ui_.Text1[i], kBoxWhite);
+    ui_.Option1[i]->setChecked(false);
+  }
+  const auto c = static_cast<std::size_t>(channel);
+  ui_.Option1[c]->setChecked(true);
+  SetBackColour(ui_.Text1[c], kHighlight);
+  Draw_Chart(channel);
+}
+
+}  // namespace norvala

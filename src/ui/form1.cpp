@@ -1,0 +1,288 @@
+// The window frame: start-up, the tab strip and the status line, the menus,
+// the Info window, File > Exit and closing. Positions are the layout's twips
+// divided by 15.
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTabBar>
+
+#include "core/window_rules.h"
+#include "ui/chart_control.h"
+#include "ui/data_export_actions.h"
+#include "ui/form1.h"
+#include "ui/info_window.h"
+#include "ui/live_session.h"
+#include "ui/window_widgets.h"
+
+namespace norvala {
+
+const QColor Form1::kHighlight(255, 255, 192);
+const QColor Form1::kBoxWhite(255, 255, 255);
+
+namespace {
+
+// The old platform's option buttons and check boxes put their caption close
+// to the indicator; the window's narrow rows need that room.
+class CompactStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    switch (metric) {
+      case PM_RadioButtonLabelSpacing:
+      case PM_CheckBoxLabelSpacing:
+        return 3;
+      default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+  // Alt alone moves the keyboard into the menu bar, on every desktop.
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+// Sliders whose thumb stands out from its groove at the window's small
+// sizes, in light and dark themes alike, with a ring when they have focus.
+constexpr char kSliderStyle[] = R"(
+QScrollBar:horizontal { background: #d8d8d8; border: 1px solid #7a7a7a; height: 15px; margin: 0 15px; }
+QScrollBar:horizontal:focus { border: 1px solid #1f5fbf; }
+QScrollBar::handle:horizontal { background: #2f66b3; border: 1px solid #123a75; min-width: 9px; }
+QScrollBar::add-line:horizontal { background: #ececec; border: 1px solid #7a7a7a; width: 14px;
+  subcontrol-position: right; subcontrol-origin: margin; }
+QScrollBar::sub-line:horizontal { background: #ececec; border: 1px solid #7a7a7a; width: 14px;
+  subcontrol-position: left; subcontrol-origin: margin; }
+QScrollBar::left-arrow:horizontal, QScrollBar::right-arrow:horizontal { width: 4px; height: 4px; background: #303030; }
+QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }
+)";
+
+constexpr char kCaption[] = "Norvala-1 Telemetry Decoder (Tamsk)";
+
+}  // namespace
+
+void ShowModalMessageBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kCaption), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDialog> dialog,
+             MessageBoxFn messageBox, QWidget* parent)
+    : QMainWindow(parent),
+      core_(core),
+      settings_(std::move(settings)),
+      dialog_(std::move(dialog)),
+      messageBox_(std::move(messageBox)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString::fromLatin1(kCaption));
+  // Fixed single border, no maximise button.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  core_.SetObserver(this);
+
+  // Captions and units come from the channel table as the rows are made;
+  // the image path and conf.ini came with `settings`; the caller shows us.
+  BuildClientArea();
+  BuildMenus();
+  BuildKeyboardPaths();
+  ui_.Command2->setVisible(settings_.screenshotVisible);
+
+  setFixedSize(sizeHint());
+  setAcceptDrops(true);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect avail = screen->availableGeometry();
+    move(avail.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+Form1::~Form1() { core_.SetObserver(nullptr); }
+
+void Form1::BuildClientArea() {
+  QWidget* client = new QWidget(this);
+  ui_.Client = client;
+  client->setObjectName(QStringLiteral("Client"));
+  client->setFixedSize(kClientWidth, kClientHeight);
+  QFont small = client->font();
+  small.setPixelSize(11);  // the old platform's "MS Sans Serif" 8.25 at 96 dpi
+  // The old font was narrower than today's sans fonts: a slightly condensed
+  // face keeps the captions inside their laid-out widths.
+  small.setStretch(90);
+  client->setFont(small);
+  setCentralWidget(client);
+  client->installEventFilter(this);
+
+  auto* line1 = new QFrame(client);
+  line1->setObjectName(QStringLiteral("Line1"));
+  line1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  line1->setGeometry(0, Px(120) - 1, kClientWidth, 2);
+
+  ui_.SSTab1 = new TabStrip(client);
+  ui_.SSTab1->setObjectName(QStringLiteral("SSTab1"));
+  ui_.SSTab1->setGeometry(Twips(120, 240, 11175, 6015));
+  const std::array<QWidget*, 6> pages{
+      ui_.SSTab1->AddPage(QStringLiteral("EPS")),     ui_.SSTab1->AddPage(QStringLiteral("COM / CDHS")),
+      ui_.SSTab1->AddPage(QStringLiteral("Outputs")), ui_.SSTab1->AddPage(QStringLiteral("CAM")),
+      ui_.SSTab1->AddPage(QStringLiteral("ADCS")),    ui_.SSTab1->AddPage(QStringLiteral("HexDump")),
+  };
+  ui_.SSTab1->SetCurrentIndex(0);
+
+  BuildChannelPanels(pages);
+  BuildProgressBar(pages[0]);
+  BuildOutputsTab(pages[2]);
+  BuildCamTab(pages[3]);
+  BuildSunChart(pages[4]);
+  BuildHexDumpTab(pages[5]);
+  BuildValueChart();
+  BuildSnapshotButton();
+
+  // The status line and the frame count of the last file.
+  ui_.Label3 = MakeLabel(client, QString(), Twips(720, 11640, 9735, 255));
+  ui_.Label3->setObjectName(QStringLiteral("Label3"));
+  ui_.Text2 = new QLineEdit(client);
+  ui_.Text2->setObjectName(QStringLiteral("Text2"));
+  ui_.Text2->setGeometry(Twips(10680, 11640, 615, 285));
+  ui_.Text2->setFrame(false);
+  ui_.Text2->setReadOnly(true);
+  ui_.Text2->setAlignment(Qt::AlignRight);
+  ui_.Text2->setFocusPolicy(Qt::NoFocus);
+  QPalette flat = ui_.Text2->palette();
+  flat.setColor(QPalette::Base, palette().color(QPalette::Window));
+  ui_.Text2->setPalette(flat);
+
+  compactStyle_ = new CompactStyle;
+  compactStyle_->setParent(this);
+  for (QRadioButton* option : ui_.Option1) option->setStyle(compactStyle_);
+  ui_.Check1->setStyle(compactStyle_);
+  ui_.Check2->setStyle(compactStyle_);
+  // Captions and units in a face narrow enough to show them whole.
+  for (QRadioButton* option : ui_.Option1) FitCaption(option);
+  for (QLabel* unit : ui_.Unit) {
+    if (unit != nullptr) FitCaption(unit);
+  }
+
+  // Drops belong to the window, not to the text boxes under the pointer.
+  for (QLineEdit* edit : client->findChildren<QLineEdit*>()) edit->setAcceptDrops(false);
+  ui_.MSChart1->setAcceptDrops(false);
+  ui_.MSChart2->setAcceptDrops(false);
+}
+
+void Form1::PlaceOutOfSight(QWidget* w) {
+  // Beyond the right edge of the client area, as on the old platform, and
+  // hidden so that neither the pointer nor the keyboard reaches it.
+  w->move(kClientWidth + 40, w->y());
+  w->hide();
+}
+
+void Form1::BuildMenus() {
+  // The captions are the old ones; "&" marks the letter that Alt reaches.
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("MnuFile"));
+  ui_.MenuFileOpen = file->addAction(QStringLiteral("&Open"));
+  ui_.MenuFileOpen->setObjectName(QStringLiteral("MenuFileOpen"));
+  ui_.MenuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(ui_.MenuFileOpen, &QAction::triggered, this, &Form1::MenuFileOpen_Click);
+  ui_.MenuFileExit = file->addAction(QStringLiteral("E&xit"));
+  ui_.MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
+  ui_.MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(ui_.MenuFileExit, &QAction::triggered, this, &Form1::close);
+  live_ = new LiveSession(*this, file, ui_.MenuFileExit);
+
+  QMenu* telemetry = menuBar()->addMenu(QStringLiteral("&Telemetry"));
+  telemetry->setObjectName(QStringLiteral("MnuTelemetry"));
+  ui_.WriteTLMFile = telemetry->addAction(QStringLiteral("Write &TLM File"));
+  ui_.WriteTLMFile->setObjectName(QStringLiteral("WriteTLMFile"));
+  ui_.WriteTLMFile->setEnabled(false);
+  ui_.MnuWritePayloadFile = telemetry->addAction(QStringLiteral("Write &Payload File (hex)"));
+  ui_.MnuWritePayloadFile->setObjectName(QStringLiteral("MnuWritePayloadFile"));
+  connect(ui_.MnuWritePayloadFile, &QAction::triggered, this, [this] { WritePayloadFile_Click(PayloadForm::Plain); });
+  ui_.MnuWritePayloadFileTime = telemetry->addAction(QStringLiteral("Write Payload File (hex) with time&stamp"));
+  ui_.MnuWritePayloadFileTime->setObjectName(QStringLiteral("MnuWritePayloadFileTime"));
+  connect(ui_.MnuWritePayloadFileTime, &QAction::triggered, this,
+          [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
+
+  AddDataExportActions(*this, file, telemetry);
+
+  // "Info" acts itself and has no items.
+  ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));
+  ui_.MnuInfo->setObjectName(QStringLiteral("MnuInfo"));
+  ui_.MnuInfo->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(ui_.MnuInfo, &QAction::triggered, this, &Form1::ShowInfo);
+  menuBar()->setStyle(compactStyle_);
+}
+
+void Form1::BuildKeyboardPaths() {
+  // F10 opens the first menu, as on other desktops.
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this, [this] {
+    menuBar()->setFocus(Qt::ShortcutFocusReason);
+    menuBar()->setActiveAction(menuBar()->actions().constFirst());
+  });
+
+  // The sliders take focus and move one position per arrow or Page key.
+  for (QScrollBar* slider : {ui_.HScroll4, ui_.HScroll5}) {
+    slider->setFocusPolicy(Qt::StrongFocus);
+    slider->setPageStep(1);
+    slider->setStyleSheet(QString::fromLatin1(kSliderStyle));
+    slider->installEventFilter(this);
+  }
+  ui_.MSChart1->setFocusPolicy(Qt::StrongFocus);
+
+  // Tab goes from the tab strip through the front page, panel by panel and
+  // row by row, then to the value chart, "B" and "S".
+  std::vector<QWidget*> chain{ui_.SSTab1->Bar()};
+  for (int i = 0; i < ui_.SSTab1->Count(); ++i) {
+    for (QWidget* w : ui_.SSTab1->Page(i)->findChildren<QWidget*>()) {
+      if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+    }
+  }
+  chain.insert(chain.end(), {ui_.MSChart1, ui_.Check1, ui_.Command2});
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void Form1::ShowInfo() {
+  // Modeless; built anew after it was closed.
+  if (info_ == nullptr) info_ = new InfoWindow(this);
+  info_->show();
+  info_->raise();
+  info_->activateWindow();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  // Every resize of the client area lays Picture2 over all of it.
+  if (watched == ui_.Client && event->type() == QEvent::Resize) ui_.Picture2->setGeometry(ui_.Client->rect());
+  // A scroll bar's controls are inverted so that Page Down moves right; the
+  // arrow keys still point the way they move.
+  if ((watched == ui_.HScroll4 || watched == ui_.HScroll5) && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Right || key == Qt::Key_Left) {
+      static_cast<QScrollBar*>(watched)->triggerAction(key == Qt::Key_Right ? QAbstractSlider::SliderSingleStepAdd
+                                                                            : QAbstractSlider::SliderSingleStepSub);
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // Unload and end at once: nothing is saved or asked, the Info window goes
+  // too. A batch that waits between files stops before its next file.
+  closing_ = true;
+  if (info_ != nullptr) info_->close();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+}  // namespace norvala

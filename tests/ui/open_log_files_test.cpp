@@ -1,0 +1,127 @@
+// File > Open with a scripted dialog, the old dialog's room for names, and
+// log files named on the command line.
+
+#include <QAction>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include "ui/list_models.h"
+#include "window_test_support.h"
+
+namespace norvala::test {
+namespace {
+
+TEST_F(WindowTest, BatchOfTwoFilesCountsInTheStatusLine) {
+  const QString a = Log("a.kss", KissLogBuilder().Frame(EpsWithRaw(1000)).Frame(TlmFrame()));
+  const QString b = Log("b.kss", KissLogBuilder().Frame(EpsWithRaw(2000)));
+  QStringList statuses;
+  QStringList paths;
+  QObject::connect(&w(), &Form1::FileSummaryShown, [&] {
+    statuses << ui().Label3->text();
+    paths << QString::fromStdString(w().CurrentLogPath());
+  });
+  OpenPicked({a, b});
+  EXPECT_EQ(statuses, QStringList({"File: " + a + " (1/2)", "File: " + b + " (2/2)"}));
+  EXPECT_EQ(paths, QStringList({a, b}));
+  EXPECT_EQ(ui().Label3->text(), "done ...");
+  EXPECT_EQ(w().List3(), QStringList({a, b}));
+  EXPECT_EQ(w().CurrentLogPath(), b.toStdString());
+  EXPECT_EQ(core_->Records().EpsCount, 2);
+  EXPECT_EQ(ui().HScroll5->value(), 2);
+  EXPECT_EQ(ui().Label12->text(), "Slot: 2");
+  EXPECT_TRUE(messages_.isEmpty());
+  EXPECT_TRUE(ui().MenuFileOpen->isEnabled());
+}
+
+TEST_F(WindowTest, CancelDecodesTheLastSelectionAgain) {
+  const QString a = Log("a.kss", KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(EpsWithRaw(1000)).Frame(TlmFrame()));
+  OpenPicked({a});
+  const QString box3 = Box(3);
+  ASSERT_FALSE(box3.isEmpty());
+  EXPECT_EQ(ui().Label8->text(), "1");
+
+  dialog_->Cancel();
+  w().MenuFileOpen_Click();
+  EXPECT_EQ(dialog_->asked, 2);
+  EXPECT_EQ(w().List3(), QStringList({a}));
+  EXPECT_EQ(Box(3), box3);
+  EXPECT_EQ(core_->Records().EpsCount, 1);
+  EXPECT_EQ(ui().Label8->text(), "2");  // the TLM line a second time
+  EXPECT_EQ(ui().List2Model->rowCount(), 2);
+  EXPECT_EQ(ui().Label3->text(), "done ...");
+}
+
+TEST_F(WindowTest, CancelAtTheFirstOpenDecodesNothing) {
+  QSignalSpy summaries(&w(), &Form1::FileSummaryShown);
+  dialog_->Cancel();
+  w().MenuFileOpen_Click();
+  EXPECT_EQ(summaries.count(), 0);
+  EXPECT_TRUE(w().List3().isEmpty());
+  EXPECT_EQ(ui().Label3->text(), "done ...");
+  // Slot 2 drawn from the cleared store: black.
+  ASSERT_FALSE(ui().Picture1->Image().isNull());
+  EXPECT_EQ(ui().Picture1->Image().pixelColor(100, 100), QColor(0, 0, 0));
+}
+
+TEST_F(WindowTest, TooLongSelectionShowsTheMessageAndDecodesNothing) {
+  const QString a = Log("a.kss", KissLogBuilder().Frame(EpsWithRaw(1000)).Frame(TlmFrame()));
+  OpenPicked({a});
+  ASSERT_FALSE(Box(3).isEmpty());
+  ASSERT_EQ(ui().List6Model->rowCount(), 2);
+
+  // 40 names of 60 characters: far more than 2048 characters.
+  QStringList many;
+  for (int i = 0; i < 40; ++i) many << Q(dir_ / (std::string(56, 'x') + std::to_string(1000 + i)));
+  QSignalSpy summaries(&w(), &Form1::FileSummaryShown);
+  OpenPicked(many);
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_[0], QString::fromUtf8("Es wurden zu viele Dateien ausgewählt!"));
+  EXPECT_EQ(summaries.count(), 0);
+  EXPECT_EQ(w().List3(), QStringList({a}));
+  // The stores stay cleared: empty boxes, no records, an empty HexDump list.
+  EXPECT_TRUE(Box(3).isEmpty());
+  EXPECT_EQ(core_->Records().EpsCount, 0);
+  EXPECT_EQ(ui().List6Model->rowCount(), 0);
+}
+
+TEST_F(WindowTest, SelectionThatJustFitsIsDecoded) {
+  // Several files: the folder, then each name, each followed by one separator.
+  const std::string folder = dir_.path().string();
+  std::vector<std::string> names;
+  std::size_t total = folder.size() + 1;
+  while (total + 201 <= 2048) {
+    names.push_back(std::string(196, 'y') + std::to_string(1000 + names.size()));
+    total += 201;
+  }
+  if (2048 - total >= 2) {
+    names.push_back(std::string(2048 - total - 1, 'z'));
+    total = 2048;
+  }
+  ASSERT_EQ(total, 2048u);
+  QStringList fits;
+  for (const auto& n : names) fits << Q(KissLogBuilder().Frame(EpsWithRaw(5)).WriteTo(dir_ / n));
+  OpenPicked(fits);
+  EXPECT_TRUE(messages_.isEmpty());
+  EXPECT_EQ(core_->Records().EpsCount, static_cast<std::int64_t>(names.size()));
+
+  // One character more does not fit.
+  QStringList over = fits;
+  over.back() += "z";
+  OpenPicked(over);
+  EXPECT_EQ(messages_.size(), 1);
+  EXPECT_EQ(core_->Records().EpsCount, 0);
+}
+
+TEST_F(WindowTest, CommandLineAndDropsAreOneBatchWithoutTheDialog) {
+  const QString a = Log("a.kss", KissLogBuilder().Frame(EpsWithRaw(1000)));
+  const QString b = Log("b.kss", KissLogBuilder().Frame(EpsWithRaw(2000)).Frame(EpsWithRaw(3000)));
+  w().OpenFiles({a, b});
+  EXPECT_EQ(dialog_->asked, 0);
+  EXPECT_EQ(w().List3(), QStringList({a, b}));
+  EXPECT_EQ(core_->Records().EpsCount, 3);
+  EXPECT_EQ(ui().Label3->text(), "done ...");
+  EXPECT_EQ(ui().Text2->text(), "2");
+}
+
+}  // namespace
+}  // namespace norvala::test

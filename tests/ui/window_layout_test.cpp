@@ -1,0 +1,361 @@
+// The main window's layout and start-up state, its menus, the Info window
+// and File > Exit.
+
+#include <QAction>
+#include <QApplication>
+#include <QStyleOptionSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "decoders/channel_table.h"
+#include "window_test_support.h"
+
+namespace norvala::test {
+namespace {
+
+TEST_F(WindowTest, WindowCaptionSizeAndTabs) {
+  EXPECT_EQ(w().windowTitle(), "Norvala-1 Telemetry Decoder (Tamsk)");
+  EXPECT_EQ(ui().Client->size(), QSize(760, 805));
+  EXPECT_EQ(w().minimumSize(), w().maximumSize());  // fixed size
+  EXPECT_FALSE(w().windowFlags() & Qt::WindowMaximizeButtonHint);
+  const QStringList tabs{"EPS", "COM / CDHS", "Outputs", "CAM", "ADCS", "HexDump"};
+  ASSERT_EQ(ui().SSTab1->Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ui().SSTab1->Caption(i), tabs[i]);
+  EXPECT_EQ(ui().SSTab1->CurrentIndex(), 0);
+  EXPECT_EQ(ui().SSTab1->geometry(), QRect(8, 16, 745, 401));
+  EXPECT_EQ(ui().Frame[5]->geometry(), QRect(8, 424, 745, 345));
+  EXPECT_EQ(ui().MSChart1->geometry(), QRect(16, 16, 721, 321));
+  EXPECT_EQ(ui().MSChart1->toolTip(), "graphical value");
+  EXPECT_EQ(ui().MSChart2->toolTip(), "graphical value");
+  EXPECT_EQ(ui().Label3->geometry(), QRect(48, 776, 649, 17));
+  EXPECT_EQ(ui().Text2->geometry(), QRect(712, 776, 41, 19));
+  EXPECT_TRUE(ui().Text2->isReadOnly());
+  EXPECT_FALSE(ui().Text2->hasFrame());
+  EXPECT_EQ(ui().Text2->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+TEST_F(WindowTest, PanelsHoldTheirChannelsInOrder) {
+  struct PanelCase {
+    int frame;
+    const char* caption;
+    std::vector<int> rows;  // -1: empty row
+  };
+  const PanelCase cases[] = {
+      {1, "EPS ", {27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45}},
+      {2, "Power", {16, 17, 18, 19, 20, 21, 22, 23, -1, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {3, "SPB / MPPT", {1, 2, 3, -1, 13, 14, 15, -1, 24, 25, 26, -1, 46, 47, 48, -1, 50, 49}},
+      {4, "COM HK", {51, 54, 56, 57, 58, -1, 52, 53, 55}},
+      {6, "CDHS HK", {59, 60, 61, 62, 63, 64, 65, -1, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77}},
+      {7, "Gyro 0", {80, 81, 82}},
+      {10, "Gyro 3", {89, 90, 91}},
+      {12, "Magn 1", {95, 96, 97}},
+      {13, "ADCS Temps", {78, 79, 98}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    Panel* panel = ui().Frame[c.frame];
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Caption(), c.caption);
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+      const int ch = c.rows[row];
+      if (ch < 0) continue;
+      SCOPED_TRACE(ch);
+      EXPECT_EQ(ui().Option1[ch]->parentWidget(), panel);
+      EXPECT_EQ(ui().Option1[ch]->y(), 24 + 16 * static_cast<int>(row));
+      EXPECT_EQ(ui().Text1[ch]->y(), 24 + 16 * static_cast<int>(row));
+      EXPECT_EQ(ui().Option1[ch]->text().toLatin1().toStdString(),
+                std::string(ChannelTable[static_cast<std::size_t>(ch)].caption));
+    }
+  }
+  EXPECT_EQ(ui().Frame[1]->geometry(), QRect(8, 32, 177, 337));
+  EXPECT_EQ(ui().Frame[6]->geometry(), QRect(8, 32, 361, 337));
+  // Row widths: 1335/615/255 twips, 855 for the boxes of 49 and 50, and the
+  // CDHS panel's own widths.
+  EXPECT_EQ(ui().Option1[1]->geometry(), QRect(8, 24, 89, 16));
+  EXPECT_EQ(ui().Text1[1]->geometry(), QRect(104, 24, 41, 16));
+  EXPECT_EQ(ui().Unit[1]->geometry(), QRect(152, 24, 17, 16));
+  EXPECT_EQ(ui().Text1[49]->width(), 57);
+  EXPECT_EQ(ui().Option1[59]->width(), 105);
+  EXPECT_EQ(ui().Text1[59]->geometry(), QRect(120, 24, 209, 16));
+  EXPECT_EQ(ui().Option1[60]->width(), 233);
+  EXPECT_EQ(ui().Text1[60]->geometry(), QRect(248, 40, 81, 16));
+  EXPECT_EQ(ui().Unit[60]->x(), 336);
+  EXPECT_EQ(ui().Label4->geometry(), QRect(8, 296, 153, 17));
+  EXPECT_EQ(ui().Unit[5]->text(), "mA");
+  EXPECT_EQ(ui().Unit[80]->text(), QString::fromLatin1("\xB0/s"));
+}
+
+TEST_F(WindowTest, HiddenWidgetsStayOutOfReach) {
+  for (int ch : {0, 66, 67}) {
+    SCOPED_TRACE(ch);
+    EXPECT_FALSE(ui().Option1[ch]->isVisible());
+    EXPECT_FALSE(ui().Text1[ch]->isVisible());
+    EXPECT_FALSE(ui().Unit[ch]->isVisible());
+    EXPECT_GE(ui().Option1[ch]->x(), Form1::kClientWidth);
+  }
+  EXPECT_FALSE(ui().Unit[49]->isVisible());
+  EXPECT_FALSE(ui().Unit[50]->isVisible());
+  EXPECT_TRUE(ui().Text1[49]->isVisibleTo(&w()));
+  EXPECT_EQ(ui().Unit[98], nullptr);
+  EXPECT_FALSE(ui().Picture2->isVisible());
+  EXPECT_EQ(ui().Picture2->geometry(), ui().Client->rect());
+  for (QScrollBar* gain : {ui().HScroll1, ui().HScroll2, ui().HScroll3}) EXPECT_FALSE(gain->isVisible());
+  EXPECT_EQ(ui().HScroll1->value(), 19);
+  EXPECT_EQ(ui().HScroll2->value(), 23);
+  EXPECT_EQ(ui().HScroll3->value(), 20);
+  EXPECT_EQ(ui().Label6->text(), "Label6");
+  EXPECT_EQ(ui().Label9->text(), "Label9");
+  EXPECT_EQ(ui().Label10->text(), "Label10");
+}
+
+TEST_F(WindowTest, InitialStates) {
+  EXPECT_TRUE(ui().Check1->isChecked());
+  EXPECT_FALSE(ui().Check2->isChecked());
+  EXPECT_TRUE(ui().Text6->text().isEmpty());
+  EXPECT_TRUE(ui().Frame[5]->Caption().isEmpty());
+  for (QLabel* l : {ui().Label3, ui().Label4, ui().Label8, ui().Label11, ui().Label13, ui().Label12,
+                    ui().Label15, ui().Label16}) {
+    EXPECT_TRUE(l->text().isEmpty()) << l->objectName().toStdString();
+  }
+  EXPECT_TRUE(ui().Text2->text().isEmpty());
+  EXPECT_EQ(ui().HScroll4->minimum(), 1);
+  EXPECT_EQ(ui().HScroll4->value(), 1);
+  EXPECT_EQ(ui().HScroll5->minimum(), 1);
+  EXPECT_EQ(ui().HScroll5->maximum(), 3);
+  EXPECT_EQ(ui().HScroll5->value(), 1);
+  EXPECT_EQ(w().SelectedChannel(), 0);
+  EXPECT_EQ(ui().MSChart1->RowCount(), 0);
+  EXPECT_FALSE(ui().ProgressBar1->isVisible());
+  EXPECT_TRUE(ui().Command2->isVisible());
+  EXPECT_EQ(w().ImagePath(), dir_.path().string() + "/");
+  EXPECT_TRUE(ui().Picture1->Image().isNull());
+}
+
+TEST_F(WindowTest, MenusAndTheirCaptions) {
+  const QList<QAction*> top = w().menuBar()->actions();
+  ASSERT_EQ(top.size(), 3);
+  // The old captions, each with the letter Alt reaches.
+  EXPECT_EQ(top[0]->text(), "&File");
+  EXPECT_EQ(top[1]->text(), "&Telemetry");
+  EXPECT_EQ(top[2]->text(), "&Info");
+  EXPECT_EQ(top[2]->menu(), nullptr);  // acts itself
+  EXPECT_EQ(ui().MenuFileOpen->text(), "&Open");
+  EXPECT_EQ(ui().MenuFileExit->text(), "E&xit");
+  EXPECT_EQ(ui().WriteTLMFile->text().remove('&'), "Write TLM File");
+  EXPECT_FALSE(ui().WriteTLMFile->isEnabled());
+  EXPECT_EQ(ui().MnuWritePayloadFile->text().remove('&'), "Write Payload File (hex)");
+  EXPECT_EQ(ui().MnuWritePayloadFileTime->text().remove('&'), "Write Payload File (hex) with timestamp");
+}
+
+TEST_F(WindowTest, ScreenshotSettingHidesTheButton) {
+  auto core = std::make_unique<DecoderCore>();
+  Form1 hidden(*core, ConfSettings{"/x/", false}, std::make_unique<ScriptedDialog>(), [](QWidget*, const QString&) {});
+  hidden.show();
+  EXPECT_FALSE(hidden.Ui().Command2->isVisible());
+  EXPECT_EQ(hidden.ImagePath(), "/x/");
+}
+
+TEST_F(WindowTest, InfoWindowIsModelessAndBuiltAnew) {
+  ui().MnuInfo->trigger();
+  InfoWindow* info = w().Info();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->isVisible());
+  EXPECT_FALSE(info->isModal());
+  EXPECT_EQ(info->windowTitle(), "Info");
+  EXPECT_EQ(info->size(), QSize(473, 250));
+  EXPECT_EQ(info->Title()->text(), "Norvala-1   Digital Telemetry Decoder");
+  EXPECT_EQ(info->VersionLine()->text(), "Version 1.6.4    (11 November 2014)");
+  EXPECT_EQ(info->TimeOffset()->text(), "1362299070");
+  EXPECT_FALSE(info->Picture()->pixmap().isNull());
+  info->TimeOffset()->setText("42");
+  info->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(w().Info(), nullptr);
+  ui().MnuInfo->trigger();
+  ASSERT_NE(w().Info(), nullptr);
+  EXPECT_EQ(w().Info()->TimeOffset()->text(), "1362299070");
+}
+
+TEST_F(WindowTest, ExitClosesTheWindow) {
+  ui().MnuInfo->trigger();
+  ASSERT_TRUE(w().Info()->isVisible());
+  ui().MenuFileExit->trigger();
+  EXPECT_FALSE(w().isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(w().Info(), nullptr);
+}
+
+// --- Keyboard ------------------------------------------------------------------
+
+class KeyboardTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    w().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  }
+  // Runs `keys` once the menu that opens has come up, from the event loop.
+  void WhenMenuOpens(std::function<void(QMenu*)> keys) {
+    QTimer::singleShot(50, [keys] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr) << "no menu opened";
+      keys(menu);
+    });
+  }
+};
+
+TEST_F(KeyboardTest, AltFThenOOpensTheDialog) {
+  WhenMenuOpens([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_O); });
+  QTest::keyClick(&w(), Qt::Key_F, Qt::AltModifier);
+  QTRY_COMPARE(dialog_->asked, 1);
+}
+
+TEST_F(KeyboardTest, F10ThenEnterOpensTheDialog) {
+  WhenMenuOpens([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Return); });
+  QTest::keyClick(&w(), Qt::Key_F10);
+  QTRY_COMPARE(dialog_->asked, 1);
+}
+
+TEST_F(KeyboardTest, ShortcutsOpenShowInfoAndExit) {
+  QTest::keyClick(&w(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_EQ(dialog_->asked, 1);
+  QTest::keyClick(&w(), Qt::Key_F1);
+  ASSERT_NE(w().Info(), nullptr);
+  EXPECT_TRUE(w().Info()->isVisible());
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  QTest::keyClick(&w(), Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(w().isVisible());
+}
+
+TEST_F(KeyboardTest, SlidersTakeFocusAndMoveOneStepPerKey) {
+  ui().SSTab1->SetCurrentIndex(3);
+  QScrollBar& slot = *ui().HScroll5;
+  QTest::mouseClick(&slot, Qt::LeftButton, {}, QPoint(slot.width() - 4, slot.height() / 2));  // the right arrow
+  ASSERT_TRUE(slot.hasFocus());
+  ASSERT_EQ(slot.value(), 2);
+  QTest::keyClick(&slot, Qt::Key_Right);
+  EXPECT_EQ(slot.value(), 3);
+  EXPECT_EQ(ui().Label12->text(), "Slot: 3");
+  QTest::keyClick(&slot, Qt::Key_PageUp);
+  EXPECT_EQ(slot.value(), 2);
+  EXPECT_EQ(ui().SSTab1->CurrentIndex(), 3);  // the keys moved the slider, not the tabs
+
+  ui().SSTab1->SetCurrentIndex(4);
+  QScrollBar& record = *ui().HScroll4;
+  record.setFocus();
+  QTest::keyClick(&record, Qt::Key_PageDown);
+  EXPECT_EQ(record.value(), 2);
+}
+
+TEST_F(KeyboardTest, TabGoesFromTheTabStripThroughThePanelsToTheChartBAndS) {
+  ui().SSTab1->Bar()->setFocus();
+  std::vector<QWidget*> visited;
+  for (int i = 0; i < 400 && visited.size() < 400; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+    if (visited.back() == ui().SSTab1->Bar()) break;
+  }
+  ASSERT_FALSE(visited.empty());
+  EXPECT_EQ(visited.front(), ui().Option1[27]);  // the first row of the first panel
+  ASSERT_EQ(visited.back(), ui().SSTab1->Bar()) << "Tab never came back to the tab strip";
+  ASSERT_GE(visited.size(), 4u);
+  EXPECT_EQ(visited[visited.size() - 4], ui().MSChart1);
+  EXPECT_EQ(visited[visited.size() - 3], ui().Check1);
+  EXPECT_EQ(visited[visited.size() - 2], ui().Command2);
+  // Panel by panel: every stop of a panel before any of the next.
+  std::vector<QWidget*> panels;
+  for (QWidget* stop : visited) {
+    QWidget* panel = stop->parentWidget();
+    if (qobject_cast<Panel*>(panel) == nullptr) continue;
+    if (panels.empty() || panels.back() != panel) panels.push_back(panel);
+  }
+  EXPECT_EQ(panels, (std::vector<QWidget*>{ui().Frame[1], ui().Frame[2], ui().Frame[3], ui().Frame[4], ui().Frame[5]}));
+}
+
+// --- Reach and contrast ------------------------------------------------------
+
+TEST_F(WindowTest, CountLabelLeavesTheScrollBarArrowInReach) {
+  KissLogBuilder log;
+  for (int i = 0; i < 40; ++i) log.Frame(FrameBytes::Data(300));
+  OpenPicked({Log("wide.kss", log)});
+  ui().SSTab1->SetCurrentIndex(5);
+  QCoreApplication::processEvents();
+  QScrollBar* bar = ui().List6->horizontalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  // The right arrow of the list's horizontal scroll bar, in the page's terms.
+  QWidget* page = ui().List6->parentWidget();
+  const QPoint arrow = bar->mapTo(page, QPoint(bar->width() - 5, bar->height() / 2));
+  ASSERT_TRUE(ui().Label13->geometry().contains(arrow)) << "the case tests nothing";
+  EXPECT_EQ(page->childAt(arrow), bar);
+  const int before = bar->value();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->mapFrom(page, arrow));
+  EXPECT_GT(bar->value(), before);
+  // The count's digits show whole in the strip below the list: their ink
+  // there is as tall as a digit.
+  const QImage shot = page->grab().toImage();
+  const QRect label = ui().Label13->geometry();
+  int top = -1;
+  int bottom = -1;
+  for (int y = ui().List6->geometry().bottom() + 1; y <= label.bottom(); ++y) {
+    for (int x = label.left(); x <= label.right(); ++x) {
+      if (shot.pixelColor(x, y).lightness() < 100) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+    }
+  }
+  ASSERT_GE(top, 0) << "no digit shows below the list";
+  EXPECT_GE(bottom - top + 1, QFontMetrics(ui().Label13->font()).capHeight());
+  EXPECT_GT(top, ui().List6->geometry().bottom() + 1);  // a blank row above the digits
+  EXPECT_EQ(ui().Label13->text(), "40");
+}
+
+TEST_F(WindowTest, SliderThumbsStandOutFromTheirGrooves) {
+  for (QScrollBar* slider : {ui().HScroll4, ui().HScroll5}) {
+    SCOPED_TRACE(slider->objectName().toStdString());
+    slider->setValue(slider->minimum());
+    const QImage shot = slider->grab().toImage();
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->value();
+    opt.sliderValue = slider->value();
+    opt.pageStep = slider->pageStep();
+    opt.singleStep = slider->singleStep();
+    const QRect thumb = slider->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddPage, slider);
+    ASSERT_FALSE(thumb.isEmpty());
+    ASSERT_FALSE(groove.isEmpty());
+    const QColor a = shot.pixelColor(thumb.center());
+    const QColor b = shot.pixelColor(groove.center());
+    const int contrast = std::abs(a.lightness() - b.lightness());
+    EXPECT_GE(contrast, 80) << a.name().toStdString() << " on " << b.name().toStdString();
+  }
+}
+
+TEST_F(WindowTest, InfoWindowSaysWhereToReportAProblem) {
+  w().ShowInfo();
+  InfoWindow& info = *w().Info();
+  EXPECT_TRUE(info.AddressLine()->text().contains(QString::fromLatin1(kProjectAddress)));
+  EXPECT_TRUE(info.AddressLine()->openExternalLinks());
+  EXPECT_TRUE(info.ReportLine()->text().contains("Report a problem"));
+  for (QLabel* line : {info.MakerLine(), info.ReportLine()}) {
+    EXPECT_LE(line->sizeHint().width(), line->width()) << line->text().toStdString();
+  }
+  EXPECT_LE(QFontMetrics(info.AddressLine()->font()).horizontalAdvance(QString::fromLatin1(kProjectAddress)),
+            info.AddressLine()->width());
+}
+
+}  // namespace
+}  // namespace norvala::test
