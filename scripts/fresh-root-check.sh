@@ -142,6 +142,11 @@ in_root "$build_root" /root/norvala cmake --build build --target package
 package=$(find "$build_root/root/norvala/build" -maxdepth 1 -name 'norvala-decoder_*_amd64.deb' | head -n1)
 [ -n "$package" ] || { echo "fresh-root-check: no build/norvala-decoder_*_amd64.deb after the package target" >&2; exit 1; }
 echo "fresh-root-check: built $(basename "$package") in $(seconds "$step") s"
+# lintian is a check, not a build need, so it is not in the package list.
+in_root "$build_root" /root/norvala bash -c 'apt-get install -y -qq --no-install-recommends lintian >/tmp/apt-lintian.log 2>&1 ||
+  { cat /tmp/apt-lintian.log; exit 1; }'
+in_root "$build_root" /root/norvala lintian --fail-on error,warning "build/$(basename "$package")"
+echo "fresh-root-check: lintian shows no error and no warning"
 
 step=$(date +%s)
 new_root
@@ -159,6 +164,12 @@ in_root "$install_root" /tmp bash -euo pipefail -c '
   demo=$(dpkg -L norvala-decoder | grep "/demo-pass.kss$")
   norvala-decode "$demo" | tee /tmp/summary.txt
   grep -q "records" /tmp/summary.txt
+  # The window starts, finds its Qt plugins and decodes the pass; still
+  # running after 15 s means it did not fail.
+  status=0
+  QT_QPA_PLATFORM=offscreen timeout 15 norvala-decoder "$demo" || status=$?
+  [ $status -eq 124 ] || { echo "norvala-decoder ended with status $status"; exit 1; }
+  echo "norvala-decoder ran offscreen on the demo pass until stopped"
   man -w norvala-decode norvala-decoder 2>/dev/null || ls /usr/share/man/man1/norvala-decode*.1.gz
   # The tools a desktop brings along, to see the MIME type and the desktop
   # entry as a file manager would.
