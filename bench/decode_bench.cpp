@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench_logs.h"
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_logs.h"
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
 namespace {

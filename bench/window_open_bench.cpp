@@ -16,7 +16,7 @@
 #include <ostream>
 #include <vector>
 
-#include "app/batch_json.h"
+#include "core/batch_json.h"
 #include "bench_logs.h"
 #include "support/kiss_log_builder.h"
 #include "ui/form1.h"

@@ -13,5 +13,5 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 out=$(pwd)/docs
 log=$(pwd)/samples/demo-pass.kss
-shots=$(pwd)/$build/src/ui/norvala-window-shots
+shots=$(pwd)/$build/tools/norvala-window-shots
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" "$out" "$log")

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "ui/conf_ini.h"
+#include "core/conf_ini.h"
 
 namespace {
 

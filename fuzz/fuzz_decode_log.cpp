@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "app/batch_json.h"
+#include "core/batch_json.h"
 #include "fuzz_check.h"
 #include "images/image_render.h"
-#include "intake/decoder_core.h"
-#include "intake/kiss_log_reader.h"
+#include "core/decoder_core.h"
+#include "kiss/kiss_framer.h"
 #include "kiss_reference.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "decoders/box_format.h"
 #include "fuzz_check.h"
-#include "intake/frame_buffer.h"
+#include "kiss/frame_buffer.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string_view>
 
-#include "intake/decoder_core.h"
+#include "core/conf_ini.h"
+#include "core/decoder_core.h"
 #include "norvala_version.h"  // made by CMake from the project's version
-#include "ui/conf_ini.h"
 #include "ui/form1.h"
 #include "ui/log_file_dialog.h"
 

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <memory>
 
-#include "app/batch_json.h"
+#include "core/batch_json.h"
 #include "images/image_render.h"
 #include "images/png_file.h"
 #include "norvala_version.h"  // made by CMake from the project's version

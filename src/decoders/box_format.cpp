@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "intake/frame_buffer.h"
+#include "kiss/frame_buffer.h"
 
 namespace norvala {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "decoders/record_stores.h"
-#include "intake/frame_buffer.h"
+#include "kiss/frame_buffer.h"
 
 namespace norvala {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "images/image_store.h"
-#include "intake/frame_buffer.h"
-#include "intake/text_list.h"
+#include "kiss/frame_buffer.h"
+#include "base/text_list.h"
 
 namespace norvala {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "intake/replacing_file.h"
+#include "base/replacing_file.h"
 
 namespace norvala {
 

@@ -10,7 +10,7 @@
 #include <QScrollBar>
 
 #include "ui/form1.h"
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {

@@ -8,7 +8,7 @@
 
 #include "ui/chart_control.h"
 #include "ui/form1.h"
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {

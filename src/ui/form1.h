@@ -20,10 +20,10 @@
 #include <string>
 
 #include "images/image_render.h"
-#include "intake/decoder_core.h"
-#include "intake/payload_export.h"
-#include "intake/snapshot.h"
-#include "ui/conf_ini.h"
+#include "core/decoder_core.h"
+#include "core/payload_export.h"
+#include "core/snapshot.h"
+#include "core/conf_ini.h"
 #include "ui/info_window.h"
 #include "ui/log_file_dialog.h"
 

@@ -23,7 +23,7 @@
 #include "ui/form1.h"
 #include "ui/info_window.h"
 #include "ui/list_models.h"
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {

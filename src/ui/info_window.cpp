@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {

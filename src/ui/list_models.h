@@ -5,7 +5,7 @@
 
 #include <QAbstractListModel>
 
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 
 namespace norvala {
 

@@ -16,7 +16,7 @@
 
 #include "ui/form1.h"
 #include "ui/list_models.h"
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 
 namespace norvala {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 
 class QTabBar;
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "decoders/box_format.h"
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {

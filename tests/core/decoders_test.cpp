@@ -6,7 +6,7 @@
 #include "decoders/adcs_decoders.h"
 #include "decoders/com_cdhs_decoders.h"
 #include "decoders/eps_decoder.h"
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {

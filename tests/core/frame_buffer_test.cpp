@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "intake/frame_buffer.h"
+#include "kiss/frame_buffer.h"
 
 namespace norvala {
 namespace {

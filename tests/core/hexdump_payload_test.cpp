@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "intake/decoder_core.h"
-#include "intake/hexdump_filter.h"
-#include "intake/payload_export.h"
+#include "core/decoder_core.h"
+#include "core/hexdump_matcher.h"
+#include "core/payload_export.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "intake/decoder_core.h"
-#include "intake/kiss_log_reader.h"
+#include "core/decoder_core.h"
+#include "kiss/kiss_framer.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {

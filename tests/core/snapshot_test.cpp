@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "intake/snapshot.h"
+#include "core/snapshot.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {

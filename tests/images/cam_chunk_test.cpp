@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "images/cam_decoder.h"
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "demo_pass.h"
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 
 namespace norvala {
 namespace {

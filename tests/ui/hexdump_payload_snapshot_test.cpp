@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ui/conf_ini.h"
+#include "core/conf_ini.h"
 #include "ui/list_models.h"
 #include "window_test_support.h"
 

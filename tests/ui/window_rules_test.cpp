@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "decoders/channel_table.h"
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 
 namespace norvala {
 namespace {

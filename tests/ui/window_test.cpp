@@ -16,7 +16,7 @@
 
 #include "decoders/channel_table.h"
 #include "ui/list_models.h"
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 #include "window_test_support.h"
 
 namespace norvala::test {

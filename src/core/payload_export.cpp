@@ -1,8 +1,8 @@
-#include "intake/payload_export.h"
+#include "core/payload_export.h"
 
-#include "intake/decoder_core.h"
-#include "intake/replacing_file.h"
-#include "intake/text_util.h"
+#include "core/decoder_core.h"
+#include "base/replacing_file.h"
+#include "base/text_util.h"
 
 namespace norvala {
 

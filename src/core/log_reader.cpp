@@ -14,9 +14,9 @@
 #include "decoders/eps_decoder.h"
 #include "decoders/packet_ids.h"
 #include "images/cam_decoder.h"
-#include "intake/decoder_core.h"
-#include "intake/hexdump_filter.h"
-#include "intake/kiss_log_reader.h"
+#include "core/decoder_core.h"
+#include "core/hexdump_matcher.h"
+#include "kiss/kiss_framer.h"
 
 namespace norvala {
 

@@ -1,4 +1,4 @@
-#include "intake/hexdump_filter.h"
+#include "core/hexdump_matcher.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "intake/snapshot.h"
+#include "core/snapshot.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "intake/text_util.h"
+#include "base/text_util.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 
 #include "decoders/box_format.h"
 

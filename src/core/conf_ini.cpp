@@ -1,4 +1,4 @@
-#include "ui/conf_ini.h"
+#include "core/conf_ini.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "intake/replacing_file.h"
+#include "base/replacing_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,5 @@
-#include "intake/text_list.h"
+#include "base/byte_arena.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace norvala {
@@ -16,12 +15,6 @@ std::uint64_t ByteArena::Append(const void* data, std::size_t n) {
   if (n != 0) std::memcpy(chunks_.back().get() + used_, data, n);
   used_ += n;
   return offset;
-}
-
-void TextList::Append(std::string_view text) {
-  text = text.substr(0, std::min(text.size(), ByteArena::kChunk));
-  const std::uint64_t offset = arena_.Append(text.data(), text.size());
-  items_.push_back({offset, static_cast<std::uint32_t>(text.size())});
 }
 
 }  // namespace norvala

@@ -1,4 +1,4 @@
-#include "ui/window_rules.h"
+#include "core/window_rules.h"
 
 #include "decoders/channel_table.h"
 

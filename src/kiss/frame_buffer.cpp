@@ -1,4 +1,4 @@
-#include "intake/frame_buffer.h"
+#include "kiss/frame_buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,8 @@
 
 #include "decoders/record_stores.h"
 #include "images/image_store.h"
-#include "intake/frame_buffer.h"
-#include "intake/text_list.h"
+#include "kiss/frame_buffer.h"
+#include "base/text_list.h"
 
 namespace norvala {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "intake/decoder_core.h"
+#include "core/decoder_core.h"
 
 namespace norvala {
 

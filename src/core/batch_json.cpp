@@ -1,4 +1,4 @@
-#include "app/batch_json.h"
+#include "core/batch_json.h"
 
 #include <nlohmann/json.hpp>
 #include <ostream>
