@@ -146,6 +146,7 @@ echo "fresh-root-check: built $(basename "$package") in $(seconds "$step") s"
 in_root "$build_root" /root/norvala bash -c 'apt-get install -y -qq --no-install-recommends lintian >/tmp/apt-lintian.log 2>&1 ||
   { cat /tmp/apt-lintian.log; exit 1; }'
 in_root "$build_root" /root/norvala lintian --fail-on error,warning "build/$(basename "$package")"
+keep_downloads "$build_root"
 echo "fresh-root-check: lintian shows no error and no warning"
 
 step=$(date +%s)
