@@ -18,6 +18,7 @@
 #include "images/image_render.h"
 #include "images/png_file.h"
 #include "data_out_options.h"
+#include "norvala_version.h"  // made by CMake from the project's version
 
 namespace {
 
@@ -32,7 +33,12 @@ void SayCannotWrite(const std::string& what, const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Decode Norvala-1 KISS logs as one batch, as File > Open does."};
+  CLI::App app{"Decode Norvala-1 KISS logs as one batch, as File > Open does.", "norvala-decode"};
+  app.set_version_flag("--version", std::string("norvala-decode ") + norvala::kVersion, "Print the version and exit");
+  app.footer(
+      "Without --json it prints a summary: the files, the data frames of each, the records of each kind and "
+      "the time range.\n\nExit status: 0 when every log was decoded and every output written, 1 when a log "
+      "could not be read or an output not written, 2 for a usage error.");
   std::string jsonPath;
   std::vector<std::string> logs;
   bool exportImages = false;
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
   app.add_option("LOG", logs, "log files, decoded in this order");
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
