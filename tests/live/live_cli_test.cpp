@@ -108,7 +108,7 @@ TEST(LiveFromTnc, FramesWithoutStampsGetTheClocksUtcTime) {
   plan.frames = test::SplitFrames(log.bytes());
   plan.maxPiece = 40;
   test::FakeTnc tnc(plan);
-  const auto r = Decode(dir, {"--connect", "localhost:" + std::to_string(tnc.port()), "--record",
+  const auto r = Decode(dir, {"--connect", "127.0.0.1:" + std::to_string(tnc.port()), "--record",
                               (dir / "rec.kss").string(), "--stop-after-frames", "3", "--stop-after-seconds", "60",
                               "--json", "-"});
   ASSERT_EQ(r.status, 0) << r.err;
