@@ -18,13 +18,10 @@
 #include "images/image_render.h"
 #include "images/png_file.h"
 #include "data_out_options.h"
+#include "option_checks.h"
 #include "norvala_version.h"  // made by CMake from the project's version
 
 namespace {
-
-// An empty FILE or DIR is a slip of the shell ("--json $UNSET"), not a request.
-const CLI::Validator kNotEmpty(
-    [](std::string& value) { return value.empty() ? std::string("an empty name") : std::string(); }, "", "not empty");
 
 void SayCannotWrite(const std::string& what, const std::string& reason) {
   std::cerr << "norvala-decode: cannot write " << what << ": " << reason << "\n";
@@ -44,20 +41,18 @@ int main(int argc, char** argv) {
   bool exportImages = false;
   std::string pngDir;
   app.add_option("--json", jsonPath, "write the batch state as JSON to FILE ('-' for standard output)")
-      ->type_name("FILE")
-      ->check(kNotEmpty);
+      ->type_name("FILE");
   app.add_flag("--export", exportImages,
                "after the batch render slot 2, writing header.txt and new_image.fits in the working directory");
   app.add_option("--png", pngDir, "write slot1.png, slot2.png and slot3.png (640 x 480, start-up gains) into DIR")
-      ->type_name("DIR")
-      ->check(kNotEmpty);
+      ->type_name("DIR");
   norvala::LiveArgs live;
   norvala::AddLiveOptions(app, live);
   norvala::DataOutOptions dataOut;
   norvala::AddDataOutOptions(app, dataOut);
   app.add_option("LOG", logs, "log files, decoded in this order");
   try {
-    app.parse(argc, argv);
+    norvala::ParseRefusingEmptyValues(app, argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {

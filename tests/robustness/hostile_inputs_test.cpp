@@ -123,16 +123,36 @@ KissLogBuilder GoodLog() {
 }
 
 TEST_F(HostileInputs, UsageErrorsExitTwo) {
-  // An empty FILE or DIR is a slip (an unset variable), not a request.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                               {"--no-such-option", "a.kss"},
-                                               {"--json", "", "a.kss"},
-                                               {"--png", "", "a.kss"},
-                                               {"--json=", "a.kss"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--no-such-option", "a.kss"}, {"--connect", "127.0.0.1:9", "a.kss"}}) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_FALSE(r.err.empty());
   }
+}
+
+TEST_F(HostileInputs, EmptyOptionValuesAreUsageErrors) {
+  // An empty value is a slip (an unset variable), not a request. Written as
+  // "--json=" it must not take the next argument, a log, as its value: Run
+  // fails when a.kss or b.kss is touched.
+  const std::string a = Log("a.kss", GoodLog()).string();
+  const std::string b = Log("b.kss", GoodLog()).string();
+  for (const std::string name : {"--json", "--png", "--csv", "--jsonl", "--fits", "--follow", "--connect", "--record",
+                                 "--stop-after-frames", "--stop-after-seconds"}) {
+    // --record needs --connect; with an address no one answers, only a refusal ends the run at once.
+    const std::vector<std::string> live = name == "--record" ? std::vector<std::string>{"--connect", "127.0.0.1:9"}
+                                                             : std::vector<std::string>{};
+    for (std::vector<std::string> args : {std::vector<std::string>{name, ""}, {name + "="}}) {
+      args.insert(args.end(), live.begin(), live.end());
+      args.insert(args.end(), {a, b});
+      const RunResult r = Run(args);
+      EXPECT_EQ(r.status, 2) << args[0] << ": " << r.err;
+      EXPECT_NE(r.err.find(name), std::string::npos) << "the option is not named: " << r.err;
+      EXPECT_TRUE(r.out.empty()) << args[0] << ": " << r.out;
+    }
+  }
+  const RunResult r = Run({"", a});
+  EXPECT_EQ(r.status, 2) << "an empty log name: " << r.err;
 }
 
 TEST_F(HostileInputs, UnreadablePathsAreNamedAndTheBatchGoesOn) {
