@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   std::string confProblem;
   norvala::ConfSettings settings =
       norvala::LoadConfIni(programFolder, norvala::DefaultConfSettings(programFolder), &confProblem);
-  // The window starts with the defaults; the reason goes where a start-up problem is looked for.
+  // The window starts with the defaults; the reason goes to stderr and the status line.
   if (!confProblem.empty()) {
     std::fprintf(stderr, "norvala-decoder: conf.ini not read, defaults used: %s\n",
                  norvala::PrintablePath(confProblem).c_str());
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
 
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::Form1 window(*core, std::move(settings), std::make_unique<norvala::QtLogFileDialog>());
+  if (!confProblem.empty()) window.ShowConfIniProblem(confProblem);
   window.show();
 
   const QStringList logs = app.arguments().mid(1);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
@@ -109,6 +110,11 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
 }
 
 Form1::~Form1() { core_.SetObserver(nullptr); }
+
+void Form1::ShowConfIniProblem(const std::string& problem) {
+  ui_.Label3->setText(QStringLiteral("conf.ini not read, defaults used: ") +
+                      QFile::decodeName(QByteArray::fromStdString(problem)));
+}
 
 void Form1::BuildClientArea() {
   QWidget* client = new QWidget(this);

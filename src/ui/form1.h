@@ -169,6 +169,10 @@ class Form1 : public QMainWindow, public CoreObserver {
   const std::string& ImagePath() const { return settings_.imagePath; }
   const ConfSettings& Settings() const { return settings_; }
 
+  // conf.ini was there at start-up but could not be read (the problem
+  // LoadConfIni gave): the status line says so, not only stderr.
+  void ShowConfIniProblem(const std::string& problem);
+
   InfoWindow* Info() const { return info_; }
   void ShowInfo();
   // File > "Connect to TNC..." and the other live items (live_session.cpp).

@@ -114,6 +114,11 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   ui_.Label3->setText(QStringLiteral("done ..."));
   ui_.HScroll5->setValue(2);  // its change handling renders slot 2 when the value changes
   RenderImage(2);
+  if (!views_.exportOutcome.headerRead) {
+    ui_.Label3->setText(QStringLiteral("done ... header.txt not read (") +
+                        QFile::decodeName(QByteArray::fromStdString(views_.exportOutcome.headerError)) +
+                        QStringLiteral("): export without header"));
+  }
   emit BatchDone();
 }
 

@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <random>
 
+#include "core/conf_ini.h"
 #include "kiss_reference.h"
 #include "support/files.h"
 #include "window_test_support.h"
@@ -69,7 +71,9 @@ TEST_F(HostileWindow, BatchOfHostileFilesShowsNoMessageAndLosesNothing) {
   ASSERT_TRUE(denied) << "locked.kss could be read: the case tests nothing";
 
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
-  EXPECT_EQ(ui().Label3->text(), "done ...");
+  // As `nobody` the export's header.txt in the tests' working folder is out
+  // of reach too, which the status line adds after "done ...".
+  EXPECT_TRUE(ui().Label3->text().startsWith("done ...")) << ui().Label3->text().toStdString();
   EXPECT_EQ(core_->HexDumpCount(), readableFrames);
   EXPECT_EQ(ui().Label13->text(), QString::number(readableFrames));
   EXPECT_EQ(core_->Records().EpsCount, 2);  // truncated.kss and good.kss; not locked.kss
@@ -137,6 +141,78 @@ TEST_F(HostileWindow, NamesThatAreNoUtf8OpenByTheirBytes) {
   EXPECT_EQ(core_->CurrentLogPath(), log.string());
   EXPECT_EQ(core_->HexDumpCount(), 1u);
   EXPECT_EQ(w().Ui().Label3->text(), "done ...");
+}
+
+// conf.ini at start-up and header.txt at the batch's export, each a file the
+// window cannot read: the status line names the file and the reason, and
+// the window goes on (defaults, an export without header).
+TEST_F(HostileWindow, UnreadableConfIniAndHeaderAreShownInTheStatusLine) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+    bool asNobody = false;  // read with `nobody`'s rights, whom the mode stops
+  };
+  const auto locked = [](const fs::path& p) {
+    std::ofstream(p) << "SCREENSHOT=NO\n";
+    ::chmod(p.c_str(), 0);
+  };
+  const Case cases[] = {
+      {"a FIFO no one writes to", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       "not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+      {"a sparse file past the limit",
+       [](const fs::path& p) {
+         std::ofstream(p).close();
+         fs::resize_file(p, (std::uintmax_t{16} << 20) + 1);
+       },
+       "larger than 16 MiB"},
+      {"a file of mode 0", locked, "Permission denied", root},
+  };
+  ::chmod(dir_.path().c_str(), 0755);
+  const QString log = Log("pass.kss", KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(EpsFrame()).Frame(CamFrame(2, 0)));
+  const fs::path header = fs::current_path() / "header.txt";
+  const fs::path exported = fs::current_path() / "new_image.fits";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path program = dir_ / "program";
+    fs::create_directory(program);
+    c.make(program / "conf.ini");
+    std::string problem;
+    if (c.asNobody) ::setfsuid(65534);
+    const ConfSettings settings = LoadConfIni(program.string(), DefaultConfSettings(program.string()), &problem);
+    if (c.asNobody) ::setfsuid(0);
+    EXPECT_TRUE(settings.screenshotVisible);
+    w().ShowConfIniProblem(problem);
+    EXPECT_EQ(ui().Label3->text().toStdString(),
+              "conf.ini not read, defaults used: " + (program / "conf.ini").string() + ": " + c.reason);
+    fs::permissions(program / "conf.ini", fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(program);
+
+    fs::remove(header);  // each render makes one when there is none
+    c.make(header);
+    if (c.asNobody) ::setfsuid(65534);
+    OpenPicked({log});
+    if (c.asNobody) ::setfsuid(0);
+    EXPECT_EQ(ui().Label3->text().toStdString(),
+              std::string("done ... header.txt not read (") + c.reason + "): export without header");
+    EXPECT_EQ(core_->Records().EpsCount, 1);
+    if (!c.asNobody) {
+      EXPECT_EQ(fs::file_size(exported), kExportCellBytes);
+    }
+    fs::permissions(header, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(header);
+    fs::remove(exported);
+  }
+  EXPECT_TRUE(messages_.isEmpty()) << messages_.join("; ").toStdString();
+
+  // A readable header.txt: the batch ends as it always did.
+  std::ofstream(header) << "HEADER";
+  OpenPicked({log});
+  EXPECT_EQ(ui().Label3->text(), "done ...");
+  fs::remove(header);
+  fs::remove(exported);
 }
 
 }  // namespace
