@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -95,33 +96,91 @@ void CheckCounts(const DecoderCore& core, const Totals& t) {
   FUZZ_CHECK(rs.CamCount == t.cam);
 }
 
-// The checks that walk all 1,228,800 cells carry no coverage callbacks: they
-// would cost more than the decoding they check.
+// The checks that walk all 1,228,800 cells or a whole view carry neither
+// coverage callbacks nor AddressSanitizer's checks of each read (each reads
+// one span of known size): with them they cost more than the decoding they
+// check, without them they are vector loops.
 #if defined(__clang__)
-#define NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#define WHOLE_STORE_WALK __attribute__((no_sanitize("coverage", "address")))
 #else
-#define NO_COVERAGE
+#define WHOLE_STORE_WALK
 #endif
 
-NO_COVERAGE void CheckImageStore(const DecoderCore& core) {
+WHOLE_STORE_WALK void CheckImageStore(const DecoderCore& core) {
   // After a batch start every cell is -32768; chunks only write pixel
-  // values 0..1023, and never slot 0.
+  // values 0..1023, and never slot 0. Through a plain pointer: the span's
+  // calls, like any library call, are not inlined into a function without
+  // the sanitizers.
   const auto cells = core.Images().Cells();
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    FUZZ_CHECK(cells[i] <= -32768 + 1023);
-    if (i % ImageStore::kSlots == 0) FUZZ_CHECK(cells[i] == -32768);
+  const std::int16_t* c = cells.data();
+  const std::size_t n = cells.size();
+  int highest = -32768;
+  int highestOfSlotZero = -32768;
+  for (std::size_t i = 0; i < n; i += ImageStore::kSlots) {
+    highestOfSlotZero = c[i] > highestOfSlotZero ? c[i] : highestOfSlotZero;
+    for (std::size_t s = 1; s < ImageStore::kSlots; ++s) highest = c[i + s] > highest ? c[i + s] : highest;
   }
+  FUZZ_CHECK(highest <= -32768 + 1023);
+  FUZZ_CHECK(highestOfSlotZero == -32768);
 }
+
+WHOLE_STORE_WALK bool AllZero(const std::uint8_t* bytes, std::size_t n) {
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= bytes[i];
+  return any == 0;
+}
+
+// Reads a JSON text without building it: whether it is valid, and the number
+// of elements of each array at the top level, by key.
+class TopLevelArrays : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::map<std::string, std::size_t> sizes;
+
+  bool null() override { return Element(); }
+  bool boolean(bool) override { return Element(); }
+  bool number_integer(number_integer_t) override { return Element(); }
+  bool number_unsigned(number_unsigned_t) override { return Element(); }
+  bool number_float(number_float_t, const string_t&) override { return Element(); }
+  bool string(string_t&) override { return Element(); }
+  bool binary(binary_t&) override { return Element(); }
+  bool start_object(std::size_t) override { return Open(false); }
+  bool start_array(std::size_t) override { return Open(true); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& k) override {
+    if (open_.size() == 1) key_ = k;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool Element() {
+    if (open_.size() == 2 && open_.back()) ++sizes[key_];
+    return true;
+  }
+  bool Open(bool array) {
+    Element();
+    if (open_.size() == 1 && array) sizes[key_] = 0;
+    open_.push_back(array);
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+  std::vector<bool> open_;  // the containers now open: true for an array
+  std::string key_;         // the last key of the top level
+};
 
 void CheckJson(const DecoderCore& core, const std::vector<BatchFile>& files) {
   std::ostringstream out;
   WriteBatchJson(core, files, out);
-  const auto doc = nlohmann::json::parse(out.str(), nullptr, /*allow_exceptions=*/false);
-  FUZZ_CHECK(!doc.is_discarded());
-  FUZZ_CHECK(doc["payloads"].size() == core.FrameCount());
-  FUZZ_CHECK(doc["hexdump"].size() == core.HexDumpCount());
-  FUZZ_CHECK(doc["outputs"].size() == core.Outputs().size());
-  FUZZ_CHECK(doc["boxes"].size() == 99u);
+  TopLevelArrays doc;
+  FUZZ_CHECK(nlohmann::json::sax_parse(out.str(), &doc));
+  FUZZ_CHECK(doc.sizes.count("payloads") && doc.sizes["payloads"] == core.FrameCount());
+  FUZZ_CHECK(doc.sizes.count("hexdump") && doc.sizes["hexdump"] == core.HexDumpCount());
+  FUZZ_CHECK(doc.sizes.count("outputs") && doc.sizes["outputs"] == core.Outputs().size());
+  FUZZ_CHECK(doc.sizes.count("boxes") && doc.sizes["boxes"] == 99u);
   std::ostringstream summary;
   WriteBatchSummary(core, files, summary);
   FUZZ_CHECK(!summary.str().empty());
@@ -151,7 +210,9 @@ void CheckRender(const DecoderCore& core, const std::uint8_t* data, std::size_t 
   ImageExportState state;
   state.headerText = header;
   state.inMemory = &exported;
-  RenderedViews views;
+  // Kept from run to run as the window keeps them: a render draws every
+  // pixel of the views it draws, so nothing checked shows an earlier input.
+  static RenderedViews views;
   const int slot = data[0] % 6 - 1;  // -1 .. 4: two slots that hold no picture
   RenderImage(core.Images(), slot, StartupGains(), state, views);
   FUZZ_CHECK(views.exportOutcome.written);
@@ -159,7 +220,7 @@ void CheckRender(const DecoderCore& core, const std::uint8_t* data, std::size_t 
   FUZZ_CHECK(views.thumbnailsDrawn == (slot >= 1 && slot <= 3));
   if (slot < 0 || slot >= ImageStore::kSlots) {
     // No cell has a value: the carry stays at its start, black.
-    for (const auto b : views.main.rgb) FUZZ_CHECK(b == 0);
+    FUZZ_CHECK(AllZero(views.main.rgb.data(), views.main.rgb.size()));
   }
   FUZZ_CHECK(exported.size() == header.size() + kExportCellBytes);
   FUZZ_CHECK(exported.compare(0, header.size(), header) == 0);

@@ -60,7 +60,9 @@ json PathText(std::string_view s) {
 // pieces; items are never built as JSON objects of their own.
 class JsonOut {
  public:
-  explicit JsonOut(std::ostream& out) : out_(out) { buf_.reserve(kPiece + 4096); }
+  // The buffer grows to a piece as needed: a small batch's JSON never asks
+  // for a megabyte.
+  explicit JsonOut(std::ostream& out) : out_(out) {}
   ~JsonOut() { Flush(); }
   std::string& Buffer() { return buf_; }
   void Spill() {

@@ -95,6 +95,25 @@ NORVALA_NO_COVERAGE void DrawWithTable(const ImageStore& store, int slot, const 
   for (int r = 0; r < ImageStore::kHeight; ++r) {
     std::uint8_t* line = out + static_cast<std::size_t>(ys[static_cast<std::size_t>(r)]) * static_cast<std::size_t>(w) * 3;
     const std::size_t rowBase = static_cast<std::size_t>(r) * ImageStore::kWidth;
+    // A row no chunk reached holds one value, so it is one colour, and the
+    // carry after it is what its last cell would leave (early in a pass that
+    // is most of the picture). At scales up to 1 its columns cover the line.
+    std::optional<int> rowValue;
+    if (!inStore) {
+      rowValue = carry.Current();
+    } else if (const auto same = store.UntouchedValue(static_cast<std::int64_t>(rowBase),
+                                                      static_cast<std::int64_t>(rowBase) + ImageStore::kWidth)) {
+      rowValue = carry.Next(*same);
+    }
+    if (rowValue && scale <= 1.0) {
+      const std::uint8_t* c = colours[*rowValue];
+      for (std::uint8_t* px = line; px < line + static_cast<std::size_t>(w) * 3; px += 3) {
+        px[0] = c[0];
+        px[1] = c[1];
+        px[2] = c[2];
+      }
+      continue;
+    }
     for (int col = 0; col < ImageStore::kWidth; ++col) {
       // A slot outside the store yields no cell, like a cell of 0 or more: v carries on.
       const int v = inStore ? carry.Next(cells[(rowBase + static_cast<std::size_t>(col)) * ImageStore::kSlots +
@@ -109,6 +128,19 @@ NORVALA_NO_COVERAGE void DrawWithTable(const ImageStore& store, int slot, const 
   }
 }
 
+// The table of the last gains this thread drew with: a window renders with
+// the same gains again and again, and building one costs about as much as
+// drawing a picture.
+const ColourTable& ColoursFor(const RenderGains& gains) {
+  thread_local std::optional<RenderGains> builtFor;
+  thread_local std::unique_ptr<ColourTable> table;
+  if (!builtFor || builtFor->red != gains.red || builtFor->green != gains.green || builtFor->blue != gains.blue) {
+    table = std::make_unique<ColourTable>(gains);
+    builtFor = gains;
+  }
+  return *table;
+}
+
 }  // namespace
 
 Rgb ColourOf(int v, const RenderGains& gains) {
@@ -117,7 +149,7 @@ Rgb ColourOf(int v, const RenderGains& gains) {
 
 void DrawSlot(const ImageStore& store, int slot, const RenderGains& gains, double scale, ValueCarry& carry,
               RgbRaster& view) {
-  DrawWithTable(store, slot, ColourTable(gains), scale, carry, view);
+  DrawWithTable(store, slot, ColoursFor(gains), scale, carry, view);
 }
 
 RgbRaster RenderFullSlot(const ImageStore& store, int slot, const RenderGains& gains) {
@@ -219,7 +251,7 @@ void RenderImage(const ImageStore& store, int slot, const RenderGains& gains, Im
                  RenderedViews& views) {
   views.exportOutcome = WriteImageExport(store, exportState);
 
-  const ColourTable colours(gains);
+  const ColourTable& colours = ColoursFor(gains);
   ValueCarry carry;
   DrawWithTable(store, slot, colours, kMainViewScale, carry, views.main);
 

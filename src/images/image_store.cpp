@@ -15,16 +15,18 @@ std::optional<std::int16_t> ImageStore::Cell(int slot, std::int64_t pixel) const
 bool ImageStore::SetCell(int slot, std::int64_t pixel, std::int16_t value) {
   if (slot < 0 || slot >= kSlots || pixel < 0 || pixel >= kPixels) return false;
   Settle();
-  const auto cell = static_cast<std::int32_t>(pixel * kSlots + slot);
-  if (writtenFrom_ == writtenTo_) {
-    writtenFrom_ = cell;
-    writtenTo_ = cell + 1;
-  } else {
-    writtenFrom_ = std::min(writtenFrom_, cell);
-    writtenTo_ = std::max(writtenTo_, cell + 1);
-  }
-  cells_[static_cast<std::size_t>(cell)] = value;
+  writtenRows_.set(static_cast<std::size_t>(pixel / kWidth));
+  cells_[static_cast<std::size_t>(pixel * kSlots + slot)] = value;
   return true;
+}
+
+std::optional<std::int16_t> ImageStore::UntouchedValue(std::int64_t firstPixel, std::int64_t lastPixel) const {
+  if (firstPixel < 0 || lastPixel > kPixels || firstPixel >= lastPixel) return std::nullopt;
+  Settle();
+  for (std::int64_t row = firstPixel / kWidth; row <= (lastPixel - 1) / kWidth; ++row) {
+    if (writtenRows_.test(static_cast<std::size_t>(row))) return std::nullopt;
+  }
+  return filled_;
 }
 
 void ImageStore::Clear(std::int16_t value) { pendingClear_ = value; }
@@ -34,12 +36,15 @@ void ImageStore::Settle() const {
   const std::int16_t value = *pendingClear_;
   pendingClear_.reset();
   if (value == filled_) {
-    std::fill(cells_.get() + writtenFrom_, cells_.get() + writtenTo_, value);
+    constexpr std::size_t kRowCells = static_cast<std::size_t>(kWidth) * kSlots;
+    for (std::size_t row = 0; row < writtenRows_.size(); ++row) {
+      if (writtenRows_.test(row)) std::fill_n(cells_.get() + row * kRowCells, kRowCells, value);
+    }
   } else {
     std::fill_n(cells_.get(), kCells, value);
     filled_ = value;
   }
-  writtenFrom_ = writtenTo_ = 0;
+  writtenRows_.reset();
 }
 
 }  // namespace norvala

@@ -2,6 +2,7 @@
 // Four camera pictures of 640 x 480 cells, each cell the pixel value - 32768.
 // One fixed array; the slot index varies fastest (cell (s, p) at 4p + s).
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -27,6 +28,10 @@ class ImageStore {
   // next read or written, and then only where it was written since the
   // last fill of the same value.
   void Clear(std::int16_t value);
+  // The one value every cell of pixels [firstPixel, lastPixel) holds, when
+  // nothing was written there since the last Clear; otherwise nothing.
+  // Lets a render draw the rows no chunk reached without reading them.
+  std::optional<std::int16_t> UntouchedValue(std::int64_t firstPixel, std::int64_t lastPixel) const;
   // All cells in memory order.
   std::span<const std::int16_t> Cells() const {
     Settle();
@@ -38,10 +43,9 @@ class ImageStore {
   void Settle() const;
 
   std::unique_ptr<std::int16_t[]> cells_;
-  // Every cell outside [writtenFrom_, writtenTo_) holds filled_.
+  // Every cell of a row not in writtenRows_ holds filled_.
   mutable std::int16_t filled_ = 0;
-  mutable std::int32_t writtenFrom_ = 0;
-  mutable std::int32_t writtenTo_ = 0;
+  mutable std::bitset<kHeight> writtenRows_;
   mutable std::optional<std::int16_t> pendingClear_;
 };
 

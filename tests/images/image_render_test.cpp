@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "images/image_render.h"
 #include "support/kiss_log_builder.h"
@@ -126,6 +127,43 @@ TEST(ImageRender, CarryRunsOnFromTheMainViewIntoTheThumbnails) {
   // A fresh render starts again from 0.
   desk.Render(*store, 2, gains);
   EXPECT_TRUE(AllPixels(views.main, {0, 0, 0}));
+}
+
+// Rows that nothing was written to are drawn without reading their cells;
+// the views must be those of a store whose every cell was written.
+TEST(ImageRender, UntouchedRowsDrawAsIfEveryCellWereRead) {
+  struct Case {
+    const char* name;
+    std::optional<std::int16_t> clear;  // none: a store never cleared (all 0)
+  };
+  for (const Case& c : {Case{"cleared", kCleared}, Case{"never cleared", std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    auto sparse = std::make_unique<ImageStore>();
+    if (c.clear) sparse->Clear(*c.clear);
+    // A band from the middle of row 100 into row 103, values and holes mixed
+    // (a cell of 0 or more holds the value before it), and one lone cell.
+    for (int p = 100 * 640 + 333; p < 103 * 640 + 17; ++p) {
+      sparse->SetCell(1 + p % 3, p, p % 7 == 0 ? std::int16_t{5} : CellOf(p % 1024));
+    }
+    sparse->SetCell(2, 400 * 640 + 639, CellOf(900));
+    auto dense = std::make_unique<ImageStore>();
+    for (int slot = 0; slot < ImageStore::kSlots; ++slot) {
+      for (int p = 0; p < ImageStore::kPixels; ++p) dense->SetCell(slot, p, *sparse->Cell(slot, p));
+    }
+    ASSERT_TRUE(sparse->UntouchedValue(0, 640));
+    ASSERT_FALSE(dense->UntouchedValue(0, 640));
+
+    RenderDesk sparseDesk;
+    RenderDesk denseDesk;
+    for (int slot = -1; slot <= 4; ++slot) {
+      const RenderedViews& a = sparseDesk.Render(*sparse, slot, GainsFromSliders(150, 80, 230));
+      const RenderedViews& b = denseDesk.Render(*dense, slot, GainsFromSliders(150, 80, 230));
+      EXPECT_TRUE(a.main.rgb == b.main.rgb) << "slot " << slot;
+      EXPECT_TRUE(a.thumbnails[0].raster.rgb == b.thumbnails[0].raster.rgb) << "slot " << slot;
+      EXPECT_TRUE(a.thumbnails[1].raster.rgb == b.thumbnails[1].raster.rgb) << "slot " << slot;
+    }
+    EXPECT_TRUE(RenderFullSlot(*sparse, 1, StartupGains()).rgb == RenderFullSlot(*dense, 1, StartupGains()).rgb);
+  }
 }
 
 TEST(ImageRender, StoreNeverClearedRendersBlackEverywhere) {
