@@ -139,6 +139,10 @@ class Form1 : public QMainWindow, public CoreObserver {
 
   // --- Channel selection and charts ------------------------------------------
   void SelectChannel(int channel);  // as a click on Option1(channel)
+  // As a Ctrl+click on Option1(channel): lays that channel's values over the
+  // chart on a right axis, or takes them away again (same channel, or 0).
+  void OverlayChannel(int channel);
+  int OverlaidChannel() const { return overlayChannel_; }
   void Draw_Chart(int index);
   void DrawSunChart(std::int64_t record);
   int SelectedChannel() const { return selectedChannel_; }
@@ -228,6 +232,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   bool closing_ = false;
   // Channel selection and charts
   int selectedChannel_ = 0;
+  int overlayChannel_ = 0;  // none
   // Progress bar: shown in steps so that a million frames cost no more
   // than a thousand updates.
   std::uint64_t progressMax_ = 0;
