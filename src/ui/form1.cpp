@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -263,6 +264,11 @@ void Form1::ShowInfo() {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
   // Every resize of the client area lays Picture2 over all of it.
   if (watched == ui_.Client && event->type() == QEvent::Resize) ui_.Picture2->setGeometry(ui_.Client->rect());
+  if (watched == ui_.Picture1 && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    OpenFullPicture();
+    return true;
+  }
   // A scroll bar's controls are inverted so that Page Down moves right; the
   // arrow keys still point the way they move.
   if ((watched == ui_.HScroll4 || watched == ui_.HScroll5) && event->type() == QEvent::KeyPress) {

@@ -45,6 +45,7 @@ class ChartControl;
 class HexDumpModel;
 class ImageView;
 class LiveSession;
+class PictureWindow;
 
 class OutputsModel;
 class Panel;
@@ -92,6 +93,9 @@ struct Form1Widgets {
   ImageView* Picture4 = nullptr;
   ImageView* Picture5 = nullptr;
   QWidget* Picture2 = nullptr;
+  // Beyond the old window: the CAM tab's coverage view and its line.
+  QCheckBox* CoverageBox = nullptr;
+  QLabel* CoverageLine = nullptr;
   QAction* MenuFileOpen = nullptr;
   QAction* MenuFileExit = nullptr;
   QAction* WriteTLMFile = nullptr;
@@ -150,6 +154,12 @@ class Form1 : public QMainWindow, public CoreObserver {
   // --- CAM tab ---------------------------------------------------------------
   void RenderImage(int slot);
   const RenderedViews& Views() const { return views_; }
+  // Tints the main view's cells that no chunk has written (the coverage box
+  // and the picture's context menu).
+  void ShowCoverage(bool on);
+  // A click on the main view: the shown slot at full size in its own window.
+  void OpenFullPicture();
+  PictureWindow* FullPicture() const;
 
   // --- HexDump filter and payload files --------------------------------------
   // The core narrowed or cleared the HexDump list: read it anew, with its count.
@@ -241,6 +251,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   // CAM tab
   ImageExportState exportState_;
   RenderedViews views_;
+  QPointer<PictureWindow> fullPicture_;
   // Snapshot: Picture2's off-screen image and the converter's start.
   QImage picture2Image_;
   ProgramStarter programStarter_ = StartProgramDetached;
