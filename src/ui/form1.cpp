@@ -168,6 +168,17 @@ void Form1::BuildClientArea() {
   for (QRadioButton* option : ui_.Option1) option->setStyle(compactStyle_);
   ui_.Check1->setStyle(compactStyle_);
   ui_.Check2->setStyle(compactStyle_);
+  // Indicators white with a black mark, as the value boxes are, so that they
+  // read on a dark desktop too; the caption "B" lies on the chart's white.
+  std::vector<QAbstractButton*> indicators(ui_.Option1.begin(), ui_.Option1.end());
+  indicators.insert(indicators.end(), {ui_.Check1, ui_.Check2, ui_.CoverageBox});
+  for (QAbstractButton* button : indicators) {
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    if (button == ui_.Check1) pal.setColor(QPalette::WindowText, Qt::black);
+    button->setPalette(pal);
+  }
   // Captions and units in a face narrow enough to show them whole.
   for (QRadioButton* option : ui_.Option1) FitCaption(option);
   for (QLabel* unit : ui_.Unit) {
