@@ -3,8 +3,6 @@
 // program runs until it has decoded every data frame of it.
 // Usage: live_bench [MEGABYTES=40] [RUNS=3]
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 
 #include "support/mixed_log.h"
 #include "core/decoder_core.h"
+#include "support/fake_tnc.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
 
@@ -31,15 +30,7 @@ using Clock = std::chrono::steady_clock;
 class OneShotServer {
  public:
   explicit OneShotServer(std::string bytes) : bytes_(std::move(bytes)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
+    listener_ = norvala::test::ListenOnLoopback(&port_, 1);
     thread_ = std::thread([this] {
       const int c = ::accept(listener_, nullptr, nullptr);
       if (c < 0) return;

@@ -4,8 +4,6 @@
 // decodes and the event loop's latency (how late a 10 ms timer fires).
 // Usage: live_window_bench [FRAMES_PER_SECOND=10000] [SECONDS=5]
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,15 +40,7 @@ class NoDialog : public norvala::LogFileDialog {
 class PacedServer {
  public:
   PacedServer(std::vector<norvala::test::Bytes> frames, double rate) : frames_(std::move(frames)), rate_(rate) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
+    listener_ = norvala::test::ListenOnLoopback(&port_, 1);
     thread_ = std::thread([this] { Serve(); });
   }
   ~PacedServer() {

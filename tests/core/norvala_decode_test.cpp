@@ -4,7 +4,7 @@
 
 #include "decoders/box_format.h"
 #include "support/kiss_log_builder.h"
-#include "support/run_command.h"
+#include "support/run_decode.h"
 
 namespace norvala {
 namespace {
@@ -16,9 +16,7 @@ using test::KissLogBuilder;
 using Outcome = test::CommandOutcome;
 using test::ReadFile;
 
-Outcome Decode(const test::TempDir& dir, const std::vector<std::string>& args) {
-  return test::RunCommand(NORVALA_DECODE, args, dir.path());
-}
+using test::Decode;
 
 TEST(NorvalaDecode, JsonHoldsTheWholeBatchFieldByField) {
   test::TempDir dir;

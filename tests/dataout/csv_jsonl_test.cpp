@@ -10,7 +10,7 @@
 
 #include "core/record_export.h"
 #include "support/kiss_log_builder.h"
-#include "support/run_command.h"
+#include "support/run_decode.h"
 
 namespace norvala {
 namespace {
@@ -21,9 +21,7 @@ using test::KissLogBuilder;
 using Outcome = test::CommandOutcome;
 using test::ReadFile;
 
-Outcome Decode(const test::TempDir& dir, const std::vector<std::string>& args) {
-  return test::RunCommand(NORVALA_DECODE, args, dir.path());
-}
+using test::Decode;
 
 using Row = std::vector<std::string>;
 

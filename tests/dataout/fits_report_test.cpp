@@ -10,7 +10,7 @@
 #include "core/log_report.h"
 #include "core/time_text.h"
 #include "support/kiss_log_builder.h"
-#include "support/run_command.h"
+#include "support/run_decode.h"
 
 namespace norvala {
 namespace {
@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 using test::KissLogBuilder;
 using Outcome = test::CommandOutcome;
 
-Outcome Decode(const test::TempDir& dir, const std::vector<std::string>& args) {
-  return test::RunCommand(NORVALA_DECODE, args, dir.path());
-}
+using test::Decode;
 
 std::array<std::uint16_t, 160> Ramp(int start) {
   std::array<std::uint16_t, 160> p;

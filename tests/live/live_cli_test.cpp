@@ -11,7 +11,7 @@
 #include "support/background_process.h"
 #include "support/fake_tnc.h"
 #include "support/kiss_log_builder.h"
-#include "support/run_command.h"
+#include "support/run_decode.h"
 
 namespace norvala {
 namespace {
@@ -20,9 +20,7 @@ using nlohmann::json;
 using test::Bytes;
 using test::KissLogBuilder;
 
-test::CommandOutcome Decode(const test::TempDir& dir, const std::vector<std::string>& args) {
-  return test::RunCommand(NORVALA_DECODE, args, dir.path());
-}
+using test::Decode;
 
 // The batch state with the source's name left out.
 json StateOf(const std::string& text) {

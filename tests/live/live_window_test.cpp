@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyleFactory>
 #include <fstream>
 #include <sstream>
 
@@ -171,18 +170,3 @@ TEST_F(LiveWindowTest, FollowingALogShowsWhatIsAppended) {
 
 }  // namespace
 }  // namespace norvala
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  // Every render writes the export files into the working folder.
-  norvala::test::TempDir work;
-  const auto before = std::filesystem::current_path();
-  std::filesystem::current_path(work.path());
-  const int status = RUN_ALL_TESTS();
-  std::filesystem::current_path(before);
-  return status;
-}
