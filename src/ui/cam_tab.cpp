@@ -8,7 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QMenu>
+#include <QAction>
 #include <QScrollBar>
 
 #include "ui/form1.h"
@@ -82,16 +82,18 @@ void Form1::BuildCamTab(QWidget* page) {
   ui_.Picture1->setCursor(Qt::PointingHandCursor);
   ui_.Picture1->setToolTip(QStringLiteral("Click to see the slot at full size"));
   ui_.Picture1->installEventFilter(this);
-  ui_.Picture1->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(ui_.Picture1, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
-    QMenu menu;
-    QAction* tint = menu.addAction(QStringLiteral("Show &Unwritten Cells"));
-    tint->setCheckable(true);
-    tint->setChecked(ui_.CoverageBox->isChecked());
-    connect(tint, &QAction::toggled, this, &Form1::ShowCoverage);
-    menu.addAction(QStringLiteral("Open at &Full Size"), this, &Form1::OpenFullPicture);
-    menu.exec(ui_.Picture1->mapToGlobal(pos));
-  });
+  // The picture's context menu holds the same toggle and the full size.
+  ui_.Picture1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  ui_.CoverageAction = new QAction(QStringLiteral("Show &Unwritten Cells"), ui_.Picture1);
+  ui_.CoverageAction->setObjectName(QStringLiteral("CoverageAction"));
+  ui_.CoverageAction->setCheckable(true);
+  connect(ui_.CoverageAction, &QAction::toggled, this, &Form1::ShowCoverage);
+  connect(ui_.CoverageBox, &QCheckBox::toggled, ui_.CoverageAction, &QAction::setChecked);
+  ui_.Picture1->addAction(ui_.CoverageAction);
+  auto* fullSize = new QAction(QStringLiteral("Open at &Full Size"), ui_.Picture1);
+  fullSize->setObjectName(QStringLiteral("FullSizeAction"));
+  connect(fullSize, &QAction::triggered, this, &Form1::OpenFullPicture);
+  ui_.Picture1->addAction(fullSize);
 
   // The colour gains: out of sight and out of reach, so they keep their
   // start-up values; their change handling works all the same.

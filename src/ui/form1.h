@@ -96,6 +96,7 @@ struct Form1Widgets {
   // Beyond the old window: the CAM tab's coverage view and its line.
   QCheckBox* CoverageBox = nullptr;
   QLabel* CoverageLine = nullptr;
+  QAction* CoverageAction = nullptr;  // the same toggle in the picture's context menu
   QAction* MenuFileOpen = nullptr;
   QAction* MenuFileExit = nullptr;
   QAction* WriteTLMFile = nullptr;

@@ -68,10 +68,15 @@ TEST_F(WindowTest, CoverageTintsOnlyUnwrittenCells) {
   }
   // Everything but the written corner (118 x 2 screen pixels).
   EXPECT_EQ(changed, kMainViewWidth * kMainViewHeight - 118 * 2);
-  // The tint follows the slot and goes with the box.
+  // The tint follows the slot; the picture's context menu holds the same
+  // toggle, beside "Save picture...".
   ui().HScroll5->setValue(1);
   EXPECT_EQ(ui().Picture1->Image().pixelColor(0, 0), QColor(127, 0, 127));
-  w().ShowCoverage(false);
+  ASSERT_TRUE(ui().Picture1->actions().contains(ui().CoverageAction));
+  EXPECT_EQ(ui().Picture1->contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_TRUE(ui().CoverageAction->isChecked());
+  ui().CoverageAction->trigger();
+  EXPECT_FALSE(ui().CoverageBox->isChecked());
   EXPECT_EQ(ui().Picture1->Image().pixelColor(0, 0), QColor(0, 0, 0));
 }
 

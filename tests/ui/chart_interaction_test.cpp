@@ -255,6 +255,13 @@ TEST_F(ChartTest, SaveAsPngOrSvgWritesAWholeFileOrSaysWhyNot) {
   trigger("PNG");
   EXPECT_TRUE(ui().Label3->text().startsWith("Chart not saved to " + target + ": ")) << ui().Label3->text().toStdString();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+  // A folder in the target's place: not replaced, and no temporary file
+  // left beside it.
+  std::filesystem::create_directory(dir_ / "taken.svg");
+  target = Q(dir_ / "taken.svg");
+  trigger("SVG");
+  EXPECT_TRUE(ui().Label3->text().startsWith("Chart not saved to " + target + ": ")) << ui().Label3->text().toStdString();
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "taken.svg"));
   // Cancelled: nothing said, nothing written.
   ui().Label3->clear();
   target.clear();
@@ -262,7 +269,7 @@ TEST_F(ChartTest, SaveAsPngOrSvgWritesAWholeFileOrSaysWhyNot) {
   EXPECT_TRUE(ui().Label3->text().isEmpty());
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path())) ++files;
-  EXPECT_EQ(files, 3u);  // eps.kss, chart.png, chart.svg
+  EXPECT_EQ(files, 4u);  // eps.kss, chart.png, chart.svg, taken.svg
 }
 
 }  // namespace
