@@ -145,7 +145,14 @@ void PictureCanvas::mouseMoveEvent(QMouseEvent* event) { window_.PointerAt(event
 void PictureCanvas::wheelEvent(QWheelEvent* event) {
   const double notches = event->angleDelta().y() / 120.0;
   if (notches == 0) return;
+  // The cell under the pointer stays under it.
+  const QPointF at = event->position();
+  const QPointF cell = at / window_.zoom_;
+  const QPoint inView = at.toPoint() + pos();
   window_.SetZoom(window_.zoom_ * std::pow(kZoomStep, notches));
+  const QPointF moved = cell * window_.zoom_;
+  window_.scroll_->horizontalScrollBar()->setValue(static_cast<int>(std::lround(moved.x())) - inView.x());
+  window_.scroll_->verticalScrollBar()->setValue(static_cast<int>(std::lround(moved.y())) - inView.y());
   event->accept();
 }
 

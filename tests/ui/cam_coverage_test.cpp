@@ -103,6 +103,18 @@ TEST_F(WindowTest, ClickOnTheMainViewOpensTheSlotAtFullSizeWithZoomAndReadout) {
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(full->Canvas(), &wheel);
   EXPECT_DOUBLE_EQ(full->Zoom(), 1.5625);
+  // At 156 % the canvas point (8, 8) lies on cell (5, 5).
+  MoveOver(full->Canvas(), QPoint(8, 8));
+  EXPECT_EQ(full->ReadoutText(), "x 5, y 5, value 0 (not written)");
+  // Zooming by the wheel keeps the cell under the pointer where it was.
+  QWheelEvent deeper(QPointF(300, 200), full->Canvas()->mapToGlobal(QPointF(300, 200)), QPoint(), QPoint(0, 360),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  const QPoint before = full->Canvas()->mapTo(full, QPoint(300, 200));
+  QApplication::sendEvent(full->Canvas(), &deeper);
+  const QPoint sameSpot = full->Canvas()->mapFrom(full, before);
+  EXPECT_NEAR(sameSpot.x() / full->Zoom(), 300 / 1.5625, 1.0);
+  EXPECT_NEAR(sameSpot.y() / full->Zoom(), 200 / 1.5625, 1.0);
+  full->SetZoom(1.5625);
   QTest::keyClick(full, Qt::Key_Plus);
   EXPECT_NEAR(full->Zoom(), 1.953125, 1e-12);
   QTest::keyClick(full, Qt::Key_0);
