@@ -18,8 +18,11 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QMouseEvent>
 
+#include "ui/chart_control.h"
 #include "ui/form1.h"
+#include "ui/picture_window.h"
 #include "ui/window_widgets.h"
 
 namespace {
@@ -114,12 +117,49 @@ int main(int argc, char** argv) {
   window.SelectChannel(19);
   window.Ui().Check1->click();
   Settle(200);
-  const QString line = out.filePath(QStringLiteral("window-line-chart.png"));
-  if (!Shot(window).save(line)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(line));
-    status = 1;
-  } else {
-    std::printf("%s\n", qPrintable(line));
+  const auto save = [&status, &out](QWidget& w, const char* name) {
+    const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(name)));
+    if (!Shot(w).save(file)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+      status = 1;
+    } else {
+      std::printf("%s\n", qPrintable(file));
+    }
+  };
+  save(window, "line-chart");
+
+  // The same chart zoomed in twice on its middle third, then with "Batt A
+  // Volt" laid over it on the right axis.
+  norvala::ChartControl& chart = *window.Ui().MSChart1;
+  const QRectF plot = chart.PlotRect();
+  chart.ZoomToRect(QRectF(plot.left() + plot.width() / 3, plot.top() + plot.height() / 4, plot.width() / 3, plot.height() / 2).toRect());
+  Settle(200);
+  save(window, "chart-zoomed");
+  chart.ResetZoom();
+  window.OverlayChannel(16);
+  Settle(200);
+  save(window, "chart-overlay");
+  window.Ui().Check1->click();
+  window.SelectChannel(19);
+
+  // The CAM tab with the cells no chunk wrote tinted, and the slot at full
+  // size, twice as large, the pointer over a cell.
+  window.Ui().SSTab1->SetCurrentIndex(3);
+  window.ShowCoverage(true);
+  Settle(200);
+  save(window, "cam-coverage");
+  window.ShowCoverage(false);
+  window.OpenFullPicture();
+  if (norvala::PictureWindow* full = window.FullPicture()) {
+    full->move(0, 0);
+    full->resize(760, 600);
+    full->SetZoom(2);
+    Settle(300);
+    const QPointF at(300, 260);
+    QMouseEvent move(QEvent::MouseMove, at, full->Canvas()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(full->Canvas(), &move);
+    Settle(200);
+    save(*full, "full-picture");
   }
   return status;
 }

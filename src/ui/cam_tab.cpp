@@ -6,16 +6,22 @@
 // and went blank whenever they were repainted (the tab brought to the front,
 // the window uncovered). Here they keep their picture as the main view does.
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QAction>
 #include <QScrollBar>
 
 #include "ui/form1.h"
 #include "core/window_rules.h"
+#include "images/coverage_view.h"
+#include "ui/picture_window.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
 
 namespace {
+
+const QColor kTint(255, 0, 255);
 
 QImage ToImage(const RgbRaster& raster) {
   if (raster.Empty()) return {};
@@ -65,6 +71,30 @@ void Form1::BuildCamTab(QWidget* page) {
     RenderImage(ui_.HScroll5->value());
   });
 
+  // Beyond the old tab: which cells chunks wrote, and the slot at full size.
+  ui_.CoverageBox = new QCheckBox(QStringLiteral("Show &unwritten cells"), page);
+  ui_.CoverageBox->setObjectName(QStringLiteral("CoverageBox"));
+  ui_.CoverageBox->setGeometry(Twips(120, 4800, 2295, 255));
+  ui_.CoverageBox->setToolTip(QStringLiteral("Tint the cells of the picture that no chunk has written"));
+  connect(ui_.CoverageBox, &QCheckBox::toggled, this, [this] { ShowViews(); });
+  ui_.CoverageLine = MakeLabel(page, QString(), Twips(120, 5790, 3495, 210), Qt::AlignRight);
+  ui_.CoverageLine->setObjectName(QStringLiteral("CoverageLine"));
+  ui_.Picture1->setCursor(Qt::PointingHandCursor);
+  ui_.Picture1->setToolTip(QStringLiteral("Click to see the slot at full size"));
+  ui_.Picture1->installEventFilter(this);
+  // The picture's context menu holds the same toggle and the full size.
+  ui_.Picture1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  ui_.CoverageAction = new QAction(QStringLiteral("Show &Unwritten Cells"), ui_.Picture1);
+  ui_.CoverageAction->setObjectName(QStringLiteral("CoverageAction"));
+  ui_.CoverageAction->setCheckable(true);
+  connect(ui_.CoverageAction, &QAction::toggled, this, &Form1::ShowCoverage);
+  connect(ui_.CoverageBox, &QCheckBox::toggled, ui_.CoverageAction, &QAction::setChecked);
+  ui_.Picture1->addAction(ui_.CoverageAction);
+  auto* fullSize = new QAction(QStringLiteral("Open at &Full Size"), ui_.Picture1);
+  fullSize->setObjectName(QStringLiteral("FullSizeAction"));
+  connect(fullSize, &QAction::triggered, this, &Form1::OpenFullPicture);
+  ui_.Picture1->addAction(fullSize);
+
   // The colour gains: out of sight and out of reach, so they keep their
   // start-up values; their change handling works all the same.
   auto gainSlider = [this](int value, const char* name, const char* labelName, int top) {
@@ -101,8 +131,39 @@ void Form1::RenderImage(int slot) {
   unsetCursor();
 }
 
+void Form1::ShowCoverage(bool on) { ui_.CoverageBox->setChecked(on); }
+
+PictureWindow* Form1::FullPicture() const { return fullPicture_.data(); }
+
+void Form1::OpenFullPicture() {
+  if (views_.main.Empty()) return;
+  if (fullPicture_ != nullptr) fullPicture_->close();
+  const RenderGains gains = GainsFromSliders(ui_.HScroll1->value(), ui_.HScroll2->value(), ui_.HScroll3->value());
+  fullPicture_ = new PictureWindow(core_.Images(), core_.Coverage(), ui_.HScroll5->value(), gains, this);
+  fullPicture_->show();
+  fullPicture_->raise();
+  fullPicture_->activateWindow();
+}
+
 void Form1::ShowViews() {
-  ui_.Picture1->SetImage(ToImage(views_.main));
+  const int slot = ui_.HScroll5->value();
+  QImage main = ToImage(views_.main);
+  // Half way towards magenta where no chunk wrote the cell drawn there.
+  if (ui_.CoverageBox->isChecked() && !main.isNull()) {
+    const UnwrittenMask mask = MaskOfUnwritten(core_.Coverage(), slot, kMainViewScale);
+    for (int y = 0; y < std::min(mask.height, main.height()); ++y) {
+      uchar* line = main.scanLine(y);
+      for (int x = 0; x < std::min(mask.width, main.width()); ++x) {
+        if (!mask.At(x, y)) continue;
+        uchar* px = line + 3 * x;
+        px[0] = static_cast<uchar>((px[0] + kTint.red()) / 2);
+        px[1] = static_cast<uchar>((px[1] + kTint.green()) / 2);
+        px[2] = static_cast<uchar>((px[2] + kTint.blue()) / 2);
+      }
+    }
+  }
+  ui_.Picture1->SetImage(std::move(main));
+  ShowFitted(ui_.CoverageLine, QString::fromStdString(CoverageLine(core_.Coverage(), slot)));
   if (!views_.thumbnailsDrawn) return;
   ui_.Label15->setText(QString::fromStdString(views_.thumbnails[0].caption));
   ui_.Label16->setText(QString::fromStdString(views_.thumbnails[1].caption));

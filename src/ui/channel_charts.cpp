@@ -31,6 +31,10 @@ void Form1::BuildValueChart() {
   ui_.MSChart1->SetRightReserve(ui_.MSChart1->mapTo(ui_.Client, QPoint(ui_.MSChart1->width(), 0)).x() -
                                 ui_.Check1->x());
   connect(ui_.Check1, &QCheckBox::clicked, this, [this] { Draw_Chart(selectedChannel_); });
+  // Saved or not, copied: said in the status line (made after the charts).
+  for (ChartControl* chart : {ui_.MSChart1, ui_.MSChart2}) {
+    connect(chart, &ChartControl::StatusMessage, this, [this](const QString& text) { ui_.Label3->setText(text); });
+  }
 }
 
 void Form1::BuildSunChart(QWidget* page) {
@@ -60,6 +64,9 @@ void Form1::Draw_Chart(int index) {
   if (index >= 1 && index < kChannelCount) {
     const RecordKind kind = KindOfChannel(index);
     const RecordStores& rs = core_.Records();
+    const int overlay = overlayChannel_ >= 1 && KindOfChannel(overlayChannel_) == kind ? overlayChannel_ : 0;
+    chart.SetValueName(Latin1(ChartFrameCaption(index)));
+    if (overlay != 0) chart.SetOverlayName(Latin1(ChartFrameCaption(overlay)));
     // One row per stored record, at most 500.
     const std::int64_t rows = rs.StoredCount(kind);
     std::vector<ChartControl::Row> out;
@@ -68,7 +75,8 @@ void Form1::Draw_Chart(int index) {
       const auto value = rs.ChannelValue(index, r);
       const std::string* utc = rs.UtcText(kind, r);
       if (!value || utc == nullptr) continue;
-      out.push_back({*value, Latin1(ChartRowLabel(*utc, r))});
+      out.push_back({*value, Latin1(ChartRowLabel(*utc, r)), r, Latin1(*utc),
+                     overlay != 0 ? rs.ChannelValue(overlay, r) : std::nullopt});
     }
     chart.SetRows(std::move(out));
   }

@@ -2,11 +2,13 @@
 // a value box and a unit each, in titled panels) and the selection of a
 // channel by its option button.
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "core/window_rules.h"
+#include "ui/chart_control.h"
 #include "ui/form1.h"
 #include "ui/window_widgets.h"
 
@@ -101,7 +103,13 @@ void Form1::BuildChannelPanels(const std::array<QWidget*, 6>& pages) {
     // itself, across panels.
     option->setAutoExclusive(false);
     option->setGeometry(Twips(g.optionLeft, top, g.optionWidth, kRowHeight));
-    connect(option, &QRadioButton::clicked, this, [this, channel] { SelectChannel(channel); });
+    connect(option, &QRadioButton::clicked, this, [this, channel] {
+      if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+        OverlayChannel(channel);
+      } else {
+        SelectChannel(channel);
+      }
+    });
     ui_.Option1[c] = option;
 
     auto* box = new QLineEdit(parent);
@@ -156,6 +164,8 @@ void Form1::BuildChannelPanels(const std::array<QWidget*, 6>& pages) {
 void Form1::SelectChannel(int channel) {
   if (channel < 0 || channel >= kChannelCount) return;
   selectedChannel_ = channel;
+  overlayChannel_ = 0;
+  ui_.MSChart1->ResetZoom();
   ui_.Frame[5]->SetCaption(Latin1(ChartFrameCaption(channel)));
   // Exclusive over all 99 option buttons, whatever panel they lie in.
   for (std::size_t i = 0; i < ui_.Option1.size(); ++i) {
@@ -167,6 +177,22 @@ void Form1::SelectChannel(int channel) {
   ui_.Option1[c]->setChecked(true);
   SetBackColour(ui_.Text1[c], kHighlight);
   Draw_Chart(channel);
+}
+
+void Form1::OverlayChannel(int channel) {
+  if (channel < 0 || channel >= kChannelCount) return;
+  // The click toggled the button; only the selection keeps one ticked.
+  ui_.Option1[static_cast<std::size_t>(channel)]->setChecked(channel == selectedChannel_);
+  if (channel == overlayChannel_ || channel == selectedChannel_ || channel == 0) {
+    overlayChannel_ = 0;
+  } else if (selectedChannel_ < 1 || KindOfChannel(channel) != KindOfChannel(selectedChannel_)) {
+    // The chart's rows are one kind's records; another kind has other times.
+    ui_.Label3->setText(QStringLiteral("Only a channel of the same packet kind can be laid over the chart"));
+    return;
+  } else {
+    overlayChannel_ = channel;
+  }
+  Draw_Chart(selectedChannel_);
 }
 
 }  // namespace norvala

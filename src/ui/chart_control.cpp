@@ -1,16 +1,34 @@
 #include "ui/chart_control.h"
 
 #include <QBarSeries>
-#include <QGraphicsLayout>
 #include <QBarSet>
+#include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QGraphicsLayout>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QLegend>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QRubberBand>
 #include <QSet>
+#include <QSvgGenerator>
+#include <QToolTip>
 #include <QValueAxis>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+
+#include "base/replacing_file.h"
 
 namespace norvala {
 
@@ -18,6 +36,9 @@ namespace {
 
 const QColor kSeriesColour(58, 110, 180);
 const QColor kSeriesEdge(24, 58, 110);
+const QColor kOverlayColour(214, 110, 20);
+// One wheel notch or key press zooms by this much.
+constexpr double kZoomStep = 1.25;
 // Gap between two axis labels, and the room the y axis takes on the left.
 constexpr int kLabelGap = 12;
 constexpr int kYAxisRoom = 60;
@@ -39,6 +60,70 @@ QChart* NewChart() {
   c->setBackgroundRoundness(0);
   c->layout()->setContentsMargins(0, 0, 0, 0);
   return c;
+}
+
+// Nice numbers around a range, as a value axis would choose them.
+QValueAxis* NiceAxis(QValueAxis& nice, double lo, double hi) {
+  nice.setRange(lo, hi);
+  nice.applyNiceNumbers();
+  return &nice;
+}
+
+// A value axis whose labels are nice ticks, written as plain numbers with
+// their thousands grouped (a value axis would print 1e+06). With `niceEnds`
+// the axis runs from the nice number below `lo` to the one above `hi`, else
+// exactly from `lo` to `hi` (a zoomed view).
+QCategoryAxis* ValueAxis(double lo, double hi, bool niceEnds) {
+  QValueAxis nice;
+  NiceAxis(nice, lo, hi);
+  const int ticks = std::max(2, nice.tickCount());
+  const double tickStep = (nice.max() - nice.min()) / (ticks - 1);
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(tickStep) - 1e-9)), 0, 6);
+  const double from = niceEnds ? nice.min() : lo;
+  const double to = niceEnds ? nice.max() : hi;
+  auto* y = new QCategoryAxis;
+  y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  y->setMin(from);
+  y->setStartValue(from);
+  const double slack = tickStep * 1e-9;
+  for (int k = 0; k < ticks; ++k) {
+    const double v = nice.min() + k * tickStep;
+    if (v >= from - slack && v <= to + slack) y->append(ChartControl::AxisNumber(v, decimals), v);
+  }
+  y->setRange(from, to);
+  return y;
+}
+
+// The range a series' values are shown over before nice numbers round it:
+// from zero for bars, a little room above and below for a line.
+std::pair<double, double> PaddedRange(double lo, double hi, bool bars) {
+  if (bars) {
+    // Bars grow from zero, so zero is always on the axis.
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, 0.0);
+  }
+  if (hi == lo) {
+    const double pad = hi == 0 ? 1.0 : std::abs(hi) * 0.1;
+    lo -= pad;
+    hi += pad;
+  } else if (!bars) {
+    const double pad = (hi - lo) * 0.05;
+    lo -= pad;
+    hi += pad;
+  }
+  return {lo, hi};
+}
+
+// Values as the CSV and the tooltip write them: every digit that counts,
+// no grouping, English decimals.
+QString CsvNumber(double v) { return QString::number(v, 'g', 15); }
+
+QString CsvField(const QString& text) {
+  static const QRegularExpression needsQuotes(QStringLiteral("[,\"\r\n]"));
+  if (!text.contains(needsQuotes)) return text;
+  QString quoted = text;
+  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 }  // namespace
@@ -70,18 +155,24 @@ void ChartControl::Redraw() {
     delete axis;
   }
   labelledRows_.clear();
+  c->legend()->hide();
   const int n = RowCount();
   if (n == 0) return;
+
+  const auto [xLo, xHi] = XRange();
+  const int firstRow = std::max(0, static_cast<int>(std::ceil(xLo)));
+  const int lastRow = std::min(n - 1, static_cast<int>(std::floor(xHi)));
+  const int shown = std::max(1, lastRow - firstRow + 1);
 
   // Labels: every row when they fit, else rows at least `step` apart. Rows
   // often share a label (the same minute): a label once shown is not
   // repeated, the next row with a new one takes its place.
-  const int step = std::max(1, static_cast<int>(std::ceil(static_cast<double>(n) / MaxAxisLabels())));
+  const int step = std::max(1, static_cast<int>(std::ceil(static_cast<double>(shown) / MaxAxisLabels())));
   auto* x = new QCategoryAxis;
   x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   x->setGridLineVisible(false);
   QSet<QString> used;
-  for (int i = 0; i < n;) {
+  for (int i = firstRow; i <= lastRow;) {
     const QString& label = RowAt(i).label;
     if (label.isEmpty() || used.contains(label)) {
       ++i;
@@ -92,9 +183,9 @@ void ChartControl::Redraw() {
     labelledRows_.push_back(i);
     i += step;
   }
-  x->setRange(-0.5, n - 0.5);
+  x->setRange(xLo, xHi);
   // The last label is centred on the last row: keep half of it and the
-  // reserved corner free at the right.
+  // reserved corner free at the right (and the second axis's labels).
   const int lastHalf = labelledRows_.empty() ? 0 : QFontMetrics(x->labelsFont()).horizontalAdvance(RowAt(labelledRows_.back()).label) / 2;
   c->setMargins(QMargins(4, 4, 8 + (rightReserve_ > 0 ? rightReserve_ + lastHalf : 0), 4));
 
@@ -104,43 +195,17 @@ void ChartControl::Redraw() {
     lo = std::min(lo, r.value);
     hi = std::max(hi, r.value);
   }
-  if (type_ == Type::Bars) {
-    // Bars grow from zero, so zero is always on the axis.
-    lo = std::min(lo, 0.0);
-    hi = std::max(hi, 0.0);
-  }
-  if (hi == lo) {
-    const double pad = hi == 0 ? 1.0 : std::abs(hi) * 0.1;
-    lo -= pad;
-    hi += pad;
-  } else if (type_ == Type::Line) {
-    const double pad = (hi - lo) * 0.05;
-    lo -= pad;
-    hi += pad;
-  }
-  // Nice ticks from the value axis; written as plain numbers with their
-  // thousands grouped (a value axis would print 1e+06).
+  const auto [padLo, padHi] = PaddedRange(lo, hi, type_ == Type::Bars);
   QValueAxis nice;
-  nice.setRange(lo, hi);
-  nice.applyNiceNumbers();
-  const int ticks = std::max(2, nice.tickCount());
-  const double tickStep = (nice.max() - nice.min()) / (ticks - 1);
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(tickStep) - 1e-9)), 0, 6);
-  auto* y = new QCategoryAxis;
-  y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  y->setMin(nice.min());
-  y->setStartValue(nice.min());
-  for (int k = 0; k < ticks; ++k) {
-    const double v = nice.min() + k * tickStep;
-    y->append(AxisNumber(v, decimals), v);
-  }
-  y->setRange(nice.min(), nice.max());
+  NiceAxis(nice, padLo, padHi);
+  fullY_ = {nice.min(), nice.max()};
+  QCategoryAxis* y = zoomY_ ? ValueAxis(zoomY_->first, zoomY_->second, false) : ValueAxis(padLo, padHi, true);
 
   QPen pen(type_ == Type::Bars ? kSeriesEdge : kSeriesColour);
   pen.setWidthF(QtPenWidth(penWidth_));
   QAbstractSeries* series = nullptr;
   if (type_ == Type::Bars) {
-    auto* set = new QBarSet(QString());
+    auto* set = new QBarSet(valueName_);
     QList<qreal> values;
     values.reserve(n);
     for (const Row& r : rows_) values.push_back(r.value);
@@ -155,6 +220,7 @@ void ChartControl::Redraw() {
     series = bars;
   } else {
     auto* line = new QLineSeries;
+    line->setName(valueName_);
     QList<QPointF> points;
     points.reserve(n);
     for (int i = 0; i < n; ++i) points.push_back(QPointF(i, RowAt(i).value));
@@ -167,6 +233,338 @@ void ChartControl::Redraw() {
   c->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
   series->attachAxis(y);
+
+  if (HasOverlay()) {
+    auto* line = new QLineSeries;
+    line->setName(overlayName_);
+    QList<QPointF> points;
+    for (int i = 0; i < n; ++i) {
+      if (RowAt(i).overlay) points.push_back(QPointF(i, *RowAt(i).overlay));
+    }
+    double oLo = points.isEmpty() ? 0 : points.front().y();
+    double oHi = oLo;
+    for (const QPointF& p : points) {
+      oLo = std::min(oLo, p.y());
+      oHi = std::max(oHi, p.y());
+    }
+    line->append(points);
+    QPen overlayPen(kOverlayColour);
+    overlayPen.setWidthF(QtPenWidth(kLinePenWidth));
+    line->setPen(overlayPen);
+    const auto [oPadLo, oPadHi] = PaddedRange(oLo, oHi, false);
+    QCategoryAxis* y2 = ValueAxis(oPadLo, oPadHi, true);
+    y2->setLabelsColor(kOverlayColour);
+    c->addSeries(line);
+    c->addAxis(y2, Qt::AlignRight);
+    line->attachAxis(x);
+    line->attachAxis(y2);
+    c->legend()->setAlignment(Qt::AlignTop);
+    c->legend()->show();
+  }
+}
+
+ChartControl::Range ChartControl::FullX() const { return {-0.5, RowCount() - 0.5}; }
+
+ChartControl::Range ChartControl::XRange() const { return zoomX_.value_or(FullX()); }
+
+ChartControl::Range ChartControl::YRange() const { return zoomY_.value_or(fullY_); }
+
+QRectF ChartControl::PlotRect() const {
+  return mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect();
+}
+
+namespace {
+
+// `range` moved by `shift` but kept inside `limits` (as wide as it was).
+ChartControl::Range Shifted(ChartControl::Range range, double shift, ChartControl::Range limits) {
+  const double width = range.second - range.first;
+  double lo = std::clamp(range.first + shift, limits.first, std::max(limits.first, limits.second - width));
+  return {lo, lo + width};
+}
+
+}  // namespace
+
+void ChartControl::SetView(Range x, Range y) {
+  const Range fullX = FullX();
+  zoomX_.reset();
+  zoomY_.reset();
+  // Never narrower than two rows; as wide as everything is no zoom at all.
+  if (x.second - x.first < fullX.second - fullX.first - 1e-9) {
+    const double mid = (x.first + x.second) / 2;
+    const double half = std::max(1.0, (x.second - x.first) / 2);
+    zoomX_ = Shifted({mid - half, mid + half}, 0, fullX);
+  }
+  if (y != fullY_ && y.second > y.first) zoomY_ = y;
+  Redraw();
+}
+
+void ChartControl::ZoomAt(double factor, QPoint viewPos) {
+  const QRectF plot = PlotRect();
+  if (RowCount() == 0 || plot.width() <= 0 || factor <= 0) return;
+  const auto [lo, hi] = XRange();
+  const double at = lo + std::clamp((viewPos.x() - plot.left()) / plot.width(), 0.0, 1.0) * (hi - lo);
+  const Range fullX = FullX();
+  Range x{at - (at - lo) / factor, at + (hi - at) / factor};
+  if (x.second - x.first >= fullX.second - fullX.first) x = fullX;
+  SetView(Shifted(x, 0, fullX), YRange());
+}
+
+void ChartControl::ZoomToRect(QRect viewRect) {
+  const QRectF plot = PlotRect();
+  const QRectF r = QRectF(viewRect.normalized()).intersected(plot);
+  if (RowCount() == 0 || r.width() < 4 || r.height() < 4) return;
+  const auto [xLo, xHi] = XRange();
+  const auto [yLo, yHi] = YRange();
+  const auto xAt = [&](double px) { return xLo + (px - plot.left()) / plot.width() * (xHi - xLo); };
+  const auto yAt = [&](double py) { return yHi - (py - plot.top()) / plot.height() * (yHi - yLo); };
+  SetView({xAt(r.left()), xAt(r.right())}, {yAt(r.bottom()), yAt(r.top())});
+}
+
+void ChartControl::PanBy(QPoint pixels) {
+  const QRectF plot = PlotRect();
+  if (!Zoomed() || plot.width() <= 0 || plot.height() <= 0) return;
+  const auto x = XRange();
+  const auto y = YRange();
+  const double dx = -pixels.x() / plot.width() * (x.second - x.first);
+  const double dy = pixels.y() / plot.height() * (y.second - y.first);
+  zoomX_ = zoomX_ ? std::optional(Shifted(x, dx, FullX())) : std::nullopt;
+  if (zoomY_) zoomY_ = Range{y.first + dy, y.second + dy};
+  Redraw();
+}
+
+void ChartControl::ResetZoom() {
+  if (!Zoomed()) return;
+  zoomX_.reset();
+  zoomY_.reset();
+  Redraw();
+}
+
+int ChartControl::RowUnder(QPoint viewPos) const {
+  const QRectF plot = PlotRect();
+  if (RowCount() == 0 || !plot.contains(viewPos)) return -1;
+  const auto [lo, hi] = XRange();
+  const int row = static_cast<int>(std::lround(lo + (viewPos.x() - plot.left()) / plot.width() * (hi - lo)));
+  return row >= 0 && row < RowCount() ? row : -1;
+}
+
+QString ChartControl::HoverText(QPoint viewPos) const {
+  const int i = RowUnder(viewPos);
+  if (i < 0) return {};
+  const Row& r = RowAt(i);
+  const QString name = valueName_.isEmpty() ? QStringLiteral("Value") : valueName_;
+  QString text = r.record > 0 ? QStringLiteral("Record %1").arg(r.record) : QStringLiteral("Row %1").arg(r.label);
+  if (!r.time.isEmpty()) text += QLatin1Char('\n') + r.time;
+  text += QStringLiteral("\n%1: %2").arg(name, CsvNumber(r.value));
+  if (HasOverlay() && r.overlay) text += QStringLiteral("\n%1: %2").arg(overlayName_, CsvNumber(*r.overlay));
+  return text;
+}
+
+QString ChartControl::RowsCsv() const {
+  const bool records = std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.record > 0; });
+  QStringList header;
+  if (records) {
+    header << QStringLiteral("record") << QStringLiteral("time");
+  } else {
+    header << QStringLiteral("label");
+  }
+  header << CsvField(valueName_.isEmpty() ? QStringLiteral("value") : valueName_);
+  if (HasOverlay()) header << CsvField(overlayName_);
+  QString out = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+  for (const Row& r : rows_) {
+    QStringList fields;
+    if (records) {
+      fields << QString::number(r.record) << CsvField(r.time);
+    } else {
+      fields << CsvField(r.label);
+    }
+    fields << CsvNumber(r.value);
+    if (HasOverlay()) fields << (r.overlay ? CsvNumber(*r.overlay) : QString());
+    out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+  }
+  return out;
+}
+
+QByteArray ChartControl::ImageBytes(ImageFormat format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (format == ImageFormat::Svg) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size());
+    svg.setViewBox(rect());
+    svg.setResolution(logicalDpiX());
+    svg.setTitle(valueName_);
+    QPainter painter(&svg);
+    render(&painter);
+    painter.end();
+  } else {
+    QImage image(size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    render(&painter);
+    painter.end();
+    QImageWriter writer(&buffer, "PNG");
+    if (!writer.write(image)) return {};
+  }
+  return bytes;
+}
+
+bool ChartControl::SaveImage(const QString& path, ImageFormat format, QString& error) {
+  const QByteArray bytes = ImageBytes(format);
+  if (bytes.isEmpty()) {
+    error = QStringLiteral("the picture could not be made");
+    return false;
+  }
+  std::string reason;
+  if (!WriteWholeFile(QFile::encodeName(path).toStdString(),
+                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), /*syncToDisk=*/true,
+                      reason)) {
+    error = QString::fromLocal8Bit(reason);
+    return false;
+  }
+  return true;
+}
+
+void ChartControl::SaveImageAs(ImageFormat format) {
+  QString path;
+  if (askSavePath_) {
+    path = askSavePath_(this, format);
+  } else {
+    path = format == ImageFormat::Svg
+               ? QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as SVG"), QStringLiteral("chart.svg"),
+                                              QStringLiteral("SVG drawings (*.svg)"))
+               : QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as PNG"), QStringLiteral("chart.png"),
+                                              QStringLiteral("PNG pictures (*.png)"));
+  }
+  if (path.isEmpty()) return;
+  QString error;
+  if (SaveImage(path, format, error)) {
+    emit StatusMessage(QStringLiteral("Chart saved to %1").arg(path));
+  } else {
+    emit StatusMessage(QStringLiteral("Chart not saved to %1: %2").arg(path, error));
+  }
+}
+
+void ChartControl::CopyRowsAsCsv() {
+  QGuiApplication::clipboard()->setText(RowsCsv());
+  emit StatusMessage(QStringLiteral("%1 chart rows copied as CSV").arg(RowCount()));
+}
+
+QMenu* ChartControl::MakeContextMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->addAction(QStringLiteral("Save as &PNG..."), this, [this] { SaveImageAs(ImageFormat::Png); });
+  menu->addAction(QStringLiteral("Save as &SVG..."), this, [this] { SaveImageAs(ImageFormat::Svg); });
+  QAction* copy = menu->addAction(QStringLiteral("&Copy Rows as CSV"), this, [this] { CopyRowsAsCsv(); });
+  copy->setEnabled(RowCount() > 0);
+  menu->addSeparator();
+  QAction* reset = menu->addAction(QStringLiteral("Show &All"), this, [this] { ResetZoom(); });
+  reset->setEnabled(Zoomed());
+  return menu;
+}
+
+bool ChartControl::viewportEvent(QEvent* event) {
+  // Over the plot the tooltip names the row; elsewhere it is the chart's own.
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = HoverText(help->pos());
+    if (!text.isEmpty()) {
+      QToolTip::showText(help->globalPos(), text, this);
+      return true;
+    }
+  }
+  return QChartView::viewportEvent(event);
+}
+
+void ChartControl::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches == 0) return;
+  ZoomAt(std::pow(kZoomStep, notches), event->position().toPoint());
+  event->accept();
+}
+
+void ChartControl::mousePressEvent(QMouseEvent* event) {
+  pressPos_ = event->position().toPoint();
+  if (event->button() == Qt::MiddleButton ||
+      (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier))) {
+    drag_ = Drag::Pan;
+  } else if (event->button() == Qt::LeftButton) {
+    drag_ = Drag::Band;
+    if (band_ == nullptr) band_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+    band_->setGeometry(QRect(pressPos_, QSize()));
+    band_->show();
+  } else {
+    QChartView::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void ChartControl::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (drag_ == Drag::Band) {
+    band_->setGeometry(QRect(pressPos_, pos).normalized());
+  } else if (drag_ == Drag::Pan) {
+    PanBy(pos - pressPos_);
+    pressPos_ = pos;
+  } else {
+    QChartView::mouseMoveEvent(event);
+  }
+}
+
+void ChartControl::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (drag_ == Drag::Band) {
+    band_->hide();
+    ZoomToRect(QRect(pressPos_, pos).normalized());
+  } else if (drag_ == Drag::Pan) {
+    PanBy(pos - pressPos_);
+  } else {
+    QChartView::mouseReleaseEvent(event);
+  }
+  drag_ = Drag::None;
+}
+
+void ChartControl::mouseDoubleClickEvent(QMouseEvent* event) {
+  drag_ = Drag::None;
+  if (band_ != nullptr) band_->hide();
+  ResetZoom();
+  event->accept();
+}
+
+void ChartControl::keyPressEvent(QKeyEvent* event) {
+  const QRectF plot = PlotRect();
+  const QPoint centre = plot.center().toPoint();
+  const int tenth = static_cast<int>(plot.width() / 10);
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      ZoomAt(kZoomStep, centre);
+      break;
+    case Qt::Key_Minus:
+      ZoomAt(1 / kZoomStep, centre);
+      break;
+    case Qt::Key_Left:
+      PanBy(QPoint(tenth, 0));
+      break;
+    case Qt::Key_Right:
+      PanBy(QPoint(-tenth, 0));
+      break;
+    case Qt::Key_Home:
+    case Qt::Key_0:
+      ResetZoom();
+      break;
+    default:
+      QChartView::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void ChartControl::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = MakeContextMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
 }
 
 }  // namespace norvala

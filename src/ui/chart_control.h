@@ -3,12 +3,25 @@
 // rows with a value and a label each, one series, drawn as two-dimensional
 // bars or a line. The rows are kept as data, so that tests read what the
 // chart holds; the drawing is made from them.
+//
+// Beyond the old control: the wheel, a rubber band and the keys zoom, a
+// Shift or middle-button drag pans, a double-click shows everything again;
+// the tooltip names the row under the pointer; a second series may lie over
+// the first on its own right axis; the context menu saves the chart as PNG
+// or SVG and copies its rows as CSV. Unzoomed and without a second series
+// the chart is drawn exactly as the old one.
 
 #include <QChartView>
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QChart;
+class QMenu;
+class QRubberBand;
 
 namespace norvala {
 
@@ -29,16 +42,28 @@ class ChartControl : public QChartView {
   struct Row {
     double value = 0;
     QString label;
+    // For the tooltip and the CSV rows: the record number (0 when the rows
+    // are not records) and its whole time text.
+    std::int64_t record = 0;
+    QString time;
+    // The second series' value of the same record, when there is one.
+    std::optional<double> overlay;
   };
+  enum class ImageFormat { Png, Svg };
+  // Asks where to save (empty: cancelled); tests answer it themselves.
+  using SavePathAsker = std::function<QString(QWidget* parent, ImageFormat format)>;
 
   explicit ChartControl(QWidget* parent = nullptr);
 
-  // Starts over: no rows (the chart is drawn again by Redraw).
-  void Clear() { rows_.clear(); }
+  // Starts over: no rows and no second series (the chart is drawn again by Redraw).
+  void Clear() {
+    rows_.clear();
+    overlayName_.clear();
+  }
   void SetType(Type type) { type_ = type; }
   void SetPenWidth(int chartPenWidth) { penWidth_ = chartPenWidth; }
   void SetRows(std::vector<Row> rows) { rows_ = std::move(rows); }
-  void AddRow(double value, QString label) { rows_.push_back({value, std::move(label)}); }
+  void AddRow(double value, QString label) { rows_.push_back({value, std::move(label), 0, {}, std::nullopt}); }
   // Draws the rows as they stand.
   void Redraw();
 
@@ -58,7 +83,75 @@ class ChartControl : public QChartView {
   // many decimals as the tick step needs.
   static QString AxisNumber(double value, int decimals);
 
+  // Names of the series, for the legend (shown with a second series only)
+  // and the CSV header. A non-empty overlay name draws the rows' overlay
+  // values as a line on a right axis.
+  void SetValueName(QString name) { valueName_ = std::move(name); }
+  void SetOverlayName(QString name) { overlayName_ = std::move(name); }
+  bool HasOverlay() const { return !overlayName_.isEmpty(); }
+
+  // --- Zoom and pan (in axis units: x counts rows from 0) -------------------
+  using Range = std::pair<double, double>;
+  Range XRange() const;
+  Range YRange() const;
+  bool Zoomed() const { return zoomX_.has_value() || zoomY_.has_value(); }
+  // Zooms the x axis about the pointer's place, `factor` > 1 closer in.
+  void ZoomAt(double factor, QPoint viewPos);
+  // Shows the part of the plot under a rectangle of the view.
+  void ZoomToRect(QRect viewRect);
+  // Moves the visible part by a distance in view pixels.
+  void PanBy(QPoint pixels);
+  // Everything again, as Redraw drew it.
+  void ResetZoom();
+  // The plot area in view coordinates.
+  QRectF PlotRect() const;
+
+  // What the tooltip says at a place of the view: the row's record number,
+  // its whole time text and the value(s); empty outside the plot.
+  QString HoverText(QPoint viewPos) const;
+  // A header and one line per row: record, time, value(s).
+  QString RowsCsv() const;
+  // The chart as drawn, as PNG or SVG bytes.
+  QByteArray ImageBytes(ImageFormat format);
+  // Writes ImageBytes whole to `path`; false with `error` when not.
+  bool SaveImage(const QString& path, ImageFormat format, QString& error);
+  // The context menu's actions: ask for a path and save, copy the CSV.
+  void SaveImageAs(ImageFormat format);
+  void CopyRowsAsCsv();
+  QMenu* MakeContextMenu(QWidget* parent);
+  void SetSavePathAsker(SavePathAsker asker) { askSavePath_ = std::move(asker); }
+
+ signals:
+  // A line for the window's status line (a file saved or not, rows copied).
+  void StatusMessage(const QString& text);
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
  private:
+  // The rows' full width, as Redraw shows it.
+  Range FullX() const;
+  // The row whose place is nearest a view position, or -1.
+  int RowUnder(QPoint viewPos) const;
+  void SetView(Range x, Range y);
+
+  QString valueName_;
+  QString overlayName_;
+  std::optional<Range> zoomX_;
+  std::optional<Range> zoomY_;
+  Range fullY_{0, 1};
+  SavePathAsker askSavePath_;
+  QRubberBand* band_ = nullptr;
+  QPoint pressPos_;
+  enum class Drag { None, Band, Pan } drag_ = Drag::None;
+
   std::vector<Row> rows_;
   Type type_ = Type::Bars;
   int penWidth_ = kBarPenWidth;

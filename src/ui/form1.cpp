@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -173,6 +174,17 @@ void Form1::BuildClientArea() {
   for (QRadioButton* option : ui_.Option1) option->setStyle(compactStyle_);
   ui_.Check1->setStyle(compactStyle_);
   ui_.Check2->setStyle(compactStyle_);
+  // Indicators white with a black mark, as the value boxes are, so that they
+  // read on a dark desktop too; the caption "B" lies on the chart's white.
+  std::vector<QAbstractButton*> indicators(ui_.Option1.begin(), ui_.Option1.end());
+  indicators.insert(indicators.end(), {ui_.Check1, ui_.Check2, ui_.CoverageBox});
+  for (QAbstractButton* button : indicators) {
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Text, Qt::black);
+    if (button == ui_.Check1) pal.setColor(QPalette::WindowText, Qt::black);
+    button->setPalette(pal);
+  }
   // Captions and units in a face narrow enough to show them whole.
   for (QRadioButton* option : ui_.Option1) FitCaption(option);
   for (QLabel* unit : ui_.Unit) {
@@ -269,6 +281,11 @@ void Form1::ShowInfo() {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
   // Every resize of the client area lays Picture2 over all of it.
   if (watched == ui_.Client && event->type() == QEvent::Resize) ui_.Picture2->setGeometry(ui_.Client->rect());
+  if (watched == ui_.Picture1 && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    OpenFullPicture();
+    return true;
+  }
   // A scroll bar's controls are inverted so that Page Down moves right; the
   // arrow keys still point the way they move.
   if ((watched == ui_.HScroll4 || watched == ui_.HScroll5) && event->type() == QEvent::KeyPress) {

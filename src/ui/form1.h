@@ -45,6 +45,7 @@ class ChartControl;
 class HexDumpModel;
 class ImageView;
 class LiveSession;
+class PictureWindow;
 
 class OutputsModel;
 class Panel;
@@ -92,6 +93,10 @@ struct Form1Widgets {
   ImageView* Picture4 = nullptr;
   ImageView* Picture5 = nullptr;
   QWidget* Picture2 = nullptr;
+  // Beyond the old window: the CAM tab's coverage view and its line.
+  QCheckBox* CoverageBox = nullptr;
+  QLabel* CoverageLine = nullptr;
+  QAction* CoverageAction = nullptr;  // the same toggle in the picture's context menu
   QAction* MenuFileOpen = nullptr;
   QAction* MenuFileExit = nullptr;
   QAction* WriteTLMFile = nullptr;
@@ -139,6 +144,10 @@ class Form1 : public QMainWindow, public CoreObserver {
 
   // --- Channel selection and charts ------------------------------------------
   void SelectChannel(int channel);  // as a click on Option1(channel)
+  // As a Ctrl+click on Option1(channel): lays that channel's values over the
+  // chart on a right axis, or takes them away again (same channel, or 0).
+  void OverlayChannel(int channel);
+  int OverlaidChannel() const { return overlayChannel_; }
   void Draw_Chart(int index);
   void DrawSunChart(std::int64_t record);
   int SelectedChannel() const { return selectedChannel_; }
@@ -146,6 +155,12 @@ class Form1 : public QMainWindow, public CoreObserver {
   // --- CAM tab ---------------------------------------------------------------
   void RenderImage(int slot);
   const RenderedViews& Views() const { return views_; }
+  // Tints the main view's cells that no chunk has written (the coverage box
+  // and the picture's context menu).
+  void ShowCoverage(bool on);
+  // A click on the main view: the shown slot at full size in its own window.
+  void OpenFullPicture();
+  PictureWindow* FullPicture() const;
 
   // --- HexDump filter and payload files --------------------------------------
   // The core narrowed or cleared the HexDump list: read it anew, with its count.
@@ -232,6 +247,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   bool closing_ = false;
   // Channel selection and charts
   int selectedChannel_ = 0;
+  int overlayChannel_ = 0;  // none
   // Progress bar: shown in steps so that a million frames cost no more
   // than a thousand updates.
   std::uint64_t progressMax_ = 0;
@@ -240,6 +256,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   // CAM tab
   ImageExportState exportState_;
   RenderedViews views_;
+  QPointer<PictureWindow> fullPicture_;
   // Snapshot: Picture2's off-screen image and the converter's start.
   QImage picture2Image_;
   ProgramStarter programStarter_ = StartProgramDetached;

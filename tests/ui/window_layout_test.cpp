@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTest>
@@ -355,6 +356,38 @@ TEST_F(WindowTest, InfoWindowSaysWhereToReportAProblem) {
   }
   EXPECT_LE(QFontMetrics(info.AddressLine()->font()).horizontalAdvance(QString::fromLatin1(kProjectAddress)),
             info.AddressLine()->width());
+}
+
+TEST(DarkDesktopTest, OptionCirclesAndBReadOnADarkPalette) {
+  const QPalette saved = QApplication::palette();
+  QPalette dark = saved;
+  dark.setColor(QPalette::Window, QColor(45, 45, 48));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 32));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  QApplication::setPalette(dark);
+  {
+    TempDir dir;
+    DecoderCore core;
+    Form1 window(core, ConfSettings{dir.path().string() + "/", true}, std::make_unique<ScriptedDialog>(),
+                 [](QWidget*, const QString&) {});
+    window.show();
+    const Form1Widgets& ui = window.Ui();
+    // The unticked circle's middle stands out from the dark panel behind it.
+    QRadioButton* option = ui.Option1[20];
+    QStyleOptionButton opt;
+    opt.initFrom(option);
+    const QRect circle = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &opt, option);
+    const QImage shot = option->grab().toImage();
+    const QColor inside = shot.pixelColor(circle.center());
+    EXPECT_GE(inside.lightness() - dark.color(QPalette::Window).lightness(), 120) << inside.name().toStdString();
+    // "B" is written dark, on the chart's white.
+    const QImage chart = ui.MSChart1->grab().toImage();
+    const QColor chartBack = chart.pixelColor(chart.width() - 3, chart.height() - 3);
+    const QColor b = ui.Check1->palette().color(QPalette::WindowText);
+    EXPECT_GE(std::abs(chartBack.lightness() - b.lightness()), 150) << b.name().toStdString();
+  }
+  QApplication::setPalette(saved);
 }
 
 }  // namespace

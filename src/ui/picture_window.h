@@ -1,0 +1,78 @@
+#pragma once
+// One picture slot at its full 640 x 480 size in a window of its own, with
+// zoom (wheel, buttons, + and - keys, 0 for 1:1) and a readout of the cell
+// under the pointer: x, y and the 10-bit value. It holds a copy of the slot
+// as it was when opened.
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "images/cam_coverage.h"
+#include "images/image_render.h"
+#include "images/image_store.h"
+
+class QLabel;
+class QScrollArea;
+
+namespace norvala {
+
+class PictureCanvas;
+
+class PictureWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  PictureWindow(const ImageStore& store, const CamCoverage& coverage, int slot, const RenderGains& gains,
+                QWidget* parent = nullptr);
+
+  int Slot() const { return slot_; }
+  const QImage& Image() const { return image_; }
+  double Zoom() const { return zoom_; }
+  void SetZoom(double zoom);
+  void ZoomIn();
+  void ZoomOut();
+  // What the readout says for image pixel (x, y), and for the pointer at a
+  // place of the canvas.
+  QString Readout(int x, int y) const;
+  QString ReadoutText() const;
+  PictureCanvas* Canvas() const { return canvas_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  friend class PictureCanvas;
+  void PointerAt(QPoint canvasPos);
+
+  int slot_;
+  QImage image_;
+  std::vector<std::int16_t> cells_;
+  std::vector<bool> written_;
+  double zoom_ = 1.0;
+  PictureCanvas* canvas_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QLabel* zoomLabel_ = nullptr;
+  QLabel* readout_ = nullptr;
+};
+
+// The picture drawn at the window's zoom, without smoothing: each cell a
+// square of zoom x zoom screen pixels.
+class PictureCanvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PictureCanvas(PictureWindow& window);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  PictureWindow& window_;
+};
+
+}  // namespace norvala
