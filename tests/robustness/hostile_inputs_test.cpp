@@ -371,7 +371,7 @@ TEST_F(HostileInputs, ReadOnlyTargetsAreRefused) {
   fs::create_directory(work / "pngs");
   fs::permissions(work / "pngs", fs::perms::all);
   std::ofstream(work / "header.txt").close();
-  for (const fs::path p : {work / "new_image.fits", work / "out.json", work / "pngs" / "slot1.png"}) {
+  for (const fs::path& p : {work / "new_image.fits", work / "out.json", work / "pngs" / "slot1.png"}) {
     std::ofstream(p) << "an earlier file, read-only";
     ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
     fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -392,7 +392,7 @@ TEST_F(HostileInputs, FolderThatTakesNoNewFileGetsItsFilesWrittenInPlace) {
   if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to run as nobody";
   const std::string log = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
   std::ofstream(work / "header.txt") << "HEADER";
-  for (const fs::path p : {work / "new_image.fits", work / "out.json"}) {
+  for (const fs::path& p : {work / "new_image.fits", work / "out.json"}) {
     std::ofstream(p) << "an earlier file of the user's";
     ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
   }
