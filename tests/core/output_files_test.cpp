@@ -142,12 +142,8 @@ TEST(ConfIni, SpecialFilesGiveTheDefaultsAndSayWhy) {
     std::function<void(const fs::path&)> make;
     std::string problem;
   };
-  const Case cases[] = {
-      {"missing", [](const fs::path&) {}, ""},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
-      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
-      {"/dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
-  };
+  std::vector<Case> cases{{"missing", [](const fs::path&) {}, ""}};
+  for (const auto& f : test::SpecialFiles()) cases.push_back({f.name, f.make, f.reason});
   for (const auto& c : cases) {
     TempDir dir;
     c.make(dir / "conf.ini");

@@ -334,23 +334,7 @@ TEST_F(HostileInputs, FramesPastTheSixteenBitLengthKeepOnlyTheirOwnBytes) {
 // goes on without it and says so; nothing hangs or aborts.
 TEST_F(HostileInputs, SpecialHeaderGivesAnExportWithoutHeader) {
   const std::string log = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path&)> make;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"a FIFO no one writes to", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
-      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
-      {"a sparse file past the limit",
-       [](const fs::path& p) {
-         std::ofstream(p).close();
-         fs::resize_file(p, (std::uintmax_t{16} << 20) + 1);
-       },
-       "larger than 16 MiB"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : test::SpecialFiles()) {
     c.make(work / "header.txt");
     const RunResult r = Run({"--export", log});
     EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;

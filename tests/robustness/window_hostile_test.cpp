@@ -158,18 +158,9 @@ TEST_F(HostileWindow, UnreadableConfIniAndHeaderAreShownInTheStatusLine) {
     std::ofstream(p) << "SCREENSHOT=NO\n";
     ::chmod(p.c_str(), 0);
   };
-  const Case cases[] = {
-      {"a FIFO no one writes to", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-       "not a regular file"},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
-      {"a sparse file past the limit",
-       [](const fs::path& p) {
-         std::ofstream(p).close();
-         fs::resize_file(p, (std::uintmax_t{16} << 20) + 1);
-       },
-       "larger than 16 MiB"},
-      {"a file of mode 0", locked, "Permission denied", root},
-  };
+  std::vector<Case> cases;
+  for (const auto& f : test::SpecialFiles()) cases.push_back({f.name, f.make, f.reason});
+  cases.push_back({"a file of mode 0", locked, "Permission denied", root});
   ::chmod(dir_.path().c_str(), 0755);
   const QString log = Log("pass.kss", KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(EpsFrame()).Frame(CamFrame(2, 0)));
   const fs::path header = fs::current_path() / "header.txt";
@@ -187,7 +178,8 @@ TEST_F(HostileWindow, UnreadableConfIniAndHeaderAreShownInTheStatusLine) {
     w().ShowConfIniProblem(problem);
     EXPECT_EQ(ui().Label3->text().toStdString(),
               "conf.ini not read, defaults used: " + (program / "conf.ini").string() + ": " + c.reason);
-    fs::permissions(program / "conf.ini", fs::perms::owner_all, fs::perm_options::add);
+    // Not through a link: that would change /dev/zero.
+    if (!fs::is_symlink(program / "conf.ini")) fs::permissions(program / "conf.ini", fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(program);
 
     fs::remove(header);  // each render makes one when there is none
@@ -201,7 +193,7 @@ TEST_F(HostileWindow, UnreadableConfIniAndHeaderAreShownInTheStatusLine) {
     if (!c.asNobody) {
       EXPECT_EQ(fs::file_size(exported), kExportCellBytes);
     }
-    fs::permissions(header, fs::perms::owner_all, fs::perm_options::add);
+    if (!fs::is_symlink(header)) fs::permissions(header, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(header);
     fs::remove(exported);
   }

@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -24,6 +25,26 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+const std::vector<SpecialFile>& SpecialFiles() {
+  namespace fs = std::filesystem;
+  static const std::vector<SpecialFile> files{
+      {"a FIFO no one writes to",
+       [](const fs::path& p) {
+         if (::mkfifo(p.c_str(), 0644) != 0) throw std::runtime_error("cannot make the FIFO " + p.string());
+       },
+       "not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "not a regular file"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+      {"a sparse file past the limit",
+       [](const fs::path& p) {
+         WriteFile(p, std::string_view());
+         fs::resize_file(p, (std::uintmax_t{16} << 20) + 1);  // sparse: costs no disk
+       },
+       "larger than 16 MiB"},
+  };
+  return files;
 }
 
 std::map<std::filesystem::path, FileState> FileStates(const std::filesystem::path& dir) {

@@ -35,6 +35,17 @@ std::map<std::filesystem::path, FileState> FileStates(const std::filesystem::pat
 // The signed 16-bit little-endian number at an offset of a file's bytes.
 int CellAt(const std::string& file, std::size_t offset);
 
+// Something that stands where a program expects a small regular file, and
+// the reason the program gives for not reading it.
+struct SpecialFile {
+  const char* name;
+  void (*make)(const std::filesystem::path&);  // throws when it cannot
+  const char* reason;
+};
+// A FIFO no one writes to, a link to /dev/zero, a folder, and a sparse file
+// one byte past the small-file limit of 16 MiB.
+const std::vector<SpecialFile>& SpecialFiles();
+
 // Limits the size of files this process may write, for one scope; a write
 // past it fails with EFBIG instead of raising SIGXFSZ.
 class FileSizeLimit {
