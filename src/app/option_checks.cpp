@@ -18,7 +18,8 @@ void ParseRefusingEmptyValues(CLI::App& app, int argc, const char* const* argv) 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") optionsEnded = true;
-    if (!optionsEnded && arg.size() > 3 && arg.starts_with("--") && arg.ends_with("=")) {
+    // Only "--name=" itself: in "--json=out=" the value is "out=".
+    if (!optionsEnded && arg.size() > 3 && arg.starts_with("--") && arg.find('=') == arg.size() - 1) {
       args.push_back(arg.substr(0, arg.size() - 1));
       args.emplace_back();
     } else {

@@ -153,6 +153,10 @@ TEST_F(HostileInputs, EmptyOptionValuesAreUsageErrors) {
   }
   const RunResult r = Run({"", a});
   EXPECT_EQ(r.status, 2) << "an empty log name: " << r.err;
+  // A value that itself ends in "=" is a name like any other.
+  const RunResult named = Run({"--json=" + (work / "out=").string(), a});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_GT(test::ReadFile(work / "out=").size(), 0u);
 }
 
 TEST_F(HostileInputs, UnreadablePathsAreNamedAndTheBatchGoesOn) {
