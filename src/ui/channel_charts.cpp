@@ -11,16 +11,25 @@
 #include "ui/window_widgets.h"
 
 namespace norvala {
+namespace {
+
+// A chart filling its frame, with the tooltip both charts carry.
+ChartControl* MakeChart(QWidget* frame, const QString& name, const QRect& geometry) {
+  auto* chart = new ChartControl(frame);
+  chart->setObjectName(name);
+  chart->setGeometry(geometry);
+  chart->setToolTip(QStringLiteral("graphical value"));
+  return chart;
+}
+
+}  // namespace
 
 void Form1::BuildValueChart() {
   auto* frame5 = new Panel(QString(), ui_.Client);
   frame5->setObjectName(QStringLiteral("Frame5"));
   frame5->setGeometry(Twips(120, 6360, 11175, 5175));
   ui_.Frame[5] = frame5;
-  ui_.MSChart1 = new ChartControl(frame5);
-  ui_.MSChart1->setObjectName(QStringLiteral("MSChart1"));
-  ui_.MSChart1->setGeometry(Twips(240, 240, 10815, 4815));
-  ui_.MSChart1->setToolTip(QStringLiteral("graphical value"));
+  ui_.MSChart1 = MakeChart(frame5, QStringLiteral("MSChart1"), Twips(240, 240, 10815, 4815));
 
   ui_.Check1 = new QCheckBox(QStringLiteral("B"), ui_.Client);
   ui_.Check1->setObjectName(QStringLiteral("Check1"));
@@ -48,10 +57,7 @@ void Form1::BuildSunChart(QWidget* page) {
   frame14->setObjectName(QStringLiteral("Frame14"));
   frame14->setGeometry(Twips(120, 3360, 10935, 2535));
   ui_.Frame[14] = frame14;
-  ui_.MSChart2 = new ChartControl(frame14);
-  ui_.MSChart2->setObjectName(QStringLiteral("MSChart2"));
-  ui_.MSChart2->setGeometry(Twips(120, 240, 10695, 2055));
-  ui_.MSChart2->setToolTip(QStringLiteral("graphical value"));
+  ui_.MSChart2 = MakeChart(frame14, QStringLiteral("MSChart2"), Twips(120, 240, 10695, 2055));
 }
 
 void Form1::Draw_Chart(int index) {
