@@ -40,6 +40,7 @@ std::uint64_t FileLength(const std::string& path) {
 LiveReader::LiveReader(std::unique_ptr<ByteSource> source, std::string recordPath)
     : source_(std::move(source)), name_(source_->Name()) {
   status_.recordPath = recordPath;
+  status_.recordFrom = recordPath.empty() ? 0 : FileLength(recordPath);
   wantedRecordPath_ = std::move(recordPath);
   source_->SetReporter([this](LinkState state, const std::string& message) {
     const std::lock_guard<std::mutex> lock(mutex_);

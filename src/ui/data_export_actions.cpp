@@ -178,9 +178,8 @@ void ShowReport(DataExportHost& host, const QString& source, const QString& text
   QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
   QObject::connect(save, &QPushButton::clicked, dialog, [&host, text] {
     QString chosen = QStringLiteral("Text (*.txt)");
-    const QString path =
-        WithFilterSuffix(Prompts().saveFile(QStringLiteral("Save log report"), QStringLiteral("Text (*.txt)"), &chosen),
-                         chosen);
+    const QString asked = Prompts().saveFile(QStringLiteral("Save log report"), QStringLiteral("Text (*.txt)"), &chosen);
+    const QString path = WithFilterSuffix(asked, chosen);
     if (path.isEmpty()) return;
     const QByteArray bytes = text.toUtf8();
     ReplacingFile file(QFile::encodeName(path).toStdString());
@@ -278,9 +277,9 @@ void AddDataExportActions(DataExportHost& host, QMenu* file, QMenu* telemetry) {
   savePicture->setObjectName(QStringLiteral("MnuSavePicture"));
   QObject::connect(savePicture, &QAction::triggered, host.HostWidget(), [&host] {
     QString chosen;
-    const QString path = WithFilterSuffix(
-        Prompts().saveFile(QStringLiteral("Save picture"), QStringLiteral("FITS (*.fits);;PNG (*.png)"), &chosen),
-        chosen.isEmpty() ? QStringLiteral("FITS (*.fits)") : chosen);
+    const QString asked =
+        Prompts().saveFile(QStringLiteral("Save picture"), QStringLiteral("FITS (*.fits);;PNG (*.png)"), &chosen);
+    const QString path = WithFilterSuffix(asked, chosen.isEmpty() ? QStringLiteral("FITS (*.fits)") : chosen);
     if (!path.isEmpty()) SavePicture(host, path);
   });
   file->insertAction(before, exportCsv);

@@ -130,11 +130,22 @@ void Form1::SetStatus(const QString& text, const QString& elidableFolder) {
     ui_.Label3->setText(text);
     return;
   }
-  // The folder gives way before anything else, so that a file name after it stays whole.
-  const int others = fm.horizontalAdvance(text) - fm.horizontalAdvance(elidableFolder);
-  const QString folder = fm.elidedText(elidableFolder, Qt::ElideMiddle, std::max(0, room - others));
-  ui_.Label3->setText(text.left(at) + (folder.isEmpty() ? QStringLiteral("\u2026/") : folder) +
-                      text.mid(at + elidableFolder.size()));
+  // The folder gives way before anything else, so that a file name after it
+  // stays whole; then the end of what stands before it.
+  QString head = text.left(at);
+  const QString tail = text.mid(at + elidableFolder.size());
+  const int others = fm.horizontalAdvance(head) + fm.horizontalAdvance(tail);
+  QString folder = fm.elidedText(elidableFolder, Qt::ElideMiddle, std::max(0, room - others));
+  if (folder.isEmpty()) folder = QStringLiteral("\u2026/");
+  const int rest = room - fm.horizontalAdvance(folder) - fm.horizontalAdvance(tail);
+  if (fm.horizontalAdvance(head) > rest) {
+    // What leads up to the folder ("| recording to ") stays, and so does the
+    // start of the line; the end of what lies between gives way.
+    const qsizetype cut = std::max<qsizetype>(0, head.lastIndexOf(QStringLiteral(" | ")));
+    const QString lead = head.mid(cut);
+    head = fm.elidedText(head.left(cut), Qt::ElideRight, std::max(0, rest - fm.horizontalAdvance(lead))) + lead;
+  }
+  ui_.Label3->setText(head + folder + tail);
 }
 
 ShownData Form1::WhatIsShown() const { return liveShown_ && live_ != nullptr ? live_->WhatIsShown() : shown_; }

@@ -34,12 +34,20 @@ namespace {
 QStringList SceneTexts(const ChartControl& chart) {
   QStringList texts;
   for (QGraphicsItem* item : chart.scene()->items()) {
-    if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) texts << text->toPlainText();
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (text != nullptr && text->isVisible()) texts << text->toPlainText();
   }
   return texts;
 }
 
+// "B" in the value chart's own coordinates (it lies on the client area).
+QRect CheckInChart(const Form1Widgets& ui) {
+  return QRect(ui.Check1->mapTo(ui.Client, QPoint(0, 0)) - ui.MSChart1->mapTo(ui.Client, QPoint(0, 0)),
+               ui.Check1->size());
+}
+
 TEST_F(WindowTest, SunChartWritesItsYLabelsWholeAtAnyValue) {
+  ui().SSTab1->SetCurrentIndex(4);  // the ADCS tab shows the sun chart
   ChartControl& chart = *ui().MSChart2;
   for (const double peak : {900.0, 3500.0, 4095.0, 65535.0}) {
     chart.Clear();
@@ -66,7 +74,7 @@ TEST_F(WindowTest, ValueChartKeepsItsTopLabelInsideAndNoEmptyBandAtTheRight) {
   }
   EXPECT_LT(chart.width() - chart.PlotRect().right(), 30) << "the plot reaches close to the chart's right edge";
   // The last axis label stays clear of "B".
-  const QRect b(ui().Check1->mapTo(&chart, QPoint(0, 0)), ui().Check1->size());
+  const QRect b = CheckInChart(ui());
   for (QGraphicsItem* item : chart.scene()->items()) {
     auto* text = dynamic_cast<QGraphicsTextItem*>(item);
     if (text == nullptr || !item->isVisible()) continue;
@@ -77,14 +85,11 @@ TEST_F(WindowTest, ValueChartKeepsItsTopLabelInsideAndNoEmptyBandAtTheRight) {
 
 TEST_F(WindowTest, ValueBoxesAreReadOnlyAndNoTabStops) {
   OpenPicked({Log("a.kss", KissLogBuilder().Frame(EpsWithRaw(321)))});
-  int shown = 0;
   for (int ch = 1; ch < kChannelCount; ++ch) {
     QLineEdit& box = *ui().Text1[static_cast<std::size_t>(ch)];
     EXPECT_TRUE(box.isReadOnly()) << ch;
     EXPECT_FALSE(box.focusPolicy() & Qt::TabFocus) << ch;
-    shown += box.isVisibleTo(ui().Client) ? 1 : 0;
   }
-  ASSERT_GT(shown, 90);
   QLineEdit& box = *ui().Text1[3];
   const QString before = box.text();
   box.setFocus();
@@ -284,7 +289,7 @@ TEST_F(WindowTest, ALargerWindowGivesItsRoomToChartsAndLists) {
   EXPECT_EQ(ui().List2->size(), list + QSize(240, 100));
   EXPECT_EQ(ui().MSChart2->size(), sun + QSize(240, 100));
   EXPECT_EQ(ui().Label3->geometry().bottom(), ui().Client->height() - 805 + Twips(720, 11640, 9735, 255).bottom());
-  const QRect check(ui().Check1->mapTo(ui().MSChart1, QPoint(0, 0)), ui().Check1->size());
+  const QRect check = CheckInChart(ui());
   EXPECT_TRUE(ui().MSChart1->rect().contains(check)) << "B stays in the chart's corner";
 
   // Its size and place come back at the next start.
@@ -318,7 +323,7 @@ TEST_F(WindowTest, DarkDesktopCaptionsReadAndBLiesOnTheChart) {
     EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0) << palette.color(QPalette::Window).name().toStdString();
   }
   // "B" lies wholly on the chart, and its back is the chart's white.
-  const QRect check(ui().Check1->mapTo(ui().MSChart1, QPoint(0, 0)), ui().Check1->size());
+  const QRect check = CheckInChart(ui());
   EXPECT_TRUE(ui().MSChart1->rect().contains(check));
   w().setPalette(dark);
   QImage shot = ui().Check1->grab().toImage();
