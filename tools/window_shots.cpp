@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     for (int quiet = 0; quiet < 10;) {
       Settle(300);
       const std::uint64_t now = window.Live()->FramesDecoded();
-      quiet = now == frames && now > 0 && !window.Live()->Stale() ? quiet + 1 : 0;
+      quiet = now == frames && now > 0 ? quiet + 1 : 0;
       frames = now;
     }
     int status = 0;

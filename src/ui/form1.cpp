@@ -226,7 +226,9 @@ void Form1::BuildClientArea() {
     pal.setColor(QPalette::Text, Qt::black);
     if (button == ui_.Check1) {
       pal.setColor(QPalette::WindowText, Qt::black);
+      pal.setColor(QPalette::ButtonText, Qt::black);
       pal.setColor(QPalette::Window, Qt::white);
+      pal.setColor(QPalette::Button, Qt::white);
     }
     button->setPalette(pal);
   }

@@ -312,6 +312,8 @@ TEST_F(WindowTest, DarkDesktopCaptionsReadAndBLiesOnTheChart) {
   QPalette dark;
   dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
   dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Button, QColor(60, 60, 64));
+  dark.setColor(QPalette::ButtonText, Qt::white);
   // WCAG contrast of bold captions: at least 3 to 1.
   const auto luminance = [](const QColor& c) {
     const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
