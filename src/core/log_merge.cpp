@@ -560,13 +560,13 @@ void WriteMergeTable(const MergeResult& result, std::ostream& out) {
   }
   const auto padded = [nameWidth](const std::string& name) { return name + std::string(nameWidth - name.size(), ' '); };
   char numbers[256];
-  std::snprintf(numbers, sizeof numbers, " %12s %14s %12s  %-27s  %-27s  %s\n", "data frames", "only it heard",
+  std::snprintf(numbers, sizeof numbers, " %12s %14s %13s  %-27s  %-27s  %s\n", "data frames", "only it heard",
                 "out of order", "first time", "last time", "picture cells only its chunks wrote (slots 1, 2, 3)");
   out << padded("log") << numbers;
   for (std::size_t i = 0; i < result.logs.size(); ++i) {
     const auto& l = result.logs[i];
     if (!l.readable && l.dataFrames == 0) continue;
-    std::snprintf(numbers, sizeof numbers, " %12llu %14llu %12llu  %-27s  %-27s  %lld, %lld, %lld\n",
+    std::snprintf(numbers, sizeof numbers, " %12llu %14llu %13llu  %-27s  %-27s  %lld, %lld, %lld\n",
                   static_cast<unsigned long long>(l.dataFrames), static_cast<unsigned long long>(l.onlyHere),
                   static_cast<unsigned long long>(l.outOfOrder), TimeOrDash(l.firstMillis).c_str(),
                   TimeOrDash(l.lastMillis).c_str(), static_cast<long long>(l.cellsOnlyHere[1]),
