@@ -95,7 +95,7 @@ TEST_F(MergeCli, AnUnreadableLogIsNamedAndTheMergeGoesOn) {
 }
 
 TEST_F(MergeCli, AnOutputThatCannotBeWrittenIsSaid) {
-  for (const std::string out : {std::string("/dev/full"), (dir_ / "no-folder" / "merged.kss").string()}) {
+  for (const std::string& out : {std::string("/dev/full"), (dir_ / "no-folder" / "merged.kss").string()}) {
     const CommandOutcome r = Decode(dir_, {"--merge", out, logs_[0], logs_[1]});
     EXPECT_EQ(r.status, 1) << out;
     EXPECT_NE(r.err.find("cannot write " + out + ": "), std::string::npos) << r.err;
