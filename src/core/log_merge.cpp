@@ -41,7 +41,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Frames before a log's first readable stamp sort before everything else.
 constexpr std::int64_t kFirstKey = INT64_MIN;
-constexpr std::size_t kReadBlock = std::size_t{64} << 10;
 // Frames with no readable time ride with the frame before them; past this
 // many bytes they start a group of their own at the same place, so that a
 // log whose stamps stop reading cannot gather itself in memory.
@@ -107,6 +106,7 @@ struct Unit {
   std::size_t hash = 0;
   std::vector<Bytes> followers;
   std::size_t followerBytes = 0;
+  std::size_t Held() const { return frame.size() + followerBytes; }
 };
 
 std::size_t HashOf(const Bytes& b) {
@@ -114,10 +114,13 @@ std::size_t HashOf(const Bytes& b) {
 }
 
 // One log, read as far as the merge needs it. Groups leave the sorting
-// buffer for `pending` once the log's stamps have gone 10 minutes past them.
+// buffer for `pending` once the log's stamps have gone 10 minutes past them,
+// or earlier when the log holds more than its share of memory (a stuck
+// clock, stamps that jump back): they are then taken as they come.
 class LogStream {
  public:
-  LogStream(MergeSource* source, MergeLogStats& stats) : source_(source), stats_(stats) {
+  LogStream(MergeSource* source, MergeLogStats& stats, std::size_t heldLimit)
+      : source_(source), stats_(stats), heldLimit_(heldLimit) {
     if (source_ == nullptr) eof_ = true;
   }
 
@@ -147,16 +150,24 @@ class LogStream {
   }
 
   const CamCoverage& Coverage() const { return coverage_; }
+  // Whether the log holds as much as it may: the merge then reads no further
+  // ahead in it for a window.
+  bool Full() const { return pendingBytes_ >= heldLimit_; }
 
   std::list<Unit> pending;
   std::unordered_map<std::size_t, std::vector<std::list<Unit>::iterator>> index;  // matchable pending groups by hash
 
-  void Unindex(std::list<Unit>::iterator it) {
-    if (!it->matchable) return;
-    auto found = index.find(it->hash);
-    auto& v = found->second;
-    v.erase(std::find(v.begin(), v.end(), it));
-    if (v.empty()) index.erase(found);
+  Unit Take(std::list<Unit>::iterator it) {
+    if (it->matchable) {
+      auto found = index.find(it->hash);
+      auto& v = found->second;
+      v.erase(std::find(v.begin(), v.end(), it));
+      if (v.empty()) index.erase(found);
+    }
+    pendingBytes_ -= it->Held();
+    Unit u = std::move(*it);
+    pending.erase(it);
+    return u;
   }
 
  private:
@@ -202,6 +213,8 @@ class LogStream {
       if (inOrder) {
         latest_ = std::max(latest_, m);
         watermark_ = std::max(watermark_, m - kMergeSortMillis);
+      } else {
+        watermark_ = std::max(watermark_, latest_);  // what is before it is let go with it
       }
       Release();
       return;
@@ -214,6 +227,8 @@ class LogStream {
     }
     Unit u;
     u.key = open_ ? open_->key : kFirstKey;
+    // The rest of a long run goes where it comes, and what is before it with it.
+    watermark_ = std::max(watermark_, u.key);
     u.frame = std::move(bytes);
     Open(std::move(u));
     Release();
@@ -227,29 +242,48 @@ class LogStream {
 
   void CloseOpen() {
     if (!open_) return;
+    if (open_->key < watermark_) {
+      // Overtaken while open by frames let go for memory: it goes where it comes.
+      open_->key = watermark_;
+      if (open_->matchable) ++stats_.outOfOrder;
+      open_->matchable = false;
+    }
     const auto key = std::make_pair(open_->key, open_->seq);
+    bufferBytes_ += open_->Held();
     buffer_.emplace(key, std::move(*open_));
     open_.reset();
   }
 
   void Release() {
-    while (!buffer_.empty() && buffer_.begin()->first.first <= watermark_) {
-      pending.push_back(std::move(buffer_.begin()->second));
+    while (!buffer_.empty()) {
+      const std::int64_t key = buffer_.begin()->first.first;
+      if (key > watermark_) {
+        if (bufferBytes_ + pendingBytes_ <= heldLimit_) break;
+        watermark_ = key;  // over its share: the buffer reaches back less far
+      }
+      Unit& u = buffer_.begin()->second;
+      bufferBytes_ -= u.Held();
+      pendingBytes_ += u.Held();
+      pending.push_back(std::move(u));
       buffer_.erase(buffer_.begin());
       auto it = std::prev(pending.end());
       if (it->matchable) index[it->hash].push_back(it);
     }
+    stats_.peakHeldBytes = std::max<std::uint64_t>(stats_.peakHeldBytes, bufferBytes_ + pendingBytes_);
   }
 
   MergeSource* source_;
   MergeLogStats& stats_;
+  std::size_t heldLimit_;
+  std::size_t bufferBytes_ = 0;   // in the sorting buffer
+  std::size_t pendingBytes_ = 0;  // let go, not yet written
   bool eof_ = false;
   std::int64_t watermark_ = kFirstKey;  // the latest time less the sorting buffer's reach
   std::int64_t latest_ = kFirstKey;
   std::optional<std::int64_t> millis_;
   std::string text_;
   BasicKissFramer<kMergeFrameLimit + 1> framer_;
-  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kReadBlock);
+  std::vector<std::uint8_t> block_ = std::vector<std::uint8_t>(kMergeReadBlock);
   FrameBuffer fb_;
   CamCoverage coverage_;
   std::optional<Unit> open_;
@@ -279,7 +313,8 @@ double Quantile(const DiffCounts& counts, std::uint64_t n, double p) {
 
 class Merger {
  public:
-  Merger(std::vector<MergeLog>& logs, double windowSeconds, const MergeWriter& write, MergeObserver* observer)
+  Merger(std::vector<MergeLog>& logs, double windowSeconds, const MergeWriter& write, MergeObserver* observer,
+         std::size_t heldLimit)
       : write_(write), observer_(observer), windowMillis_(std::llround(windowSeconds * 1000)) {
     result_.logs.resize(logs.size());
     streams_.reserve(logs.size());
@@ -292,7 +327,7 @@ class Merger {
       } else {
         total_ += logs[i].source->Size();
       }
-      streams_.push_back(std::make_unique<LogStream>(logs[i].source.get(), stats));
+      streams_.push_back(std::make_unique<LogStream>(logs[i].source.get(), stats, heldLimit));
     }
   }
 
@@ -315,10 +350,7 @@ class Merger {
         }
       }
       if (anchorLog == nullptr) break;
-      Unit anchor = std::move(anchorLog->pending.front());
-      anchorLog->Unindex(anchorLog->pending.begin());
-      anchorLog->pending.pop_front();
-      Gather(anchorIndex, std::move(anchor));
+      Gather(anchorIndex, anchorLog->Take(anchorLog->pending.begin()));
     }
     if (!stopped_) Flush();
     Finish();
@@ -346,7 +378,7 @@ class Merger {
       for (std::size_t j = 0; j < streams_.size(); ++j) {
         if (j == anchorIndex) continue;
         auto& s = *streams_[j];
-        while (!s.AtEnd() && s.Watermark() <= limit && Pull(s)) {
+        while (!s.AtEnd() && s.Watermark() <= limit && !s.Full() && Pull(s)) {
         }
         if (stopped_) return;
         const auto found = s.index.find(anchor.hash);
@@ -357,9 +389,7 @@ class Merger {
           if (!best || std::make_pair(it->key, it->seq) < std::make_pair((*best)->key, (*best)->seq)) best = it;
         }
         if (!best) continue;
-        s.Unindex(*best);
-        members.emplace_back(j, std::move(**best));
-        s.pending.erase(*best);
+        members.emplace_back(j, s.Take(*best));
       }
     }
     Write(anchorIndex, anchor, members);
@@ -490,8 +520,8 @@ std::unique_ptr<MergeSource> MemorySource(std::vector<std::uint8_t> bytes) {
 }
 
 MergeResult MergeLogs(std::vector<MergeLog> logs, double windowSeconds, const MergeWriter& write,
-                      MergeObserver* observer) {
-  return Merger(logs, windowSeconds, write, observer).Run();
+                      MergeObserver* observer, std::size_t heldLimit) {
+  return Merger(logs, windowSeconds, write, observer, heldLimit).Run();
 }
 
 std::vector<MergeLog> OpenMergeLogs(const std::vector<std::string>& paths) {

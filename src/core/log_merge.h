@@ -22,6 +22,11 @@ inline constexpr std::int64_t kMergeSortMillis = 10 * 60 * 1000;
 // radio frame comes near it, and a hostile log must not make one frame fill
 // the memory.
 inline constexpr std::size_t kMergeFrameLimit = std::size_t{64} << 10;
+// The most of one log's frames the merge holds at a time (sorting buffer and
+// window), give or take one block read; past it the log's frames are taken
+// in the order they come.
+inline constexpr std::size_t kMergeHeldBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kMergeReadBlock = std::size_t{64} << 10;
 // Matched transmissions two logs need before their clock offset is told, and
 // the largest spread (interquartile range) of their time differences.
 inline constexpr std::uint64_t kOffsetMinPairs = 20;
@@ -62,6 +67,7 @@ struct MergeLogStats {
   std::uint64_t outOfOrder = 0;  // frames stamped earlier than the sorting buffer reached back
   std::uint64_t untimed = 0;     // data frames with no readable time
   std::uint64_t tooLong = 0;     // data frames over kMergeFrameLimit, left out
+  std::uint64_t peakHeldBytes = 0;  // the most of its frames held at once
   std::optional<std::int64_t> firstMillis, lastMillis;
   std::array<std::int64_t, 4> cellsWritten{};   // slots 1 to 3, by this log's chunks
   std::array<std::int64_t, 4> cellsOnlyHere{};  // ... that no other log's chunks wrote
@@ -89,7 +95,7 @@ struct MergeResult {
 // merge. `windowSeconds` >= 0.
 using MergeWriter = std::function<bool(const std::uint8_t* data, std::size_t n)>;
 MergeResult MergeLogs(std::vector<MergeLog> logs, double windowSeconds, const MergeWriter& write,
-                      MergeObserver* observer = nullptr);
+                      MergeObserver* observer = nullptr, std::size_t heldLimit = kMergeHeldBytes);
 
 // The files as logs of a merge: opened as regular files only; one that
 // cannot be opened is kept with its reason.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -314,6 +315,67 @@ TEST(MergeSmallLogs, OffsetNeedsTwentyPairsWithASmallSpread) {
       EXPECT_NE(m.table.find(c.expected), std::string::npos) << c.what << "\n" << m.table;
       EXPECT_EQ(m.result.offsets.size(), 1u) << c.what;
     }
+  }
+}
+
+TEST(MergeSmallLogs, HoldsNoMoreThanItsShareOfEachLog) {
+  // Shapes that would keep a log's frames in the sorting buffer: a stuck
+  // clock, stamps that jump back before every frame, stamps that stop
+  // reading, no stamps at all. Each log may hold `limit` bytes, plus the
+  // frames of the block being read and the group being read (a frame and at
+  // most 1 MiB of frames with no time).
+  constexpr std::size_t kLimit = 4096;
+  const Bytes filler(200, 0x42);
+  const auto frame = [&](std::size_t i) {
+    Bytes f{0x00, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+    f.insert(f.end(), filler.begin(), filler.end());
+    return f;
+  };
+  struct Shape {
+    const char* what;
+    std::function<void(Bytes&, std::size_t)> write;  // the i-th frame and what goes before it
+    std::size_t frames;
+    std::uint64_t slack;
+  };
+  const std::vector<Shape> shapes = {
+      {"a stuck clock", [](Bytes& log, std::size_t i) { if (i == 0) AppendStamp(log, kDay, false); }, 4000, 256},
+      {"stamps jumping back", [](Bytes& log, std::size_t i) { AppendStamp(log, kDay + (i % 2 ? 0 : 3600000), true); },
+       4000, 256},
+      {"stamps that stop reading",
+       [](Bytes& log, std::size_t i) {
+         if (i == 0) AppendStamp(log, kDay, false);
+         if (i == 1) AppendTextStampFrame(log, "no time");
+       },
+       30000, (std::uint64_t{1} << 20) + 256},
+      {"no stamps", [](Bytes&, std::size_t) {}, 30000, (std::uint64_t{1} << 20) + 256},
+  };
+  for (const auto& shape : shapes) {
+    Bytes log;
+    for (std::size_t i = 0; i < shape.frames; ++i) {
+      shape.write(log, i);
+      AppendKissFrame(log, frame(i));
+    }
+    Bytes other;
+    AppendStamp(other, kDay + 1000, false);
+    AppendKissFrame(other, frame(1));
+    std::vector<MergeLog> in;
+    in.push_back({"a", MemorySource(log), {}});
+    in.push_back({"b", MemorySource(other), {}});
+    Bytes out;
+    const MergeResult r = MergeLogs(std::move(in), 60, [&out](const std::uint8_t* d, std::size_t n) {
+      out.insert(out.end(), d, d + n);
+      return true;
+    }, nullptr, kLimit);
+    EXPECT_LE(r.logs[0].peakHeldBytes, kLimit + kMergeReadBlock + shape.slack) << shape.what;
+    EXPECT_GT(log.size(), 4 * (kLimit + kMergeReadBlock + shape.slack)) << shape.what;
+    // Nothing is lost: every frame of a, and b's own unless it matched.
+    const auto written = DataFrames(out);
+    EXPECT_EQ(written.size() + r.duplicatesRemoved, shape.frames + 1) << shape.what;
+    std::size_t next = 0;
+    for (const auto& w : written) {
+      if (next < shape.frames && w.frame == frame(next)) ++next;
+    }
+    EXPECT_EQ(next, shape.frames) << shape.what << ": a's frames out of their order";
   }
 }
 
