@@ -291,8 +291,14 @@ class LogStream {
   std::map<std::pair<std::int64_t, std::uint64_t>, Unit> buffer_;
 };
 
-// Time differences of two logs' shared transmissions, counted per millisecond.
+// Time differences of two logs' shared transmissions, counted per 10 ms (the
+// text stamps' step), so that a day of jittery pairs takes little room.
 using DiffCounts = std::map<std::int64_t, std::uint64_t>;
+constexpr std::int64_t kDiffStepMillis = 10;
+
+void CountDiff(DiffCounts& counts, std::int64_t millis) {
+  ++counts[static_cast<std::int64_t>(std::llround(static_cast<double>(millis) / kDiffStepMillis))];
+}
 
 double Quantile(const DiffCounts& counts, std::uint64_t n, double p) {
   const double h = static_cast<double>(n - 1) * p;
@@ -411,12 +417,12 @@ class Merger {
     for (const auto& [j, u] : members) {
       const std::size_t a = std::min(anchorIndex, j), b = std::max(anchorIndex, j);
       const std::int64_t diff = anchorIndex < j ? *u.millis - *anchor.millis : *anchor.millis - *u.millis;
-      ++diffs_[{a, b}][diff];
+      CountDiff(diffs_[{a, b}], diff);
       for (const auto& [k, other] : members) {
         if (k <= j) continue;
         const std::size_t lo = std::min(j, k), hi = std::max(j, k);
         const std::int64_t d = j < k ? *other.millis - *u.millis : *u.millis - *other.millis;
-        ++diffs_[{lo, hi}][d];
+        CountDiff(diffs_[{lo, hi}], d);
       }
     }
     WriteFollowers(anchorIndex, anchor);
@@ -469,9 +475,9 @@ class Merger {
       std::uint64_t n = 0;
       for (const auto& [value, count] : counts) n += count;
       if (n < kOffsetMinPairs) continue;
-      const double spread = Quantile(counts, n, 0.75) - Quantile(counts, n, 0.25);
+      const double spread = (Quantile(counts, n, 0.75) - Quantile(counts, n, 0.25)) * kDiffStepMillis;
       if (spread >= kOffsetMaxSpreadSeconds * 1000) continue;
-      const double median = Quantile(counts, n, 0.5) / 1000;
+      const double median = Quantile(counts, n, 0.5) * kDiffStepMillis / 1000;
       ClockOffset o;
       o.pairs = n;
       o.ahead = median >= 0 ? pair.first : pair.second;
