@@ -32,6 +32,7 @@
 #include "ui/info_window.h"
 #include "ui/live_session.h"
 #include "ui/user_settings.h"
+#include "ui/merge_logs.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -315,6 +316,7 @@ void Form1::BuildMenus() {
           [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
 
   live_ = new LiveSession(*this, file, ui_.MenuFileExit, telemetry);
+  new MergeLogsAction(*this, file, ui_.MenuFileExit);
   AddDataExportActions(*this, file, telemetry);
 
   // "Info" acts itself and has no items.
