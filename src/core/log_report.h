@@ -91,6 +91,9 @@ class LogReportSink : public RecordSink {
 // the first FEND.
 void ScanKissFaults(const std::uint8_t* data, std::size_t n, ReportCounts& counts);
 
+// A time text for a terminal: control bytes as \xNN, the rest as UTF-8.
+std::string TerminalText(std::string_view text);
+
 // The report as plain text.
 void WriteLogReport(const LogReport& report, std::ostream& out);
 
