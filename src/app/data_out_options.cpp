@@ -135,8 +135,6 @@ bool DataOutRun::Begin(DecoderCore& core) {
   if (options_.report) {
     report_ = std::make_unique<LogReportSink>();
     sinks_.Add(report_.get());
-    statistics_ = std::make_unique<ChannelStatistics>();
-    sinks_.Add(statistics_.get());
   }
   if (limits_) {
     // After the exports, so that a change follows the record line that made it.
@@ -190,9 +188,7 @@ bool DataOutRun::End(DecoderCore& core) {
 }
 
 void DataOutRun::WriteReport(std::ostream& out) const {
-  if (!report_) return;
-  WriteLogReport(report_->Report(), out);
-  WriteChannelStatistics(*statistics_, out);
+  if (report_) WriteLogReport(report_->Report(), out);
 }
 
 void DataOutRun::WriteAlarmCounts(std::ostream& out) const {

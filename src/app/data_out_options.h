@@ -10,7 +10,6 @@
 
 #include "core/alarms.h"
 #include "core/buffered_output.h"
-#include "core/channel_statistics.h"
 #include "core/decoder_core.h"
 #include "core/limits.h"
 #include "core/log_report.h"
@@ -58,7 +57,6 @@ class DataOutRun {
   std::unique_ptr<BufferedOutput> jsonlOut_;
   std::unique_ptr<JsonlExport> jsonl_;
   std::unique_ptr<LogReportSink> report_;
-  std::unique_ptr<ChannelStatistics> statistics_;
   std::optional<LimitsTable> limits_;
   std::unique_ptr<AlarmMonitor> alarmMonitor_;
   std::unique_ptr<BufferedOutput> alarmOut_;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     if (logs.empty() && !live.Live()) return std::cout.flush() ? 0 : 1;
   }
   if (logs.empty() == !live.Live()) {
-    std::cerr << "norvala-decode: give either log files or --connect / --follow\n";
+    std::cerr << "norvala-decode: give either log files or --connect / --follow / --replay\n";
     return 2;
   }
   if (const std::string clash = norvala::StandardOutputClash(dataOut, jsonPath); !clash.empty()) {

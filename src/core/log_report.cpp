@@ -243,6 +243,7 @@ void WriteLogReport(const LogReport& report, std::ostream& out) {
     out << "  " << PathToUtf8(g.file) << ": " << Shown(g.from) << " -> " << Shown(g.to) << " (" << seconds
         << " s)\n";
   }
+  WriteChannelStatistics(report.statistics, out);
 }
 
 }  // namespace norvala

@@ -2,7 +2,9 @@
 // Time texts of timestamp frames ("14-Mar-2024 09:41:07.00 UTC") read as
 // times, for exports that tools sort and join on.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,9 @@ struct UtcTime {
 // "D-Mon-YYYY HH:MM:SS[.fff] UTC" (day of one or two digits, English month
 // abbreviation in any letter case), or nothing for any other text.
 std::optional<UtcTime> ParseTimeText(std::string_view text);
+
+// The time text a timestamp frame sets. `stored` holds the frame's first
+// min(length, 512) de-escaped bytes, the command byte first.
+void TimeTextOfStamp(std::span<const std::uint8_t> stored, std::uint64_t length, std::string& out);
 
 }  // namespace norvala

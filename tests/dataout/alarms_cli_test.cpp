@@ -217,6 +217,15 @@ TEST(AlarmsCli, LimitsChangeNoOtherOutput) {
   EXPECT_EQ(with.out, without.out);
 }
 
+TEST(AlarmsCli, TheInstalledExampleFileReadsAndFitsTheDemoPass) {
+  test::TempDir dir;
+  const Outcome r = Decode(dir, {"--limits", std::string(NORVALA_SAMPLES_DIR) + "/limits.csv", "--alarms", kDemo});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Plausible ranges: the demo pass touches the watch level now and then, never worse.
+  EXPECT_NE(r.out.find("ok -> watch"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", warning 0, distress 0, critical 0, severe 0\n"), std::string::npos) << r.out;
+}
+
 TEST(AlarmsCli, UnusableLimitsAndOptionsAreUsageErrors) {
   test::TempDir dir;
   test::WriteFile(dir / "bad.csv", "channel,warning_high\n1,2\n1,3\n");
