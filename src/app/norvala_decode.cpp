@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "live_cli.h"
+#include "merge_cli.h"
 #include "base/path_text.h"
 #include "base/replacing_file.h"
 #include "core/batch_json.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
   norvala::DataOutOptions dataOut;
   norvala::AddDataOutOptions(app, dataOut);
   app.add_option("LOG", logs, "log files, decoded in this order");
+  norvala::MergeArgs merge;
+  norvala::AddMergeOptions(app, merge);
   try {
     norvala::ParseRefusingEmptyValues(app, argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version
@@ -60,6 +63,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (merge.Wanted()) return norvala::RunMerge(merge, logs);
   if (dataOut.channels) {
     norvala::WriteChannelTable(std::cout);
     if (logs.empty() && !live.Live()) return std::cout.flush() ? 0 : 1;

@@ -202,7 +202,7 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at) {
 
 void DecoderCore::HandleTimestamp(std::uint64_t length) {
   const auto stored = static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast));
-  TimeTextOfStamp(*frame_.Run(FrameBuffer::kFirst, stored), length, timeText_);
+  AssignStampFrameText(timeText_, *frame_.Run(FrameBuffer::kFirst, stored), length);
   timeListed_ = false;
   progress_ += length;
   observer_->ProgressValue(progress_);

@@ -67,8 +67,8 @@ void ReplaySource::OnFrame(const std::uint8_t* head, std::uint64_t length, std::
   std::optional<double> time;
   if (head[0] == 9) {
     std::string text;
-    TimeTextOfStamp(std::span(head, static_cast<std::size_t>(std::min<std::uint64_t>(length, KissFramer::kKept))),
-                    length, text);
+    AssignStampFrameText(
+        text, std::span(head, static_cast<std::size_t>(std::min<std::uint64_t>(length, KissFramer::kKept))), length);
     if (const auto t = ParseTimeText(text)) time = t->seconds;
   }
   if (!time) {

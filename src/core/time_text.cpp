@@ -97,16 +97,15 @@ std::optional<UtcTime> ParseTimeText(std::string_view text) {
   return t;
 }
 
-void TimeTextOfStamp(std::span<const std::uint8_t> stored, std::uint64_t length, std::string& out) {
-  // The text runs from the command byte to the byte before the last.
-  const auto textLength = static_cast<std::size_t>(std::min<std::uint64_t>(length - 1, stored.size()));
+void AssignStampFrameText(std::string& out, std::span<const std::uint8_t> stored, std::uint64_t length) {
+  if (const auto millis = BinaryStampMillis(stored)) {
+    out = UtcStampText(*millis);
+    return;
+  }
+  const std::size_t textLength = static_cast<std::size_t>(std::min<std::uint64_t>(length - 1, stored.size()));
   const std::string_view text(reinterpret_cast<const char*>(stored.data()), textLength);
   const std::size_t utc = text.find("UTC");
-  if (const auto millis = BinaryStampMillis(stored)) {
-    // gr-satellites' stamp: milliseconds, shown in the form the station logs use.
-    out = UtcStampText(*millis);
-  } else if (utc != std::string_view::npos && utc >= 24) {
-    // "UTC" at character 25 or later: keep the 24 characters before it and "UTC".
+  if (utc != std::string_view::npos && utc >= 24) {
     out.assign(text.substr(utc - 24, 27));
   } else {
     out.assign(text);

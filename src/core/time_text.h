@@ -19,8 +19,11 @@ struct UtcTime {
 // abbreviation in any letter case), or nothing for any other text.
 std::optional<UtcTime> ParseTimeText(std::string_view text);
 
-// The time text a timestamp frame sets. `stored` holds the frame's first
-// min(length, 512) de-escaped bytes, the command byte first.
-void TimeTextOfStamp(std::span<const std::uint8_t> stored, std::uint64_t length, std::string& out);
+// The time text a timestamp frame sets, into `out`: `stored` holds the
+// frame's first bytes (at most 512, command byte 9 first), `length` its whole
+// de-escaped length. A binary stamp gives the station logs' form; a text with
+// "UTC" at character 25 or later its 24 characters before "UTC" and "UTC";
+// any other text stands as it is, without the frame's last byte.
+void AssignStampFrameText(std::string& out, std::span<const std::uint8_t> stored, std::uint64_t length);
 
 }  // namespace norvala
