@@ -69,16 +69,21 @@ int main(int argc, char** argv) {
     if (logs.empty() && !live.Live()) return std::cout.flush() ? 0 : 1;
   }
   if (logs.empty() == !live.Live()) {
-    std::cerr << "norvala-decode: give either log files or --connect / --follow\n";
+    std::cerr << "norvala-decode: give either log files or --connect / --follow / --replay\n";
     return 2;
   }
   if (const std::string clash = norvala::StandardOutputClash(dataOut, jsonPath); !clash.empty()) {
     std::cerr << "norvala-decode: " << clash << "\n";
     return 2;
   }
+  if (const std::string error = norvala::DataOutUsageError(dataOut); !error.empty()) {
+    std::cerr << "norvala-decode: " << error << "\n";
+    return 2;
+  }
 
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::DataOutRun dataRun(dataOut);
+  if (!dataRun.LoadLimits()) return 2;
   if (!dataRun.Begin(*core)) return 1;
   int status = 0;
   std::vector<norvala::BatchFile> files;
@@ -140,6 +145,7 @@ int main(int argc, char** argv) {
   } else if (dataOut.jsonlPath != "-") {
     norvala::WriteBatchSummary(*core, files, out);
   }
+  dataRun.WriteAlarmCounts(out);
   if (!jsonPath.empty() && jsonPath != "-") {
     norvala::ReplacingFile file(jsonPath);
     bool ok = file.Open();
