@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 
 #include "net/sids.h"
 #include "support/background_process.h"
+#include "support/fake_tnc.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_decode.h"
@@ -82,9 +86,12 @@ std::map<std::string, std::multiset<std::string>> JsonlRecords(const std::string
 class Influxd {
  public:
   explicit Influxd(const test::TempDir& dir) {
-    http_ = test::FreeLocalPort();
-    int rpc = test::FreeLocalPort();
-    for (int i = 0; rpc == http_ && i < 20; ++i) rpc = test::FreeLocalPort();
+    // Two ports the system chose, both held until both are known so that they differ.
+    int rpc = 0;
+    const int a = test::ListenOnLoopback(&http_);
+    const int b = test::ListenOnLoopback(&rpc);
+    ::close(a);
+    ::close(b);
     const auto root = dir.path().string();
     test::WriteFile(dir / "influxdb.conf",
                     "reporting-disabled = true\nbind-address = \"127.0.0.1:" + std::to_string(rpc) +

@@ -245,7 +245,7 @@ TEST_F(SidsCli, ASecondProcessOnTheOutboxSaysSo) {
 TEST_F(SidsCli, UsageErrors) {
   const auto log = Log(NumberedLog(2)).string();
   test::WriteFile(dir_ / "partial.ini", std::string("[station]\ncallsign = N0CALL\nlatitude = 95\n"));
-  test::WriteFile(dir_ / "config/norvala-decoder/unrelated", std::string());
+  std::filesystem::create_directories(dir_ / "config/norvala-decoder");
   struct Case {
     std::vector<std::string> args;
     int status;
