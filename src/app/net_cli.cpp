@@ -197,40 +197,17 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
       std::cerr << "norvala-decode: " << error << "\n";
       return 1;
     }
-    RequestShape shape;
-    shape.url = url;
-    shape.headers = {"Content-Type: application/x-www-form-urlencoded"};
-    const Station station = *s.station;
-    shape.body = [station](const std::vector<std::string_view>& payloads) {
-      const auto frame = ReadSidsPayload(payloads.front());
-      return frame ? SidsForm(station, *frame, kVersion) : std::string();
-    };
+    RequestShape shape = SidsRequestShape(url, *s.station, kVersion);
     s.sidsDestinations.push_back(s.forwarder->AddDestination(*journal, std::move(shape)));
   }
   if (!args_.influx.empty()) {
-    const std::string url = InfluxWriteUrl(args_.influx);
-    OutboxJournal* journal = s.outbox->Destination(url, error);
+    OutboxJournal* journal = s.outbox->Destination(InfluxWriteUrl(args_.influx), error);
     if (journal == nullptr) {
       std::cerr << "norvala-decode: " << error << "\n";
       return 1;
     }
-    RequestShape shape;
-    shape.url = url;
-    shape.headers = {"Content-Type: text/plain; charset=utf-8"};
-    if (const char* token = std::getenv("INFLUX_TOKEN"); token != nullptr && token[0] != '\0') {
-      shape.headers.push_back(std::string("Authorization: Token ") + token);
-    }
-    shape.maxItems = 5000;
-    shape.maxInFlight = 2;
-    shape.batchWaitSeconds = live ? 1.0 : -1.0;
-    shape.body = [](const std::vector<std::string_view>& payloads) {
-      std::string body;
-      for (const auto& line : payloads) {
-        body += line;
-        body += '\n';
-      }
-      return body;
-    };
+    const char* token = std::getenv("INFLUX_TOKEN");
+    RequestShape shape = InfluxRequestShape(args_.influx, token != nullptr ? token : "", live ? 1.0 : -1.0);
     s.influxDestination = s.forwarder->AddDestination(*journal, std::move(shape));
   }
   Forwarder* forwarder = s.forwarder.get();

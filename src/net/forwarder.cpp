@@ -62,6 +62,11 @@ struct Forwarder::Destination {
   std::uint64_t round = 0;      // failed rounds so far; a request remembers the one it started in
   double delay = 1;
   std::size_t requests = 0;     // in flight
+  // Answers journaled but not yet synced: they count after the sync.
+  bool answersUnsynced = false;
+  std::size_t unsyncedSent = 0;
+  std::size_t unsyncedRejected = 0;
+  std::string unsyncedRejection;
 };
 
 struct Forwarder::Request {
@@ -287,7 +292,6 @@ void Forwarder::Answered(Request& r, CURLcode result, double now) {
   }
   const AnswerKind kind = result == CURLE_OK ? ClassifyAnswer(status) : AnswerKind::Retry;
   for (const auto seq : r.seqs) d.inFlight.erase(seq);
-  bool journaled = true;
   if (kind == AnswerKind::Retry) {
     // One failed round puts the destination off once, not once per request in flight.
     if (r.round == d.round) {
@@ -296,34 +300,48 @@ void Forwarder::Answered(Request& r, CURLcode result, double now) {
       d.delay = std::min(d.delay * 2, times_.maxRetry);
     }
   } else {
+    bool journaled = true;
     for (const auto& id : r.ids) {
       journaled = journaled && (kind == AnswerKind::Acknowledged ? d.journal->Acknowledge(id)
                                                                  : d.journal->Reject(id, said));
     }
-    // Only a synced answer counts; unsynced ones are sent again next run.
-    journaled = journaled && d.journal->Sync();
-    if (journaled) {
-      for (const auto seq : r.seqs) d.waiting.erase(seq);
+    if (!journaled) d.failed = true;
+    for (const auto seq : r.seqs) d.waiting.erase(seq);
+    d.answersUnsynced = true;
+    if (kind == AnswerKind::Acknowledged) {
+      d.unsyncedSent += r.ids.size();
+      d.delay = times_.firstRetry;
     } else {
-      d.failed = true;
+      d.unsyncedRejected += r.ids.size();
+      d.unsyncedRejection = said;
     }
-    if (kind == AnswerKind::Acknowledged) d.delay = times_.firstRetry;
   }
-  {
+  std::lock_guard lock(mutex_);
+  DestinationStatus& s = status_[static_cast<std::size_t>(r.destination)];
+  s.lastAnswer = said;
+  if (kind == AnswerKind::Retry) s.lastError = said;
+}
+
+void Forwarder::SyncAnswers() {
+  for (std::size_t i = 0; i < destinations_.size(); ++i) {
+    Destination& d = *destinations_[i];
+    if (!d.answersUnsynced) continue;
+    // Only a synced answer counts; one that is not goes again next run.
+    const bool synced = !d.failed && d.journal->Sync();
+    if (!synced) d.failed = true;
+    d.unsynced = d.unsynced && !synced;
     std::lock_guard lock(mutex_);
-    DestinationStatus& s = status_[static_cast<std::size_t>(r.destination)];
-    s.lastAnswer = said;
-    if (kind == AnswerKind::Retry) s.lastError = said;
-    if (journaled && kind == AnswerKind::Acknowledged) {
-      s.sent += r.ids.size();
-      s.lastError.clear();
+    DestinationStatus& s = status_[i];
+    if (synced) {
+      s.sent += d.unsyncedSent;
+      s.rejectedNow += d.unsyncedRejected;
+      if (d.unsyncedRejected > 0) s.lastRejection = d.unsyncedRejection;
+      if (d.unsyncedSent > 0) s.lastError.clear();
     }
-    if (journaled && kind == AnswerKind::Rejected) {
-      s.rejectedNow += r.ids.size();
-      s.lastRejection = said;
-    }
+    d.answersUnsynced = false;
+    d.unsyncedSent = 0;
+    d.unsyncedRejected = 0;
   }
-  Changed();
 }
 
 void Forwarder::Run() {
@@ -348,8 +366,10 @@ void Forwarder::Run() {
     int running = 0;
     curl_.multi_perform(multi_, &running);
     int left = 0;
+    bool answered = false;
     while (CURLMsg* m = curl_.multi_info_read(multi_, &left)) {
       if (m->msg != CURLMSG_DONE) continue;
+      answered = true;
       void* user = nullptr;
       curl_.easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &user);
       auto* r = static_cast<Request*>(user);
@@ -359,6 +379,10 @@ void Forwarder::Run() {
       curl_.easy_cleanup(r->easy);
       curl_.slist_free_all(r->headers);
       requests_.erase(std::find_if(requests_.begin(), requests_.end(), [r](const auto& p) { return p.get() == r; }));
+    }
+    if (answered) {
+      SyncAnswers();
+      Changed();
     }
 
     // What is there still to do, and when.

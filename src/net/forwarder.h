@@ -106,7 +106,9 @@ class Forwarder {
   void TakeOffers(double now);
   bool StartRequests(double now, bool ended);
   void StartRequest(Destination& d, std::vector<std::uint64_t> seqs);
+  // Journals an answer; SyncAnswers then syncs the journals and counts them.
   void Answered(Request& request, CURLcode result, double now);
+  void SyncAnswers();
   void Changed();
 
   const CurlLibrary& curl_;

@@ -48,6 +48,25 @@ std::string InfluxWriteUrl(const std::string& url) {
   return url + (query == std::string::npos ? "?" : "&") + "precision=ms";
 }
 
+RequestShape InfluxRequestShape(const std::string& url, const std::string& token, double batchWaitSeconds) {
+  RequestShape shape;
+  shape.url = InfluxWriteUrl(url);
+  shape.headers = {"Content-Type: text/plain; charset=utf-8"};
+  if (!token.empty()) shape.headers.push_back("Authorization: Token " + token);
+  shape.maxItems = 5000;
+  shape.maxInFlight = 2;
+  shape.batchWaitSeconds = batchWaitSeconds;
+  shape.body = [](const std::vector<std::string_view>& payloads) {
+    std::string body;
+    for (const auto& line : payloads) {
+      body += line;
+      body += '\n';
+    }
+    return body;
+  };
+  return shape;
+}
+
 std::string InfluxMeasurement(std::string_view name) { return Escaped(name, ", \\"); }
 std::string InfluxKey(std::string_view key) { return Escaped(key, ",= \\"); }
 std::string InfluxString(std::string_view value) {

@@ -14,11 +14,17 @@
 #include <vector>
 
 #include "core/decoder_core.h"
+#include "net/forwarder.h"
 
 namespace norvala {
 
 // The URL with "precision=ms" added when it names no precision.
 std::string InfluxWriteUrl(const std::string& url);
+
+// How InfluxDB gets the outbox's lines: batches of up to 5,000, which wait
+// up to batchWaitSeconds for more (negative: until the input ends); a
+// token, when not empty, as "Authorization: Token ...".
+RequestShape InfluxRequestShape(const std::string& url, const std::string& token, double batchWaitSeconds);
 
 // Line protocol escaping: of a measurement, a tag key or value / field key,
 // and a string field value (quotes included).

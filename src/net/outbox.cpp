@@ -147,6 +147,7 @@ std::int64_t TodayDays() { return static_cast<std::int64_t>(std::time(nullptr)) 
 // --- OutboxJournal ---------------------------------------------------------
 
 OutboxJournal::~OutboxJournal() {
+  Flush();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -275,6 +276,7 @@ void OutboxJournal::Apply(char type, const FrameId& id, std::int64_t day, std::s
 }
 
 bool OutboxJournal::OpenForAppend() {
+  pending_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) {
@@ -285,13 +287,23 @@ bool OutboxJournal::OpenForAppend() {
 }
 
 bool OutboxJournal::Append(char type, const FrameId& id, std::string_view payload, std::string_view answer) {
-  const std::string line = JournalLine(type, id, today_, payload, answer);
-  if (fd_ < 0 || !WriteAllToFd(fd_, line.data(), line.size())) {
-    if (fd_ >= 0) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd_ < 0) return false;
+  pending_ += JournalLine(type, id, today_, payload, answer);
   ++lines_;
-  return true;
+  // Large writes; whole lines only, so a crash tears at most the last one.
+  return pending_.size() < (1u << 20) || Flush();
+}
+
+bool OutboxJournal::Flush() {
+  if (pending_.empty()) return true;
+  const bool ok = fd_ >= 0 && WriteAllToFd(fd_, pending_.data(), pending_.size());
+  if (!ok && fd_ >= 0) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  pending_.clear();
+  if (!ok && fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;  // nothing more goes after a failed write
+  }
+  return ok;
 }
 
 bool OutboxJournal::Add(const FrameId& id, std::string_view payload) {
@@ -316,7 +328,7 @@ bool OutboxJournal::Reject(const FrameId& id, std::string_view answer) {
 }
 
 bool OutboxJournal::Sync() {
-  if (fd_ < 0) return false;
+  if (!Flush() || fd_ < 0) return false;
   if (::fdatasync(fd_) != 0) {
     error_ = "cannot sync " + path_ + ": " + std::strerror(errno);
     return false;

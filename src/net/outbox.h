@@ -77,13 +77,13 @@ class OutboxJournal {
   const std::string& Url() const { return url_; }
   const std::string& Error() const { return error_; }
 
-  // Queues a new item (the Q line is written, not yet synced); false when
-  // the identity is already known in any state, or the write failed.
+  // Queues a new item (the Q line is buffered, written and synced by Sync);
+  // false when the identity is already known in any state, or a write failed.
   bool Add(const FrameId& id, std::string_view payload);
-  // The answers, each written at once; Sync makes them count.
+  // The answers, buffered as Add's lines are; Sync makes them count.
   bool Acknowledge(const FrameId& id);
   bool Reject(const FrameId& id, std::string_view answer);
-  // Every journal line written so far on disk.
+  // Every journal line so far written and on disk.
   bool Sync();
   // Queues every rejected item again; how many.
   std::size_t RetryRejected();
@@ -106,11 +106,13 @@ class OutboxJournal {
   void Apply(char type, const FrameId& id, std::int64_t day, std::string payload, std::string answer);
   bool Append(char type, const FrameId& id, std::string_view payload, std::string_view answer);
   bool OpenForAppend();
+  bool Flush();
   void SetState(Entry& e, OutboxState state);
 
   std::string path_;
   std::string url_;
   int fd_ = -1;
+  std::string pending_;  // lines not yet written
   std::int64_t today_ = 0;
   std::unordered_map<FrameId, Entry, FrameIdHash> entries_;
   std::map<std::uint64_t, FrameId> queued_;  // seq -> id

@@ -92,6 +92,17 @@ std::string SidsForm(const Station& station, const SidsFrame& frame, std::string
   return form;
 }
 
+RequestShape SidsRequestShape(const std::string& url, const Station& station, const std::string& version) {
+  RequestShape shape;
+  shape.url = url;
+  shape.headers = {"Content-Type: application/x-www-form-urlencoded"};
+  shape.body = [station, version](const std::vector<std::string_view>& payloads) {
+    const auto frame = ReadSidsPayload(payloads.front());
+    return frame ? SidsForm(station, *frame, version) : std::string();
+  };
+  return shape;
+}
+
 void SidsFrameSink::OnFileStart(std::string_view /*path*/) { seen_.clear(); }
 
 void SidsFrameSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/decoder_core.h"
+#include "net/forwarder.h"
 #include "net/outbox.h"
 #include "net/station.h"
 
@@ -34,6 +35,9 @@ std::optional<SidsFrame> ReadSidsPayload(std::string_view payload);
 // The urlencoded form: noradID, source, timestamp, frame, locator,
 // longitude, latitude, version, in this order.
 std::string SidsForm(const Station& station, const SidsFrame& frame, std::string_view version);
+
+// How a SiDS server gets the outbox's frames: one form per POST.
+RequestShape SidsRequestShape(const std::string& url, const Station& station, const std::string& version);
 
 // "application/x-www-form-urlencoded" escaping: letters, digits and "-._~"
 // as they are, every other byte as %XX.

@@ -28,6 +28,7 @@
 #include "ui/form1.h"
 #include "ui/info_window.h"
 #include "ui/live_session.h"
+#include "ui/network_sharing.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -232,6 +233,7 @@ void Form1::BuildMenus() {
           [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
 
   AddDataExportActions(*this, file, telemetry);
+  sharing_ = new NetworkSharing(*this, telemetry);
 
   // "Info" acts itself and has no items.
   ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));
