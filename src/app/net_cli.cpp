@@ -138,6 +138,8 @@ NetRun::~NetRun() = default;
 
 int NetRun::Begin(DataOutRun* dataRun, bool live) {
   State& s = *state_;
+  // Nothing of this unless asked: no station read, no outbox opened.
+  if (!args_.Forwarding() && !args_.OutboxCommand() && args_.station.empty()) return 0;
   if (!args_.sids.empty() || !args_.station.empty()) {
     StationRead read = ReadStation(args_);
     if (read.status != 0) return read.status;
@@ -165,6 +167,7 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
     return 0;
   }
 
+  if (!args_.Forwarding() && !args_.OutboxCommand()) return 0;
   const std::string folder = args_.outbox.empty() ? Outbox::DefaultFolder() : args_.outbox;
   std::string error;
   bool busy = false;

@@ -242,6 +242,15 @@ TEST_F(SidsCli, ASecondProcessOnTheOutboxSaysSo) {
   EXPECT_EQ(server.Count(), 0u);
 }
 
+TEST_F(SidsCli, DecodingWithoutForwardingOpensNoOutbox) {
+  ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+  const auto r = Decode(dir_, {"--json", (dir_ / "out.json").string(), Log(NumberedLog(3)).string()});
+  ::unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "state"));
+}
+
 TEST_F(SidsCli, UsageErrors) {
   const auto log = Log(NumberedLog(2)).string();
   test::WriteFile(dir_ / "partial.ini", std::string("[station]\ncallsign = N0CALL\nlatitude = 95\n"));
