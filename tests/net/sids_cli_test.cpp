@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "net/outbox.h"
 #include "support/background_process.h"
+#include "support/fake_tnc.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_decode.h"
@@ -240,6 +242,28 @@ TEST_F(SidsCli, ASecondProcessOnTheOutboxSaysSo) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("is in use by another process"), std::string::npos) << r.err;
   EXPECT_EQ(server.Count(), 0u);
+}
+
+TEST_F(SidsCli, LiveFramesFromATncAreForwardedToo) {
+  // No stamps of its own: the live session stamps each frame with the clock.
+  KissLogBuilder log;
+  for (int i = 0; i < 12; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+  test::FakeTncPlan plan;
+  plan.frames = test::SplitFrames(log.bytes());
+  plan.maxPiece = 64;
+  test::FakeTnc tnc(plan);
+  test::TestHttpServer sids;
+  test::TestHttpServer influx([](const test::HttpSeen&, std::size_t) { return test::HttpReply{204, "", 0}; });
+  const auto r = Run({"--connect", "127.0.0.1:" + std::to_string(tnc.port()), "--stop-after-frames", "12",
+                      "--stop-after-seconds", "30", "--sids", sids.Url(), "--influx", influx.Url("/write?db=n")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto forms = sids.Acknowledged();
+  EXPECT_EQ(std::set<std::string>(forms.begin(), forms.end()).size(), 12u);
+  for (const auto& form : forms) EXPECT_NE(form.find("&timestamp=20"), std::string::npos) << form;
+  std::size_t lines = 0;
+  for (const auto& body : influx.Acknowledged()) lines += static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+  EXPECT_EQ(lines, 24u);  // an EPS and a COM record per frame
+  EXPECT_EQ(influx.Requests().front().target, "/write?db=n&precision=ms");
 }
 
 TEST_F(SidsCli, DecodingWithoutForwardingOpensNoOutbox) {
