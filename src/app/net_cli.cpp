@@ -86,7 +86,7 @@ void AddNetOptions(CLI::App& app, NetArgs& a) {
                  "log, send what the outbox holds")
       ->type_name("URL")
       ->allow_extra_args(false);  // one URL each time: "--sids URL LOG" leaves the log a log
-  app.add_option("--sids-wait", a.sidsWait, "give up retrying when the next try would come after S seconds (60)")
+  app.add_option("--sids-wait", a.sidsWait, "give up retrying when the next try would come more than S seconds after the input ended (60)")
       ->type_name("S")
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--sids-dry-run", a.sidsDryRun, "print each form that would be sent, one per line; send nothing");

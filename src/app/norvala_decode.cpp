@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   app.footer(
       "Without --json it prints a summary: the files, the data frames of each, the records of each kind and "
       "the time range.\n\nExit status: 0 when every log was decoded and every output written, 1 when a log "
-      "could not be read or an output not written, 2 for a usage error.");
+      "could not be read or an output not written (or frames are still queued for a server), 2 for a usage error.");
   std::string jsonPath;
   std::vector<std::string> logs;
   bool exportImages = false;
