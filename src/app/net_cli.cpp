@@ -140,7 +140,8 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
   State& s = *state_;
   // Nothing of this unless asked: no station read, no outbox opened.
   if (!args_.Forwarding() && !args_.OutboxCommand() && args_.station.empty()) return 0;
-  if (!args_.sids.empty() || !args_.station.empty()) {
+  // --influx takes the station tag from the default file too, when there is one.
+  if (args_.Forwarding() || !args_.station.empty()) {
     StationRead read = ReadStation(args_);
     if (read.status != 0) return read.status;
     s.station = read.station;

@@ -190,6 +190,20 @@ TEST(InfluxCli, VersionTwoUrlAndTokenReachTheServer) {
   EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 24 * 7);  // EPS packets carry a COM record too
   EXPECT_EQ(body.find("station="), std::string::npos);
   EXPECT_EQ(body.rfind("eps,packet=eps,satellite=Norvala-1,seq=0 obc_time=", 0), 0u) << body.substr(0, 200);
+
+  // With the default station file there, its callsign becomes the station tag.
+  std::filesystem::create_directories(dir / "config/norvala-decoder");
+  test::WriteFile(dir / "config/norvala-decoder/station.ini", std::string("[station]\ncallsign = N0CALL\n"));
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+  const auto tagged = Decode(dir, {"--influx", server.Url("/write?db=x"), "--outbox", (dir / "outbox").string(),
+                                   (dir / "pass.kss").string()});
+  ::unsetenv("XDG_CONFIG_HOME");
+  // Without the token the server refuses: rejected, answered, so exit 0.
+  EXPECT_EQ(tagged.status, 0) << tagged.err;
+  EXPECT_NE(tagged.err.find("last rejection: HTTP 401: unauthorized"), std::string::npos) << tagged.err;
+  ASSERT_EQ(server.Count(), 2u);
+  EXPECT_EQ(server.Requests()[1].body.rfind("eps,packet=eps,satellite=Norvala-1,seq=0,station=N0CALL obc_time=", 0),
+            0u);
 }
 
 }  // namespace
