@@ -43,6 +43,8 @@ class DataOutRun {
   bool LoadLimits();
   // Opens the outputs and attaches them to the core; false (said on stderr) when one cannot be opened.
   bool Begin(DecoderCore& core);
+  // Before Begin: one more sink to feed (forwarding to servers).
+  void AddSink(RecordSink* sink) { sinks_.Add(sink); }
   // After the batch: the CSV and JSON Lines files into place, the FITS
   // pictures written; false (said on stderr) when anything failed.
   bool End(DecoderCore& core);
