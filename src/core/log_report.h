@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/channel_statistics.h"
 #include "core/decoder_core.h"
 #include "images/cam_coverage.h"
 
@@ -61,6 +62,7 @@ struct LogReport {
   std::vector<FileReport> files;
   ReportCounts batch;
   std::vector<TimeGap> gaps;  // between consecutive readable stamps, longer than a minute
+  ChannelStatistics statistics;  // every channel over every record of the batch
 };
 
 // Collects the report while a batch is decoded: attach it to the core (on
@@ -70,6 +72,10 @@ class LogReportSink : public RecordSink {
   LogReportSink();
   void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
+  void OnEps(const RecordPlace& at, const EpsRecord& r) override { report_.statistics.OnEps(at, r); }
+  void OnCom(const RecordPlace& at, const ComRecord& r) override { report_.statistics.OnCom(at, r); }
+  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override { report_.statistics.OnCdhs(at, r); }
+  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override { report_.statistics.OnAdcs(at, r); }
   void OnFileStart(std::string_view path) override;
   void OnFileEnd(std::string_view path, const FileResult& result) override;
 
@@ -90,6 +96,9 @@ class LogReportSink : public RecordSink {
 // or TFESC inside a frame, bytes of an unterminated last frame, bytes before
 // the first FEND.
 void ScanKissFaults(const std::uint8_t* data, std::size_t n, ReportCounts& counts);
+
+// A time text for a terminal: control bytes as \xNN, the rest as UTF-8.
+std::string TerminalText(std::string_view text);
 
 // The report as plain text.
 void WriteLogReport(const LogReport& report, std::ostream& out);

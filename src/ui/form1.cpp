@@ -33,6 +33,7 @@
 #include "ui/live_session.h"
 #include "ui/user_settings.h"
 #include "ui/merge_logs.h"
+#include "ui/network_sharing.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -318,6 +319,7 @@ void Form1::BuildMenus() {
   live_ = new LiveSession(*this, file, ui_.MenuFileExit, telemetry);
   new MergeLogsAction(*this, file, ui_.MenuFileExit);
   AddDataExportActions(*this, file, telemetry);
+  sharing_ = new NetworkSharing(*this, telemetry);
 
   // "Info" acts itself and has no items.
   ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));

@@ -47,6 +47,7 @@ class ChartControl;
 class HexDumpModel;
 class ImageView;
 class LiveSession;
+class NetworkSharing;
 class PictureWindow;
 
 class OutputsModel;
@@ -214,6 +215,8 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   void ShowInfo();
   // File > "Connect to TNC..." and the other live items (live_session.cpp).
   LiveSession* Live() const { return live_; }
+  // Telemetry > "Station and forwarding..." and the forwarding (network_sharing.cpp).
+  NetworkSharing* Sharing() const { return sharing_; }
 
  signals:
   // After each file's summary and after each batch.
@@ -305,6 +308,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   QPointer<InfoWindow> info_;
   QStyle* compactStyle_ = nullptr;
   LiveSession* live_ = nullptr;
+  NetworkSharing* sharing_ = nullptr;
 };
 
 }  // namespace norvala
