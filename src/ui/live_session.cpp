@@ -94,7 +94,7 @@ LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* tel
     RememberFolderOf(path);
     Follow(path);
   });
-  showRecording_ = telemetry->addAction(QStringLiteral("Show recording in &folder"));
+  showRecording_ = telemetry->addAction(QStringLiteral("Show recording in f&older"));
   showRecording_->setObjectName(QStringLiteral("MnuShowRecording"));
   openFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   QObject::connect(showRecording_, &QAction::triggered, this, [this] {
