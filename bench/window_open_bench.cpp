@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +33,17 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The process's resident memory (Linux), in MB.
+double ResidentMegabytes() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
 // Discards what norvala-decode would print.
@@ -104,6 +117,31 @@ int main(int argc, char** argv) {
   std::printf("median window open (File > Open to done, render included): %.3f s\n", wnd);
   std::printf("window / headless: %.2f (window adds %.0f %%)\n", wnd / h, (wnd / h - 1) * 100);
   std::printf("List6 to the end and back, drawn: %.1f ms\n", Median(scroll) * 1000);
+
+  // The same log opened three times in one window: each opening lists the
+  // frames again (as specified), and should add no more than those rows.
+  {
+    auto core = std::make_unique<norvala::DecoderCore>();
+    norvala::Form1 w(*core, norvala::DefaultConfSettings(dir.path().string()), std::make_unique<NoDialog>(),
+                     [](QWidget*, const QString&) {});
+    w.show();
+    double lastRss = ResidentMegabytes();
+    std::size_t lastFrames = 0;
+    for (int open = 1; open <= 3; ++open) {
+      w.OpenFiles({QString::fromStdString(log.string())});
+      QCoreApplication::processEvents();
+      // The rows' own size: each listed frame's entry and payload bytes.
+      std::uint64_t rowBytes = 0;
+      for (std::size_t i = lastFrames; i < core->FrameCount(); ++i) {
+        rowBytes += sizeof(norvala::FrameEntry) + core->Entry(i).payloadLength + sizeof(std::uint64_t);
+      }
+      lastFrames = core->FrameCount();
+      const double rss = ResidentMegabytes();
+      std::printf("open %d: resident %.0f MB (+%.0f MB), the new rows %.0f MB\n", open, rss, rss - lastRss,
+                  static_cast<double>(rowBytes) / (1 << 20));
+      lastRss = rss;
+    }
+  }
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   return 0;
 }

@@ -18,3 +18,6 @@ shots=$(pwd)/$build/tools/norvala-window-shots
 # The same window at scale factor 2 and in a dark desktop theme.
 (cd "$work" && QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1800x1800x24" "$shots" --only eps-scale2 "$out" "$log")
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --dark --only eps-dark "$out" "$log")
+(cd "$work" && QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1800x1800x24" "$shots" --dark --only eps-dark-scale2 "$out" "$log")
+# A live session that received the demo pass in one burst: EPS, CAM and ADCS after it.
+(cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --live "$out" "$log")

@@ -1,10 +1,13 @@
 // norvala-window-shots: opens the window on log files as the command line
 // does, waits for the batch, and saves a PNG of the window for each tab.
 // Used by docs/make-screenshots.sh under Xvfb; not installed.
-// Usage: norvala-window-shots [--dark] [--only NAME] OUTPUT_FOLDER LOG...
+// Usage: norvala-window-shots [--dark] [--only NAME | --live] OUTPUT_FOLDER LOG...
 //   --dark       a dark desktop palette
 //   --only NAME  just the EPS tab, saved as window-NAME.png (for the
 //                high-DPI and dark checks)
+//   --live       follows the first log as a live session that receives it
+//                in one burst, and saves the EPS, CAM and ADCS tabs after it
+//                as window-live-eps.png, window-live-cam.png, window-live-adcs.png
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +25,7 @@
 
 #include "ui/chart_control.h"
 #include "ui/form1.h"
+#include "ui/live_session.h"
 #include "ui/picture_window.h"
 #include "ui/window_widgets.h"
 
@@ -69,6 +73,11 @@ int main(int argc, char** argv) {
     dark.setColor(QPalette::Mid, QColor(25, 25, 27));
     QApplication::setPalette(dark);
   }
+  bool live = false;
+  if (args.size() > 1 && args[1] == QStringLiteral("--live")) {
+    live = true;
+    args.removeAt(1);
+  }
   if (args.size() > 2 && args[1] == QStringLiteral("--only")) {
     only = args[2];
     args.remove(1, 2);  // the option and its value
@@ -87,6 +96,33 @@ int main(int argc, char** argv) {
   window.show();
   Settle(300);
   const QStringList logs = args.mid(2);
+  if (live && !logs.isEmpty()) {
+    // The user picks channel 3, then the whole pass arrives at once; the
+    // shots are taken once the frames have stopped and every part caught up.
+    window.SelectChannel(3);
+    window.Live()->Follow(logs.front());
+    std::uint64_t frames = 0;
+    for (int quiet = 0; quiet < 10;) {
+      Settle(300);
+      const std::uint64_t now = window.Live()->FramesDecoded();
+      quiet = now == frames && now > 0 ? quiet + 1 : 0;
+      frames = now;
+    }
+    int status = 0;
+    for (const auto& [tab, name] : {std::pair{0, "live-eps"}, std::pair{3, "live-cam"}, std::pair{4, "live-adcs"}}) {
+      window.Ui().SSTab1->SetCurrentIndex(tab);
+      Settle(2500);  // the CAM picture renders at most every 2 s
+      const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(name)));
+      if (!Shot(window).save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        status = 1;
+      } else {
+        std::printf("%s\n", qPrintable(file));
+      }
+    }
+    window.Live()->Disconnect();
+    return status;
+  }
   if (!logs.isEmpty()) window.OpenFiles(logs);
   Settle(300);
 

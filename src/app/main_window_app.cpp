@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::Form1 window(*core, std::move(settings), std::make_unique<norvala::QtLogFileDialog>());
   if (!confProblem.empty()) window.ShowConfIniProblem(confProblem);
+  window.RestoreGeometry();
   window.show();
 
   const QStringList logs = app.arguments().mid(1);

@@ -9,21 +9,6 @@
 
 namespace norvala {
 
-std::vector<BatchFile> RunBatch(DecoderCore& core, const std::vector<std::string>& paths) {
-  core.BeginBatch();
-  std::vector<BatchFile> files;
-  files.reserve(paths.size());
-  for (const auto& path : paths) {
-    core.SetCurrentLogPath(path);
-    BatchFile f;
-    f.path = path;
-    f.result = core.DecodeLogFile(path);
-    f.frames = core.FramesInFile();
-    files.push_back(std::move(f));
-  }
-  return files;
-}
-
 std::string Latin1ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

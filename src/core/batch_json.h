@@ -5,19 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/batch_run.h"
 #include "core/decoder_core.h"
 
 namespace norvala {
-
-struct BatchFile {
-  std::string path;
-  FileResult result;
-  std::int64_t frames = 0;  // FramesInFile after the file
-};
-
-// Starts a batch (records, image store and hex dump list cleared) and decodes each
-// path in order.
-std::vector<BatchFile> RunBatch(DecoderCore& core, const std::vector<std::string>& paths);
 
 // A single-byte text as UTF-8, each byte the code point of the same value.
 std::string Latin1ToUtf8(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,6 +121,8 @@ struct FileResult {
   bool readable = true;
   std::string error;  // why not, when not readable
   std::uint64_t bytes = 0;
+  std::uint64_t from = 0;  // where in the file the reading began
+  bool cancelled = false;  // the cancel hook stopped the reading
 };
 
 class DecoderCore {
@@ -150,8 +153,12 @@ class DecoderCore {
   void SetCurrentLogPath(std::string path) { currentLogPath_ = std::move(path); }
   const std::string& CurrentLogPath() const { return currentLogPath_; }
 
-  // Decodes one log file and ends with the summary after a file.
-  FileResult DecodeLogFile(const std::string& path);
+  // Decodes one log file, from byte `from` on (a recording that a session
+  // appended to), and ends with the summary after a file.
+  FileResult DecodeLogFile(const std::string& path, std::uint64_t from = 0);
+  // Asked before each block a log file is read in: true stops the file there
+  // (its summary still runs) with FileResult::cancelled. Empty: never.
+  void SetCancelHook(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
   // Decodes bytes held in memory as one log file (framing, decoding, lists, summary).
   void DecodeLogBytes(const std::uint8_t* data, std::size_t n);
 
@@ -214,6 +221,7 @@ class DecoderCore {
   CoreObserver silent_;
   CoreObserver* observer_ = &silent_;
   RecordSink* sink_ = nullptr;
+  std::function<bool()> cancelled_;
 
   FrameBuffer frame_;
   KissFramer liveFramer_;

@@ -3,17 +3,44 @@
 #include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
 
+#include <sys/stat.h>
+
 namespace norvala {
 
 namespace {
 
 constexpr int kWaitMs = 200;
+constexpr std::uint8_t kFend = 0xC0;
+constexpr std::uint8_t kTimestampCommand = 0x09;
+
+// The last timestamp frame among whole frames (FEND, bytes, FEND), FENDs
+// included; `last` unchanged when there is none.
+void KeepLastStamp(const std::vector<std::uint8_t>& frames, std::vector<std::uint8_t>& last) {
+  std::size_t i = 0;
+  while (i < frames.size()) {
+    if (frames[i] != kFend) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < frames.size() && frames[end] != kFend) ++end;
+    if (end == frames.size()) break;
+    if (end > i + 1 && frames[i + 1] == kTimestampCommand) last.assign(frames.begin() + static_cast<std::ptrdiff_t>(i), frames.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+    i = end;
+  }
+}
+
+std::uint64_t FileLength(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
 
 }  // namespace
 
 LiveReader::LiveReader(std::unique_ptr<ByteSource> source, std::string recordPath)
     : source_(std::move(source)), name_(source_->Name()) {
   status_.recordPath = recordPath;
+  status_.recordFrom = recordPath.empty() ? 0 : FileLength(recordPath);
   wantedRecordPath_ = std::move(recordPath);
   source_->SetReporter([this](LinkState state, const std::string& message) {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -59,6 +86,9 @@ void LiveReader::Run() {
   FrameRecorder recorder;
   std::string recordingTo;
   std::vector<std::uint8_t> frames;
+  // The latest timestamp frame read: a recording begun mid-session starts
+  // with it, so that its first data frames have their time.
+  std::vector<std::uint8_t> lastStamp;
   while (!stop_) {
     std::string wanted;
     {
@@ -69,13 +99,20 @@ void LiveReader::Run() {
       recorder.Close();
       recordingTo = wanted;
       std::string error;
+      const std::uint64_t from = wanted.empty() ? 0 : FileLength(wanted);
       if (!wanted.empty() && !recorder.Open(wanted)) error = recorder.Error();
+      if (recorder.IsOpen() && !lastStamp.empty() && !recorder.Append(lastStamp)) {
+        error = recorder.Error();
+        recorder.Close();
+      }
       const std::lock_guard<std::mutex> lock(mutex_);
       status_.recordPath = recorder.IsOpen() ? wanted : std::string();
+      status_.recordFrom = from;
       status_.recordError = error.empty() ? std::string() : "cannot record to " + wanted + ": " + error;
     }
     frames.clear();
     const auto step = stream.Read(frames, kWaitMs);
+    KeepLastStamp(frames, lastStamp);
     std::string recordError;
     if (!frames.empty() && recorder.IsOpen() && !recorder.Append(frames)) recordError = recorder.Error();
     if (frames.empty() && !recorder.SyncIfDue()) recordError = recorder.Error();

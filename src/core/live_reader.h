@@ -24,6 +24,7 @@ class LiveReader {
     std::uint64_t cutFrames = 0;
     std::string lastFrameUtc;     // clock time of the latest data frame
     std::string recordPath;       // empty when not recording
+    std::uint64_t recordFrom = 0;  // the recording's length when this session began writing it
     std::string recordError;      // why the recording stopped
     bool running = true;          // false once the source failed or ended
   };

@@ -109,7 +109,7 @@ std::string_view PacketTagText(PacketTag tag) {
   return kTexts[static_cast<std::size_t>(tag)];
 }
 
-FileResult DecoderCore::DecodeLogFile(const std::string& path) {
+FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t from) {
   FileResult result;
   framesInFile_ = 0;
   if (sink_ != nullptr) sink_->OnFileStart(path);
@@ -126,12 +126,19 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path) {
   } else if (!S_ISREG(st.st_mode)) {
     // Only a regular file has an end: a device such as /dev/zero never would.
     result = {false, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", 0};
+  } else if (from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
+    result = {false, std::strerror(errno), 0};
   } else {
-    observer_->ProgressStart(static_cast<std::uint64_t>(st.st_size));
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    observer_->ProgressStart(size > from ? size - from : 0);
     progress_ = 0;
     KissFramer framer;
     std::vector<std::uint8_t> block(kReadBlock);
     for (;;) {
+      if (cancelled_ && cancelled_()) {
+        result.cancelled = true;
+        break;
+      }
       const ssize_t got = ::read(fd, block.data(), block.size());
       if (got < 0) {
         if (errno == EINTR) continue;
@@ -146,6 +153,7 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path) {
     }
   }
   if (fd >= 0) ::close(fd);
+  result.from = from;
   ShowFileSummary();
   if (sink_ != nullptr) sink_->OnFileEnd(path, result);
   return result;

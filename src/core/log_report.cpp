@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/batch_json.h"
+#include "images/coverage_view.h"
 #include "core/record_export.h"
 #include "core/time_text.h"
 #include "kiss/kiss_framer.h"
@@ -56,18 +57,21 @@ class KissFaultScan {
   std::uint64_t open_ = 0;
 };
 
-// Reads a regular file again for the framing faults; nothing when it cannot.
-void ScanFile(const std::string& path, ReportCounts& c) {
+// Reads again for the framing faults the `length` bytes of a regular file
+// from `from` on, which the decoder read; nothing when it cannot.
+void ScanFile(const std::string& path, std::uint64_t from, std::uint64_t length, ReportCounts& c) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (from == 0 || ::lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0)) {
     KissFaultScan scan;
     std::vector<std::uint8_t> block(std::size_t{1} << 20);
-    for (;;) {
-      const ssize_t got = ::read(fd, block.data(), block.size());
+    while (length > 0) {
+      const ssize_t got = ::read(fd, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length)));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
+      length -= static_cast<std::uint64_t>(got);
       scan.Feed(block.data(), static_cast<std::size_t>(got), c);
     }
     scan.Finish(c);
@@ -122,9 +126,8 @@ void WriteCounts(const ReportCounts& c, std::ostream& out) {
   out << "  frames repeating an earlier payload: " << c.repeats << "\n";
   for (int slot = 1; slot <= 3; ++slot) {
     const auto s = static_cast<std::size_t>(slot);
-    char share[32];
-    std::snprintf(share, sizeof share, "%.1f", 100.0 * static_cast<double>(c.cellsWritten[s]) / ImageStore::kPixels);
-    out << "  camera slot " << slot << ": " << c.chunks[s] << " chunks, " << share << " % of cells written\n";
+    out << "  camera slot " << slot << ": " << c.chunks[s] << " chunks, " << CoveragePercent(c.cellsWritten[s])
+        << " % of cells written\n";
   }
   if (c.chunks[0] > 0) out << "  camera slot 0: " << c.chunks[0] << " chunks (never shown)\n";
 }
@@ -168,7 +171,7 @@ void LogReportSink::OnFileEnd(std::string_view /*path*/, const FileResult& resul
   f.error = result.error;
   ReportCounts& c = f.counts;
   c.bytes = result.bytes;
-  if (result.readable) ScanFile(f.path, c);
+  if (result.readable) ScanFile(f.path, result.from, result.bytes, c);
   for (int slot = 1; slot <= 3; ++slot) c.cellsWritten[static_cast<std::size_t>(slot)] = fileCoverage_.CellsWritten(slot);
   report_.batch.Add(c);
   for (int slot = 1; slot <= 3; ++slot) {

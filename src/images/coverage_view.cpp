@@ -1,7 +1,9 @@
 #include "images/coverage_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "images/image_store.h"
 
@@ -40,12 +42,16 @@ UnwrittenMask MaskOfUnwritten(const CamCoverage& coverage, int slot, double scal
 std::string CoverageLine(const CamCoverage& coverage, int slot) {
   const std::int64_t chunks = slot >= 1 && slot <= 255 ? coverage.Chunks(static_cast<unsigned>(slot)) : 0;
   const std::int64_t written = slot >= 1 && slot < ImageStore::kSlots ? coverage.CellsWritten(slot) : 0;
-  // In tenths of a percent, rounded down.
-  const std::int64_t tenths = written * 1000 / ImageStore::kPixels;
   char text[96];
-  std::snprintf(text, sizeof text, "%lld chunk%s, %lld.%lld %% of the picture", static_cast<long long>(chunks),
-                chunks == 1 ? "" : "s", static_cast<long long>(tenths / 10), static_cast<long long>(tenths % 10));
+  std::snprintf(text, sizeof text, "%lld chunk%s, %s %% of the picture", static_cast<long long>(chunks),
+                chunks == 1 ? "" : "s", CoveragePercent(written).c_str());
   return text;
+}
+
+std::string CoveragePercent(std::int64_t cellsWritten) {
+  // In tenths of a percent, rounded down.
+  const std::int64_t tenths = std::max<std::int64_t>(cellsWritten, 0) * 1000 / ImageStore::kPixels;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 }  // namespace norvala

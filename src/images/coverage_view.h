@@ -27,4 +27,8 @@ UnwrittenMask MaskOfUnwritten(const CamCoverage& coverage, int slot, double scal
 // share of its cells they wrote, rounded down (100.0 % only when whole).
 std::string CoverageLine(const CamCoverage& coverage, int slot);
 
+// The share of a slot's cells written, in percent with one decimal, rounded
+// down so that "100.0" means every cell: the CAM tab and the log report alike.
+std::string CoveragePercent(std::int64_t cellsWritten);
+
 }  // namespace norvala

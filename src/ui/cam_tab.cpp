@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QAction>
+#include <QScreen>
 #include <QScrollBar>
 
 #include "ui/form1.h"
@@ -20,8 +21,6 @@
 namespace norvala {
 
 namespace {
-
-const QColor kTint(255, 0, 255);
 
 QImage ToImage(const RgbRaster& raster) {
   if (raster.Empty()) return {};
@@ -139,7 +138,18 @@ void Form1::OpenFullPicture() {
   if (views_.main.Empty()) return;
   if (fullPicture_ != nullptr) fullPicture_->close();
   const RenderGains gains = GainsFromSliders(ui_.HScroll1->value(), ui_.HScroll2->value(), ui_.HScroll3->value());
-  fullPicture_ = new PictureWindow(core_.Images(), core_.Coverage(), ui_.HScroll5->value(), gains, this);
+  fullPicture_ = new PictureWindow(core_.Images(), core_.Coverage(), ui_.HScroll5->value(), gains,
+                                   ui_.CoverageBox->isChecked(), this);
+  // Beside the window when the screen has room, else over the picture only:
+  // never over the CAM tab's controls left of it.
+  const QRect frame = frameGeometry();
+  const QRect avail = screen() != nullptr ? screen()->availableGeometry() : QRect();
+  QPoint at = frame.topRight() + QPoint(8, 0);
+  if (avail.isValid() && at.x() + fullPicture_->width() > avail.right()) {
+    at = QPoint(frame.left() - 8 - fullPicture_->width(), frame.top());
+    if (at.x() < avail.left()) at = ui_.Picture1->mapToGlobal(QPoint(0, 0)) - QPoint(0, 40);
+  }
+  fullPicture_->move(at);
   fullPicture_->show();
   fullPicture_->raise();
   fullPicture_->activateWindow();
@@ -156,13 +166,19 @@ void Form1::ShowViews() {
       for (int x = 0; x < std::min(mask.width, main.width()); ++x) {
         if (!mask.At(x, y)) continue;
         uchar* px = line + 3 * x;
-        px[0] = static_cast<uchar>((px[0] + kTint.red()) / 2);
-        px[1] = static_cast<uchar>((px[1] + kTint.green()) / 2);
-        px[2] = static_cast<uchar>((px[2] + kTint.blue()) / 2);
+        px[0] = static_cast<uchar>((px[0] + kUnwrittenTint.red()) / 2);
+        px[1] = static_cast<uchar>((px[1] + kUnwrittenTint.green()) / 2);
+        px[2] = static_cast<uchar>((px[2] + kUnwrittenTint.blue()) / 2);
       }
     }
   }
   ui_.Picture1->SetImage(std::move(main));
+  // The full-size window follows the slot, the rendering and the tint.
+  if (fullPicture_ != nullptr) {
+    fullPicture_->ShowSlot(core_.Images(), core_.Coverage(), slot,
+                           GainsFromSliders(ui_.HScroll1->value(), ui_.HScroll2->value(), ui_.HScroll3->value()),
+                           ui_.CoverageBox->isChecked());
+  }
   ShowFitted(ui_.CoverageLine, QString::fromStdString(CoverageLine(core_.Coverage(), slot)));
   if (!views_.thumbnailsDrawn) return;
   ui_.Label15->setText(QString::fromStdString(views_.thumbnails[0].caption));

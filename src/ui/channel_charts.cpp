@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QScrollBar>
 
+#include "core/record_export.h"
+#include "core/time_text.h"
 #include "core/window_rules.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
@@ -12,6 +14,9 @@
 
 namespace norvala {
 namespace {
+
+// Records further apart than this belong to different passes.
+constexpr double kPassGapSeconds = 600;
 
 // A chart filling its frame, with the tooltip both charts carry.
 ChartControl* MakeChart(QWidget* frame, const QString& name, const QRect& geometry) {
@@ -42,7 +47,7 @@ void Form1::BuildValueChart() {
   connect(ui_.Check1, &QCheckBox::clicked, this, [this] { Draw_Chart(selectedChannel_); });
   // Saved or not, copied: said in the status line (made after the charts).
   for (ChartControl* chart : {ui_.MSChart1, ui_.MSChart2}) {
-    connect(chart, &ChartControl::StatusMessage, this, [this](const QString& text) { ui_.Label3->setText(text); });
+    connect(chart, &ChartControl::StatusMessage, this, [this](const QString& text) { SetStatus(text); });
   }
 }
 
@@ -71,20 +76,33 @@ void Form1::Draw_Chart(int index) {
     const RecordKind kind = KindOfChannel(index);
     const RecordStores& rs = core_.Records();
     const int overlay = overlayChannel_ >= 1 && KindOfChannel(overlayChannel_) == kind ? overlayChannel_ : 0;
-    chart.SetValueName(Latin1(ChartFrameCaption(index)));
-    if (overlay != 0) chart.SetOverlayName(Latin1(ChartFrameCaption(overlay)));
+    // The full channel names (panel, caption, unit) name the series in the
+    // tooltip, the legend, the copied CSV and a saved picture; the frame
+    // caption above the chart stays the short one.
+    chart.SetValueName(QString::fromStdString(ChannelExportName(index)));
+    if (overlay != 0) chart.SetOverlayName(QString::fromStdString(ChannelExportName(overlay)));
     // One row per stored record, at most 500.
     const std::int64_t rows = rs.StoredCount(kind);
     std::vector<ChartControl::Row> out;
+    std::vector<int> separators;
+    std::optional<double> lastSeconds;
     out.reserve(static_cast<std::size_t>(rows));
     for (std::int64_t r = 1; r <= rows; ++r) {
       const auto value = rs.ChannelValue(index, r);
       const std::string* utc = rs.UtcText(kind, r);
       if (!value || utc == nullptr) continue;
+      // A new pass: the time goes back, or jumps on by more than 10 minutes.
+      if (const auto time = ParseTimeText(*utc)) {
+        if (lastSeconds && (time->seconds < *lastSeconds || time->seconds - *lastSeconds > kPassGapSeconds)) {
+          separators.push_back(static_cast<int>(out.size()));
+        }
+        lastSeconds = time->seconds;
+      }
       out.push_back({*value, Latin1(ChartRowLabel(*utc, r)), r, Latin1(*utc),
                      overlay != 0 ? rs.ChannelValue(overlay, r) : std::nullopt});
     }
     chart.SetRows(std::move(out));
+    chart.SetSeparators(std::move(separators));
   }
   chart.Redraw();
 }

@@ -116,6 +116,10 @@ void Form1::BuildChannelPanels(const std::array<QWidget*, 6>& pages) {
     box->setObjectName(QStringLiteral("Text1_%1").arg(channel));
     box->setGeometry(Twips(g.boxLeft, top, g.boxWidth, kRowHeight));
     box->setTextMargins(1, 0, 1, 0);
+    // Shown values: selectable for copying with the mouse, never edited and
+    // no Tab stop (the option buttons are the keyboard's path).
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
     QPalette pal = box->palette();
     pal.setColor(QPalette::Base, kBoxWhite);
     // Dark text on the boxes' fixed light back colours, in dark themes too.
@@ -187,7 +191,7 @@ void Form1::OverlayChannel(int channel) {
     overlayChannel_ = 0;
   } else if (selectedChannel_ < 1 || KindOfChannel(channel) != KindOfChannel(selectedChannel_)) {
     // The chart's rows are one kind's records; another kind has other times.
-    ui_.Label3->setText(QStringLiteral("Only a channel of the same packet kind can be laid over the chart"));
+    SetStatus(QStringLiteral("Only a channel of the same packet kind can be laid over the chart"));
     return;
   } else {
     overlayChannel_ = channel;

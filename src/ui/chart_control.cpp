@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -83,6 +84,8 @@ QCategoryAxis* ValueAxis(double lo, double hi, bool niceEnds) {
   const double to = niceEnds ? nice.max() : hi;
   auto* y = new QCategoryAxis;
   y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  // The axis takes the room its widest label needs rather than writing "...".
+  y->setTruncateLabels(false);
   y->setMin(from);
   y->setStartValue(from);
   const double slack = tickStep * 1e-9;
@@ -155,6 +158,7 @@ void ChartControl::Redraw() {
     delete axis;
   }
   labelledRows_.clear();
+  mainSeries_ = nullptr;
   c->legend()->hide();
   const int n = RowCount();
   if (n == 0) return;
@@ -184,10 +188,31 @@ void ChartControl::Redraw() {
     i += step;
   }
   x->setRange(xLo, xHi);
-  // The last label is centred on the last row: keep half of it and the
-  // reserved corner free at the right (and the second axis's labels).
-  const int lastHalf = labelledRows_.empty() ? 0 : QFontMetrics(x->labelsFont()).horizontalAdvance(RowAt(labelledRows_.back()).label) / 2;
-  c->setMargins(QMargins(4, 4, 8 + (rightReserve_ > 0 ? rightReserve_ + lastHalf : 0), 4));
+  // The last label is centred on the last row: half of it must fit at the
+  // right. A widget over the lower right corner ("B") covers only labels
+  // there: a label that would reach under it is left out, the plot keeps
+  // its width.
+  const QFontMetrics labelMetrics(x->labelsFont());
+  const int lastHalf = labelledRows_.empty() ? 0 : labelMetrics.horizontalAdvance(RowAt(labelledRows_.back()).label) / 2;
+  if (rightReserve_ > 0 && !labelledRows_.empty()) {
+    const double plotLeft = kYAxisRoom;
+    const double plotRight = width() - 8.0 - lastHalf;
+    const auto placeOf = [&](int row) { return plotLeft + (row - xLo) / (xHi - xLo) * (plotRight - plotLeft); };
+    QStringList kept;
+    std::vector<int> keptRows;
+    for (int row : labelledRows_) {
+      const double right = placeOf(row) + labelMetrics.horizontalAdvance(RowAt(row).label) / 2.0;
+      if (right <= width() - rightReserve_ - 2) keptRows.push_back(row);
+    }
+    if (keptRows.size() != labelledRows_.size()) {
+      for (const QString& label : x->categoriesLabels()) x->remove(label);
+      for (int row : keptRows) x->append(RowAt(row).label, row);
+      labelledRows_ = keptRows;
+    }
+  }
+  // Room above for half of the top y label, which is centred on the top tick.
+  const int halfLabel = labelMetrics.height() / 2 + 1;
+  c->setMargins(QMargins(4, halfLabel, 8 + lastHalf, 4));
 
   double lo = RowAt(0).value;
   double hi = lo;
@@ -229,6 +254,7 @@ void ChartControl::Redraw() {
     series = line;
   }
   c->addSeries(series);
+  mainSeries_ = series;
   c->addAxis(x, Qt::AlignBottom);
   c->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
@@ -399,10 +425,21 @@ QByteArray ChartControl::ImageBytes(ImageFormat format) {
     render(&painter);
     painter.end();
   } else {
-    QImage image(size(), QImage::Format_RGB32);
+    // A single channel's picture carries its name and unit above the chart,
+    // which the window's frame caption gave on screen.
+    const bool titled = !valueName_.isEmpty() && !HasOverlay();
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int band = titled ? QFontMetrics(titleFont).height() + 6 : 0;
+    QImage image(width(), height() + band, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    render(&painter);
+    if (titled) {
+      painter.setFont(titleFont);
+      painter.setPen(Qt::black);
+      painter.drawText(QRect(0, 0, width(), band), Qt::AlignCenter, valueName_);
+    }
+    render(&painter, QRectF(0, band, width(), height()));
     painter.end();
     QImageWriter writer(&buffer, "PNG");
     if (!writer.write(image)) return {};
@@ -438,6 +475,8 @@ void ChartControl::SaveImageAs(ImageFormat format) {
                                               QStringLiteral("PNG pictures (*.png)"));
   }
   if (path.isEmpty()) return;
+  // A name without a suffix gets the format's.
+  if (QFileInfo(path).suffix().isEmpty()) path += format == ImageFormat::Svg ? QStringLiteral(".svg") : QStringLiteral(".png");
   QString error;
   if (SaveImage(path, format, error)) {
     emit StatusMessage(QStringLiteral("Chart saved to %1").arg(path));
@@ -474,6 +513,31 @@ bool ChartControl::viewportEvent(QEvent* event) {
     }
   }
   return QChartView::viewportEvent(event);
+}
+
+void ChartControl::resizeEvent(QResizeEvent* event) {
+  QChartView::resizeEvent(event);
+  // As many axis labels as the new width holds.
+  if (RowCount() > 0) Redraw();
+}
+
+void ChartControl::drawForeground(QPainter* painter, const QRectF& rect) {
+  QChartView::drawForeground(painter, rect);
+  if (separators_.empty() || mainSeries_ == nullptr) return;
+  const QRectF plot = chart()->plotArea();
+  const auto [lo, hi] = XRange();
+  painter->save();
+  QPen pen(QColor(200, 40, 40));
+  pen.setWidth(1);
+  pen.setStyle(Qt::DashLine);
+  painter->setPen(pen);
+  for (int row : separators_) {
+    const double x = row - 0.5;
+    if (x <= lo || x >= hi) continue;
+    const double at = plot.left() + (x - lo) / (hi - lo) * plot.width();
+    painter->drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+  }
+  painter->restore();
 }
 
 void ChartControl::wheelEvent(QWheelEvent* event) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+class QAbstractSeries;
 class QChart;
 class QMenu;
 class QRubberBand;
@@ -59,6 +60,7 @@ class ChartControl : public QChartView {
   void Clear() {
     rows_.clear();
     overlayName_.clear();
+    separators_.clear();
   }
   void SetType(Type type) { type_ = type; }
   void SetPenWidth(int chartPenWidth) { penWidth_ = chartPenWidth; }
@@ -88,6 +90,10 @@ class ChartControl : public QChartView {
   // values as a line on a right axis.
   void SetValueName(QString name) { valueName_ = std::move(name); }
   void SetOverlayName(QString name) { overlayName_ = std::move(name); }
+  // Rows before which a thin line is drawn (a pass begins: the time went
+  // back or jumped); the rows' own order and labels stay.
+  void SetSeparators(std::vector<int> rows) { separators_ = std::move(rows); }
+  const std::vector<int>& Separators() const { return separators_; }
   bool HasOverlay() const { return !overlayName_.isEmpty(); }
 
   // --- Zoom and pan (in axis units: x counts rows from 0) -------------------
@@ -127,6 +133,8 @@ class ChartControl : public QChartView {
 
  protected:
   bool viewportEvent(QEvent* event) override;
+  void drawForeground(QPainter* painter, const QRectF& rect) override;
+  void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -156,6 +164,8 @@ class ChartControl : public QChartView {
   Type type_ = Type::Bars;
   int penWidth_ = kBarPenWidth;
   std::vector<int> labelledRows_;
+  std::vector<int> separators_;
+  QAbstractSeries* mainSeries_ = nullptr;
   int rightReserve_ = 0;
 };
 

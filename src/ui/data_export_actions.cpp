@@ -3,222 +3,297 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "base/replacing_file.h"
-#include "core/batch_json.h"
 #include "core/log_report.h"
 #include "core/record_export.h"
 #include "core/time_text.h"
 #include "images/fits_file.h"
-#include "images/image_render.h"
 #include "images/png_file.h"
-#include "ui/form1.h"
-#include "ui/window_widgets.h"
+#include "ui/user_settings.h"
 
 namespace norvala {
 
 namespace {
 
-DataExportPrompts& Prompts() {
-  static DataExportPrompts prompts{
-      [](const QString& title) { return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title); },
-      [](const QString& title, const QString& filters, QString* chosen) {
-        return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, QString(), filters, chosen);
-      }};
-  return prompts;
+DataExportPrompts DefaultPrompts() {
+  return {[](const QString& title) {
+            const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, LastFolder());
+            RememberFolderOf(folder);
+            return folder;
+          },
+          [](const QString& title, const QString& filters, QString* chosen) {
+            const QString path =
+                QFileDialog::getSaveFileName(QApplication::activeWindow(), title, LastFolder(), filters, chosen);
+            RememberFolderOf(path);
+            return path;
+          }};
 }
 
-std::vector<std::string> LocalPaths(const QStringList& paths) {
-  std::vector<std::string> out;
-  for (const QString& p : paths) out.push_back(QFile::encodeName(p).toStdString());
-  return out;
+DataExportPrompts& Prompts() {
+  static DataExportPrompts prompts = DefaultPrompts();
+  return prompts;
 }
 
 QString Local(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 
-// Moves a progress dialog along while a second core reads the logs again.
-class ProgressObserver : public CoreObserver {
+// Where a reading on the worker thread stands, for the progress dialog.
+struct JobProgress {
+  std::atomic<std::uint64_t> done{0};
+  std::uint64_t total = 1;
+  std::atomic<bool> cancel{false};
+};
+
+// Counts the bytes the worker's core has read over all files.
+class JobObserver : public CoreObserver {
  public:
-  explicit ProgressObserver(QProgressDialog& dialog) : dialog_(dialog) {}
+  explicit JobObserver(JobProgress& progress) : progress_(progress) {}
   void ProgressStart(std::uint64_t maximum) override {
-    scale_ = maximum > 1000000 ? maximum / 1000000 + 1 : 1;
-    dialog_.setMaximum(static_cast<int>(maximum / scale_));
-    dialog_.setValue(0);
+    base_ += lastMax_;
+    lastMax_ = maximum;
+    progress_.done = base_;
   }
-  void ProgressValue(std::uint64_t value) override {
-    // Events only every few thousand frames: the dialog must not slow the reading.
-    if (++calls_ % 4096 != 0) return;
-    dialog_.setValue(static_cast<int>(value / scale_));
-    QCoreApplication::processEvents();
-  }
+  void ProgressValue(std::uint64_t value) override { progress_.done.store(base_ + value, std::memory_order_relaxed); }
 
  private:
-  QProgressDialog& dialog_;
-  std::uint64_t scale_ = 1;
-  std::uint64_t calls_ = 0;
+  JobProgress& progress_;
+  std::uint64_t base_ = 0;
+  std::uint64_t lastMax_ = 0;
 };
 
-// Passes records on until cancelled.
-class CancellableSink : public RecordSink {
- public:
-  CancellableSink(RecordSink& inner, QProgressDialog& dialog) : inner_(inner), dialog_(dialog) {}
-  bool Cancelled() const { return dialog_.wasCanceled(); }
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override { if (!Cancelled()) inner_.OnEps(at, r); }
-  void OnCom(const RecordPlace& at, const ComRecord& r) override { if (!Cancelled()) inner_.OnCom(at, r); }
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override { if (!Cancelled()) inner_.OnCdhs(at, r); }
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override { if (!Cancelled()) inner_.OnAdcs(at, r); }
+std::uint64_t BytesToRead(const std::vector<BatchSource>& sources) {
+  std::uint64_t total = 0;
+  for (const BatchSource& s : sources) {
+    const qint64 size = QFileInfo(Local(s.path)).size();
+    if (size > 0 && static_cast<std::uint64_t>(size) > s.from) total += static_cast<std::uint64_t>(size) - s.from;
+  }
+  return std::max<std::uint64_t>(total, 1);
+}
 
- private:
-  RecordSink& inner_;
-  QProgressDialog& dialog_;
-};
+// Decodes the sources into a core of its own, on a worker thread, with
+// every record handed to sink; a progress dialog with Cancel meanwhile.
+// False when cancelled: the sink's work is then to be thrown away.
+bool ReadAgainWithProgress(DataExportHost& host, const QString& title, const ShownData& shown, RecordSink& sink) {
+  JobProgress progress;
+  progress.total = BytesToRead(shown.sources);
+  constexpr int kSteps = 1000;
+  QProgressDialog dialog(shown.description, QStringLiteral("Cancel"), 0, kSteps, host.HostWidget());
+  dialog.setObjectName(QStringLiteral("ExportProgress"));
+  dialog.setWindowTitle(title);
+  dialog.setWindowModality(Qt::WindowModal);
+  dialog.setAutoClose(false);
+  dialog.setAutoReset(false);
+  dialog.setMinimumDuration(0);
+  // One size for the whole run: the label never changes, nor does the box.
+  dialog.setFixedWidth(std::max(440, dialog.sizeHint().width()));
+  dialog.setFixedHeight(dialog.sizeHint().height());
+  dialog.setValue(0);
+  dialog.show();
 
-void ShowReport(Form1& window, const QString& text) {
-  auto* dialog = new QDialog(&window);
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    DecoderCore core;
+    JobObserver observer(progress);
+    core.SetObserver(&observer);
+    core.SetRecordSink(&sink);
+    core.BeginBatch();
+    BatchHooks hooks;
+    hooks.cancelled = [&progress] { return progress.cancel.load(std::memory_order_relaxed); };
+    DecodeSources(core, shown.sources, hooks);
+    core.SetRecordSink(nullptr);
+    finished = true;
+  });
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(30);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (dialog.wasCanceled()) progress.cancel = true;
+    const std::uint64_t done = std::min(progress.done.load(std::memory_order_relaxed), progress.total);
+    dialog.setValue(static_cast<int>(done * kSteps / progress.total));
+    if (finished) loop.quit();
+  });
+  poll.start();
+  loop.exec();
+  worker.join();
+  // A cancel pressed at the very end still counts: nothing is then kept.
+  if (dialog.wasCanceled()) progress.cancel = true;
+  return !progress.cancel;
+}
+
+// The records the stores of a live session hold, to a sink, kind by kind.
+void FeedKeptRecords(const DecoderCore& core, const std::string& name, RecordSink& sink) {
+  const RecordStores& rs = core.Records();
+  const auto place = [&name](const std::string& time) { return RecordPlace{name, 0, time}; };
+  for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Eps); ++r) sink.OnEps(place(rs.Eps(r)->UtcText), *rs.Eps(r));
+  for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Com); ++r) sink.OnCom(place(rs.Com(r)->UtcText), *rs.Com(r));
+  for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Cdhs); ++r) {
+    sink.OnCdhs(place(rs.Cdhs(r)->UtcText), *rs.Cdhs(r));
+  }
+  for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Adcs); ++r) {
+    sink.OnAdcs(place(rs.Adcs(r)->UtcText), *rs.Adcs(r));
+  }
+}
+
+void ShowReport(DataExportHost& host, const QString& source, const QString& text) {
+  auto* dialog = new QDialog(host.HostWidget());
   dialog->setObjectName(QStringLiteral("LogReport"));
   dialog->setWindowTitle(QStringLiteral("Log report"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* from = new QLabel(source, dialog);
+  from->setObjectName(QStringLiteral("LogReportSource"));
+  from->setWordWrap(true);
   auto* view = new QPlainTextEdit(dialog);
   view->setReadOnly(true);
   view->setLineWrapMode(QPlainTextEdit::NoWrap);
   view->setPlainText(text);
   view->setFont(QFont(QStringLiteral("monospace")));
-  auto* save = new QPushButton(QStringLiteral("Save..."), dialog);
-  auto* close = new QPushButton(QStringLiteral("Close"), dialog);
+  auto* save = new QPushButton(QStringLiteral("&Save..."), dialog);
+  auto* close = new QPushButton(QStringLiteral("&Close"), dialog);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(save);
   buttons->addWidget(close);
   auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(from);
   layout->addWidget(view);
   layout->addLayout(buttons);
   dialog->resize(720, 560);
   QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-  QObject::connect(save, &QPushButton::clicked, dialog, [&window, text] {
-    const QString path = Prompts().saveFile(QStringLiteral("Save log report"), QStringLiteral("Text (*.txt)"), nullptr);
+  QObject::connect(save, &QPushButton::clicked, dialog, [&host, text] {
+    QString chosen = QStringLiteral("Text (*.txt)");
+    const QString asked = Prompts().saveFile(QStringLiteral("Save log report"), QStringLiteral("Text (*.txt)"), &chosen);
+    const QString path = WithFilterSuffix(asked, chosen);
     if (path.isEmpty()) return;
     const QByteArray bytes = text.toUtf8();
     ReplacingFile file(QFile::encodeName(path).toStdString());
     const bool ok = file.Open() && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) &&
                     file.Commit(true);
-    window.Ui().Label3->setText(ok ? path + QStringLiteral(" saved")
-                                : path + QStringLiteral(" not saved: ") + Local(file.Error()));
+    host.SetStatus(ok ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(file.Error()));
   });
   dialog->show();
 }
 
 }  // namespace
 
-void SetDataExportPrompts(DataExportPrompts prompts) { Prompts() = std::move(prompts); }
+void SetDataExportPrompts(DataExportPrompts prompts) {
+  const DataExportPrompts real = DefaultPrompts();
+  if (!prompts.folder) prompts.folder = real.folder;
+  if (!prompts.saveFile) prompts.saveFile = real.saveFile;
+  Prompts() = std::move(prompts);
+}
 
-bool ExportBatchCsv(Form1& window, const QString& folder) {
+QString WithFilterSuffix(const QString& path, const QString& chosenFilter) {
+  if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+  static const QRegularExpression firstSuffix(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+  const QRegularExpressionMatch m = firstSuffix.match(chosenFilter);
+  return m.hasMatch() ? path + QLatin1Char('.') + m.captured(1) : path;
+}
+
+bool ExportBatchCsv(DataExportHost& host, const QString& folder) {
+  const ShownData shown = host.WhatIsShown();
+  if (shown.kind == ShownData::Kind::Nothing) return false;
   CsvExport csv(QFile::encodeName(folder).toStdString());
   if (!csv.Open()) {
-    window.Ui().Label3->setText(QStringLiteral("CSV not written: ") + Local(csv.Error()));
+    host.SetStatus(QStringLiteral("CSV not written: ") + Local(csv.Error()));
     return false;
   }
-  QProgressDialog progress(QStringLiteral("Exporting CSV..."), QStringLiteral("Cancel"), 0, 100, &window);
-  progress.setObjectName(QStringLiteral("ExportProgress"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  ProgressObserver observer(progress);
-  CancellableSink sink(csv, progress);
-  auto core = std::make_unique<DecoderCore>();
-  core->SetObserver(&observer);
-  core->SetRecordSink(&sink);
-  core->BeginBatch();
-  for (const std::string& path : LocalPaths(window.List3())) {
-    if (sink.Cancelled()) break;
-    core->SetCurrentLogPath(path);
-    core->DecodeLogFile(path);
-  }
-  core->SetRecordSink(nullptr);
-  if (sink.Cancelled()) {
-    window.Ui().Label3->setText(QStringLiteral("CSV export cancelled"));
+  if (shown.kind == ShownData::Kind::KeptRecords) {
+    FeedKeptRecords(host.ShownCore(), host.ShownCore().CurrentLogPath(), csv);
+  } else if (!ReadAgainWithProgress(host, QStringLiteral("Export CSV"), shown, csv)) {
+    host.SetStatus(QStringLiteral("CSV export cancelled"));
     return false;  // the temporary files go with csv
   }
-  progress.setValue(progress.maximum());
   if (!csv.Finish()) {
-    window.Ui().Label3->setText(QStringLiteral("CSV not written: ") + Local(csv.Error()));
+    host.SetStatus(QStringLiteral("CSV not written: ") + Local(csv.Error()));
     return false;
   }
-  window.Ui().Label3->setText(QStringLiteral("CSV written to ") + folder);
+  QString done = QStringLiteral("CSV written to ") + folder;
+  if (shown.kind == ShownData::Kind::KeptRecords) done += QStringLiteral(" (") + shown.description + QStringLiteral(")");
+  host.SetStatus(done);
   return true;
 }
 
-bool SavePicture(Form1& window, const QString& path) {
-  const int slot = window.Ui().HScroll5->value();
+bool SavePicture(DataExportHost& host, const QString& path) {
+  const int slot = host.ShownSlot();
   const std::string target = QFile::encodeName(path).toStdString();
+  const DecoderCore& core = host.ShownCore();
   std::string error;
   bool ok = false;
   if (path.endsWith(QStringLiteral(".fits"), Qt::CaseInsensitive)) {
-    const DecoderCore& core = window.Core();
     const auto time = ParseTimeText(core.Coverage().LastTimeText(slot));
     ok = WriteSlotFits(core.Images(), SlotInfo(core.Coverage(), slot, time ? time->iso : std::string()), target, error);
   } else {
-    const RenderGains gains =
-        GainsFromSliders(window.Ui().HScroll1->value(), window.Ui().HScroll2->value(), window.Ui().HScroll3->value());
-    ok = WritePng(RenderFullSlot(window.Core().Images(), slot, gains), target, error);
+    ok = WritePng(RenderFullSlot(core.Images(), slot, host.ShownGains()), target, error);
   }
-  window.Ui().Label3->setText(ok ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(error));
+  host.SetStatus(ok ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(error));
   return ok;
 }
 
-std::string BatchReportText(const QStringList& paths) {
-  auto core = std::make_unique<DecoderCore>();
+void ShowLogReport(DataExportHost& host) {
+  const ShownData shown = host.WhatIsShown();
+  if (shown.kind == ShownData::Kind::Nothing) return;
+  if (shown.kind == ShownData::Kind::KeptRecords) {
+    // The report counts frames and bytes: without a recording there is nothing to count them in.
+    host.SetStatus(QStringLiteral("No log report: this live session is not recorded"));
+    return;
+  }
   LogReportSink report;
-  core->SetRecordSink(&report);
-  RunBatch(*core, LocalPaths(paths));
-  core->SetRecordSink(nullptr);
+  if (!ReadAgainWithProgress(host, QStringLiteral("Log report"), shown, report)) {
+    host.SetStatus(QStringLiteral("Log report cancelled"));
+    return;
+  }
   std::ostringstream text;
   WriteLogReport(report.Report(), text);
-  return text.str();
+  ShowReport(host, shown.description, QString::fromStdString(text.str()));
 }
 
-void AddDataExportActions(Form1& window, QMenu* file, QMenu* telemetry) {
+void AddDataExportActions(DataExportHost& host, QMenu* file, QMenu* telemetry) {
   QAction* before = file->actions().isEmpty() ? nullptr : file->actions().back();  // ahead of "Exit"
-  auto* exportCsv = new QAction(QStringLiteral("Export CSV..."), file);
+  auto* exportCsv = new QAction(QStringLiteral("&Export CSV..."), file);
   exportCsv->setObjectName(QStringLiteral("MnuExportCsv"));
-  QObject::connect(exportCsv, &QAction::triggered, &window, [&window] {
-    if (window.BatchRunning() || window.List3().isEmpty()) return;
+  QObject::connect(exportCsv, &QAction::triggered, host.HostWidget(), [&host] {
+    if (host.Busy() || host.WhatIsShown().kind == ShownData::Kind::Nothing) return;
     const QString folder = Prompts().folder(QStringLiteral("Export CSV into folder"));
-    if (!folder.isEmpty()) ExportBatchCsv(window, folder);
+    if (!folder.isEmpty()) ExportBatchCsv(host, folder);
   });
-  auto* savePicture = new QAction(QStringLiteral("Save picture..."), file);
+  auto* savePicture = new QAction(QStringLiteral("Save &picture..."), file);
   savePicture->setObjectName(QStringLiteral("MnuSavePicture"));
-  QObject::connect(savePicture, &QAction::triggered, &window, [&window] {
+  QObject::connect(savePicture, &QAction::triggered, host.HostWidget(), [&host] {
     QString chosen;
-    QString path = Prompts().saveFile(QStringLiteral("Save picture"),
-                                      QStringLiteral("FITS (*.fits);;PNG (*.png)"), &chosen);
-    if (path.isEmpty()) return;
-    if (!path.contains(QLatin1Char('.'))) path += chosen.startsWith(QStringLiteral("PNG")) ? ".png" : ".fits";
-    SavePicture(window, path);
+    const QString asked =
+        Prompts().saveFile(QStringLiteral("Save picture"), QStringLiteral("FITS (*.fits);;PNG (*.png)"), &chosen);
+    const QString path = WithFilterSuffix(asked, chosen.isEmpty() ? QStringLiteral("FITS (*.fits)") : chosen);
+    if (!path.isEmpty()) SavePicture(host, path);
   });
   file->insertAction(before, exportCsv);
   file->insertAction(before, savePicture);
   file->insertSeparator(before);
 
   // The picture's context menu offers the same command.
-  window.Ui().Picture1->setContextMenuPolicy(Qt::ActionsContextMenu);
-  window.Ui().Picture1->addAction(savePicture);
+  host.PictureView()->setContextMenuPolicy(Qt::ActionsContextMenu);
+  host.PictureView()->addAction(savePicture);
 
-  auto* report = telemetry->addAction(QStringLiteral("Log report..."));
+  auto* report = telemetry->addAction(QStringLiteral("Log &report..."));
   report->setObjectName(QStringLiteral("MnuLogReport"));
-  QObject::connect(report, &QAction::triggered, &window, [&window] {
-    if (window.BatchRunning()) return;
-    ShowReport(window, QString::fromStdString(BatchReportText(window.List3())));
+  QObject::connect(report, &QAction::triggered, host.HostWidget(), [&host] {
+    if (!host.Busy()) ShowLogReport(host);
   });
 }
 

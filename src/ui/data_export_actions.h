@@ -1,19 +1,19 @@
 #pragma once
 // The data-out commands of the window: File > "Export CSV..." and "Save
 // picture...", the CAM picture's context menu, Telemetry > "Log report...".
-// They re-read the batch's logs (List3) into the core's exports, so the
-// window's own state is never touched.
+// They read again what the window shows (DataExportHost::WhatIsShown) into a
+// core of their own on a worker thread, so the window's state is never
+// touched and the window never freezes.
 
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <string>
+
+#include "ui/data_export_host.h"
 
 class QMenu;
 
 namespace norvala {
-
-class Form1;
 
 // How the commands ask for a folder or a file name ("" when cancelled);
 // tests replace them.
@@ -23,16 +23,21 @@ struct DataExportPrompts {
 };
 
 // Adds the items to the menus and the picture's context menu.
-void AddDataExportActions(Form1& window, QMenu* file, QMenu* telemetry);
+void AddDataExportActions(DataExportHost& host, QMenu* file, QMenu* telemetry);
+// Empty functions put the real dialogs back.
 void SetDataExportPrompts(DataExportPrompts prompts);
 
+// A file name as the chosen filter wants it: the filter's first suffix added
+// when the name has none ("shown" and "PNG (*.png)" give "shown.png").
+QString WithFilterSuffix(const QString& path, const QString& chosenFilter);
+
 // The commands themselves; each says its outcome in the status line.
-// CSV files of every record of the batch into folder, with a progress
+// CSV files of every record the window shows into folder, with a progress
 // dialog; false when cancelled or failed (no file is then replaced).
-bool ExportBatchCsv(Form1& window, const QString& folder);
+bool ExportBatchCsv(DataExportHost& host, const QString& folder);
 // The shown slot as FITS (".fits") or PNG (any other name).
-bool SavePicture(Form1& window, const QString& path);
-// The log report of the batch as text.
-std::string BatchReportText(const QStringList& paths);
+bool SavePicture(DataExportHost& host, const QString& path);
+// Telemetry > "Log report...": read again with progress, then shown.
+void ShowLogReport(DataExportHost& host);
 
 }  // namespace norvala

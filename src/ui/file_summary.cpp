@@ -5,6 +5,8 @@
 // them.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -23,6 +25,7 @@ namespace {
 
 // Progress shown in at most this many steps per file.
 constexpr int kProgressSteps = 1000;
+constexpr qint64 kEventsEveryMs = 50;
 
 }  // namespace
 
@@ -34,15 +37,30 @@ void Form1::BuildProgressBar(QWidget* page) {
   ui_.ProgressBar1->setRange(0, 100);
   ui_.ProgressBar1->setValue(0);
   ui_.ProgressBar1->hide();
+  // The batch's Cancel, at the bar's right end while a batch runs (Escape too).
+  ui_.CancelBatch = new QPushButton(QStringLiteral("Cancel"), page);
+  ui_.CancelBatch->setObjectName(QStringLiteral("CancelBatch"));
+  const QRect bar = ui_.ProgressBar1->geometry();
+  constexpr int kButtonWidth = 64;
+  ui_.ProgressBar1->setGeometry(bar.adjusted(0, 0, -kButtonWidth - 4, 0));
+  ui_.CancelBatch->setGeometry(bar.right() - kButtonWidth + 1, bar.center().y() - 10, kButtonWidth, 20);
+  ui_.CancelBatch->setShortcut(QKeySequence(Qt::Key_Escape));
+  ui_.CancelBatch->setFocusPolicy(Qt::NoFocus);
+  ui_.CancelBatch->hide();
+  connect(ui_.CancelBatch, &QPushButton::clicked, this, [this] {
+    CancelBatch();
+    ui_.CancelBatch->setEnabled(false);
+  });
 }
 
 void Form1::BuildOutputsTab(QWidget* page) {
   ui_.List2Model = new OutputsModel(core_, this);
-  ui_.List2 = MakeList(page, ui_.List2Model, Twips(120, 480, 10935, 5310));
+  // The list ends above the count, so that the count never covers a line.
+  ui_.List2 = MakeList(page, ui_.List2Model, Twips(120, 480, 10935, 4680));
   ui_.List2->setObjectName(QStringLiteral("List2"));
   ui_.List2->setItemDelegate(
       new WidestLineDelegate([model = ui_.List2Model] { return model->WidestLine(); }, ui_.List2));
-  // The count of output lines, over the list's lower right corner.
+  // The count of output lines, under the list's lower right corner.
   ui_.Label8 = MakeLabel(page, QString(), Twips(9840, 5280, 615, 255), Qt::AlignRight);
   ui_.Label8->setObjectName(QStringLiteral("Label8"));
   ui_.Label8->raise();
@@ -71,6 +89,7 @@ void Form1::ProgressStart(std::uint64_t maximum) {
   ui_.ProgressBar1->setRange(0, static_cast<int>(maximum >> progressShift_));
   ui_.ProgressBar1->setValue(0);
   ui_.ProgressBar1->show();
+  if (batchRunning_) ui_.CancelBatch->show();
 }
 
 void Form1::ProgressValue(std::uint64_t value) {
@@ -80,6 +99,11 @@ void Form1::ProgressValue(std::uint64_t value) {
   if (step == progressStep_) return;
   progressStep_ = step;
   ui_.ProgressBar1->setValue(static_cast<int>(std::min(value, progressMax_) >> progressShift_));
+  // A batch lets the window answer (Cancel, repaints) a few times a second.
+  if (batchRunning_ && eventsClock_->elapsed() >= kEventsEveryMs) {
+    eventsClock_->restart();
+    QCoreApplication::processEvents();
+  }
 }
 
 void Form1::ShowBoxes(int first, int last) {
@@ -95,7 +119,7 @@ void Form1::SyncLists() {
   ShowFitted(ui_.Label13, QString::number(ui_.List6Model->rowCount()));
 }
 
-void Form1::FileSummary() {
+void Form1::ShowValues() {
   const RecordStores& rs = core_.Records();
   // The boxes of every kind with records, and the on-board time (the core
   // keeps the texts; a kind without records leaves its boxes alone).
@@ -110,17 +134,22 @@ void Form1::FileSummary() {
   if (rs.AdcsSelectorMax) {
     ui_.HScroll4->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
   }
-  DrawSunChart(ui_.HScroll4->value());
   SyncLists();
   ShowFitted(ui_.Label8, QString::number(core_.Outputs().size()));
+  ShowFitted(ui_.Text2, QString::number(core_.FramesInFile()));
+}
+
+void Form1::FileSummary() {
+  ShowValues();
+  DrawSunChart(ui_.HScroll4->value());
   // The bar goes and the pointer is the default one again.
   ui_.ProgressBar1->setValue(0);
   ui_.ProgressBar1->hide();
   progressMax_ = 0;
   unsetCursor();
-  // Channel 3, as if clicked, whatever was selected before.
+  // Channel 3, as if clicked, whatever was selected before: the end of a
+  // file's reading only, never a live refresh.
   SelectChannel(3);
-  ShowFitted(ui_.Text2, QString::number(core_.FramesInFile()));
   emit FileSummaryShown();
 }
 

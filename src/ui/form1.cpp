@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QMessageBox>
@@ -28,6 +31,7 @@
 #include "ui/form1.h"
 #include "ui/info_window.h"
 #include "ui/live_session.h"
+#include "ui/user_settings.h"
 #include "ui/merge_logs.h"
 #include "ui/network_sharing.h"
 #include "ui/window_widgets.h"
@@ -89,12 +93,12 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
       core_(core),
       settings_(std::move(settings)),
       dialog_(std::move(dialog)),
-      messageBox_(std::move(messageBox)) {
+      messageBox_(std::move(messageBox)),
+      eventsClock_(std::make_unique<QElapsedTimer>()) {
+  eventsClock_->start();
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kCaption));
-  // Fixed single border, no maximise button.
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  // The specified size is the least: larger, the charts and lists grow.
   core_.SetObserver(this);
 
   // Captions and units come from the channel table as the rows are made;
@@ -104,7 +108,8 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
   BuildKeyboardPaths();
   ui_.Command2->setVisible(settings_.screenshotVisible);
 
-  setFixedSize(sizeHint());
+  setMinimumSize(sizeHint());
+  resize(sizeHint());
   setAcceptDrops(true);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect avail = screen->availableGeometry();
@@ -115,15 +120,52 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
 Form1::~Form1() { core_.SetObserver(nullptr); }
 
 void Form1::ShowConfIniProblem(const std::string& problem) {
-  ui_.Label3->setText(QStringLiteral("conf.ini not read, defaults used: ") +
-                      QFile::decodeName(QByteArray::fromStdString(problem)));
+  SetStatus(QStringLiteral("conf.ini not read, defaults used: ") + QFile::decodeName(QByteArray::fromStdString(problem)));
 }
+
+void Form1::SetStatus(const QString& text, const QString& elidableFolder) {
+  ui_.Label3->setToolTip(text);
+  const QFontMetrics fm(ui_.Label3->font());
+  const int room = ui_.Label3->width();
+  const int at = elidableFolder.isEmpty() ? -1 : static_cast<int>(text.lastIndexOf(elidableFolder));
+  if (at < 0 || fm.horizontalAdvance(text) <= room) {
+    ui_.Label3->setText(text);
+    return;
+  }
+  // The folder gives way before anything else, so that a file name after it
+  // stays whole; then the end of what stands before it.
+  QString head = text.left(at);
+  const QString tail = text.mid(at + elidableFolder.size());
+  const int others = fm.horizontalAdvance(head) + fm.horizontalAdvance(tail);
+  QString folder = fm.elidedText(elidableFolder, Qt::ElideMiddle, std::max(0, room - others));
+  if (folder.isEmpty()) folder = QStringLiteral("\u2026/");
+  const int rest = room - fm.horizontalAdvance(folder) - fm.horizontalAdvance(tail);
+  if (fm.horizontalAdvance(head) > rest) {
+    // What leads up to the folder ("| recording to ") stays, and so does the
+    // start of the line; the end of what lies between gives way.
+    const qsizetype cut = std::max<qsizetype>(0, head.lastIndexOf(QStringLiteral(" | ")));
+    const QString lead = head.mid(cut);
+    head = fm.elidedText(head.left(cut), Qt::ElideRight, std::max(0, rest - fm.horizontalAdvance(lead))) + lead;
+  }
+  ui_.Label3->setText(head + folder + tail);
+}
+
+ShownData Form1::WhatIsShown() const { return liveShown_ && live_ != nullptr ? live_->WhatIsShown() : shown_; }
+
+int Form1::ShownSlot() const { return ui_.HScroll5->value(); }
+
+RenderGains Form1::ShownGains() const {
+  return GainsFromSliders(ui_.HScroll1->value(), ui_.HScroll2->value(), ui_.HScroll3->value());
+}
+
+QWidget* Form1::PictureView() { return ui_.Picture1; }
 
 void Form1::BuildClientArea() {
   QWidget* client = new QWidget(this);
   ui_.Client = client;
   client->setObjectName(QStringLiteral("Client"));
-  client->setFixedSize(kClientWidth, kClientHeight);
+  client->setMinimumSize(kClientWidth, kClientHeight);
+  client->resize(kClientWidth, kClientHeight);
   QFont small = client->font();
   small.setPixelSize(11);  // the old platform's "MS Sans Serif" 8.25 at 96 dpi
   // The old font was narrower than today's sans fonts: a slightly condensed
@@ -184,13 +226,55 @@ void Form1::BuildClientArea() {
     QPalette pal = button->palette();
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
-    if (button == ui_.Check1) pal.setColor(QPalette::WindowText, Qt::black);
+    if (button == ui_.Check1) {
+      pal.setColor(QPalette::WindowText, Qt::black);
+      pal.setColor(QPalette::ButtonText, Qt::black);
+      pal.setColor(QPalette::Window, Qt::white);
+      pal.setColor(QPalette::Button, Qt::white);
+    }
     button->setPalette(pal);
   }
+  // "B" wholly inside the chart's lower right corner, on the chart's white,
+  // whatever the desktop's colours.
+  ui_.Check1->setAutoFillBackground(true);
+  const QRect chart(ui_.MSChart1->mapTo(ui_.Client, QPoint(0, 0)), ui_.MSChart1->size());
+  ui_.Check1->move(std::min(ui_.Check1->x(), chart.right() + 1 - ui_.Check1->width()),
+                   std::min(ui_.Check1->y(), chart.bottom() + 1 - ui_.Check1->height()));
   // Captions and units in a face narrow enough to show them whole.
   for (QRadioButton* option : ui_.Option1) FitCaption(option);
   for (QLabel* unit : ui_.Unit) {
     if (unit != nullptr) FitCaption(unit);
+  }
+
+  // What a larger window gives to whom: the tab's lists and the sun chart
+  // take half the extra height, the value chart the rest; everything right
+  // of or below them moves along. The value panels keep their places.
+  using R = ResizeRule;
+  const std::vector<ResizeRule> rules{
+      {line1, {}, R::Nothing, R::Nothing, R::Width, R::Nothing},
+      {ui_.SSTab1, {}, R::Nothing, R::Nothing, R::Width, R::TabHeight},
+      {ui_.List2, {}, R::Nothing, R::Nothing, R::Width, R::TabHeight},
+      {ui_.Label8, {}, R::Width, R::TabHeight, R::Nothing, R::Nothing},
+      {ui_.List6, {}, R::Nothing, R::Nothing, R::Width, R::TabHeight},
+      {ui_.Check2, {}, R::Nothing, R::TabHeight, R::Nothing, R::Nothing},
+      {ui_.Text6, {}, R::Nothing, R::TabHeight, R::Nothing, R::Nothing},
+      {ui_.Label13, {}, R::Width, R::TabHeight, R::Nothing, R::Nothing},
+      {ui_.Frame[14], {}, R::Nothing, R::Nothing, R::Width, R::TabHeight},
+      {ui_.MSChart2, {}, R::Nothing, R::Nothing, R::Width, R::TabHeight},
+      {ui_.Label11, {}, R::Width, R::Nothing, R::Nothing, R::Nothing},
+      {ui_.HScroll4, {}, R::Width, R::Nothing, R::Nothing, R::Nothing},
+      {ui_.ProgressBar1, {}, R::Nothing, R::Nothing, R::Width, R::Nothing},
+      {ui_.CancelBatch, {}, R::Width, R::Nothing, R::Nothing, R::Nothing},
+      {ui_.Frame[5], {}, R::Nothing, R::TabHeight, R::Width, R::ChartHeight},
+      {ui_.MSChart1, {}, R::Nothing, R::Nothing, R::Width, R::ChartHeight},
+      {ui_.Check1, {}, R::Width, R::AllHeight, R::Nothing, R::Nothing},
+      {ui_.Command2, {}, R::Nothing, R::AllHeight, R::Nothing, R::Nothing},
+      {ui_.Label3, {}, R::Nothing, R::AllHeight, R::Width, R::Nothing},
+      {ui_.Text2, {}, R::Width, R::AllHeight, R::Nothing, R::Nothing},
+  };
+  for (ResizeRule rule : rules) {
+    rule.base = rule.widget->geometry();
+    resizeRules_.push_back(rule);
   }
 
   // Drops belong to the window, not to the text boxes under the pointer.
@@ -218,8 +302,6 @@ void Form1::BuildMenus() {
   ui_.MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
   ui_.MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(ui_.MenuFileExit, &QAction::triggered, this, &Form1::close);
-  live_ = new LiveSession(*this, file, ui_.MenuFileExit);
-  new MergeLogsAction(*this, file, ui_.MenuFileExit);
 
   QMenu* telemetry = menuBar()->addMenu(QStringLiteral("&Telemetry"));
   telemetry->setObjectName(QStringLiteral("MnuTelemetry"));
@@ -234,6 +316,8 @@ void Form1::BuildMenus() {
   connect(ui_.MnuWritePayloadFileTime, &QAction::triggered, this,
           [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
 
+  live_ = new LiveSession(*this, file, ui_.MenuFileExit, telemetry);
+  new MergeLogsAction(*this, file, ui_.MenuFileExit);
   AddDataExportActions(*this, file, telemetry);
   sharing_ = new NetworkSharing(*this, telemetry);
 
@@ -252,6 +336,23 @@ void Form1::BuildKeyboardPaths() {
     menuBar()->setFocus(Qt::ShortcutFocusReason);
     menuBar()->setActiveAction(menuBar()->actions().constFirst());
   });
+
+  // Ctrl+Tab / Ctrl+Page Down and back: the next or previous tab, from anywhere.
+  const auto stepTab = [this](int by) {
+    const int n = ui_.SSTab1->Count();
+    ui_.SSTab1->SetCurrentIndex((ui_.SSTab1->CurrentIndex() + by + n) % n);
+  };
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [stepTab] { stepTab(1); });
+  }
+  for (const QKeySequence& keys :
+       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+        QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [stepTab] { stepTab(-1); });
+  }
+  // The large picture takes focus: Enter or Space opens it at full size, the
+  // menu key its context menu.
+  ui_.Picture1->setFocusPolicy(Qt::StrongFocus);
 
   // The sliders take focus and move one position per arrow or Page key.
   for (QScrollBar* slider : {ui_.HScroll4, ui_.HScroll5}) {
@@ -283,12 +384,38 @@ void Form1::ShowInfo() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-  // Every resize of the client area lays Picture2 over all of it.
-  if (watched == ui_.Client && event->type() == QEvent::Resize) ui_.Picture2->setGeometry(ui_.Client->rect());
+  // Every resize of the client area lays Picture2 over all of it and gives
+  // the extra room to the charts and lists.
+  if (watched == ui_.Client && event->type() == QEvent::Resize) {
+    ui_.Picture2->setGeometry(ui_.Client->rect());
+    const int dx = std::max(0, ui_.Client->width() - kClientWidth);
+    const int dy = std::max(0, ui_.Client->height() - kClientHeight);
+    const auto share = [dx, dy](ResizeRule::Share part) {
+      switch (part) {
+        case ResizeRule::Width: return dx;
+        case ResizeRule::TabHeight: return dy / 2;
+        case ResizeRule::ChartHeight: return dy - dy / 2;
+        case ResizeRule::AllHeight: return dy;
+        case ResizeRule::Nothing: break;
+      }
+      return 0;
+    };
+    for (const ResizeRule& r : resizeRules_) {
+      r.widget->setGeometry(r.base.x() + share(r.moveX), r.base.y() + share(r.moveY), r.base.width() + share(r.growW),
+                            r.base.height() + share(r.growH));
+    }
+  }
   if (watched == ui_.Picture1 && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     OpenFullPicture();
     return true;
+  }
+  if (watched == ui_.Picture1 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      OpenFullPicture();
+      return true;
+    }
   }
   // A scroll bar's controls are inverted so that Page Down moves right; the
   // arrow keys still point the way they move.
@@ -303,10 +430,18 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void Form1::RestoreGeometry() {
+  const QByteArray saved = UserSettings().value(QStringLiteral("window/geometry")).toByteArray();
+  if (!saved.isEmpty()) restoreGeometry(saved);
+}
+
 void Form1::closeEvent(QCloseEvent* event) {
-  // Unload and end at once: nothing is saved or asked, the Info window goes
-  // too. A batch that waits between files stops before its next file.
+  // Unload and end at once: nothing is asked, the Info window goes too; only
+  // the window's size and place are kept for the next start. A running batch
+  // stops before its next block.
+  UserSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
   closing_ = true;
+  cancelBatch_ = true;
   if (info_ != nullptr) info_->close();
   event->accept();
   QCoreApplication::quit();

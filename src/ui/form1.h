@@ -26,6 +26,7 @@
 #include "core/snapshot.h"
 #include "decoders/channel_table.h"
 #include "images/image_render.h"
+#include "ui/data_export_host.h"
 #include "ui/info_window.h"
 #include "ui/log_file_dialog.h"
 
@@ -36,6 +37,7 @@ class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
+class QElapsedTimer;
 class QRadioButton;
 class QScrollBar;
 
@@ -73,6 +75,7 @@ struct Form1Widgets {
   QLabel* Label11 = nullptr;
   QLabel* Label13 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* CancelBatch = nullptr;  // beside the progress bar: stops File > Open's batch
   QListView* List2 = nullptr;
   QListView* List6 = nullptr;
   OutputsModel* List2Model = nullptr;
@@ -117,7 +120,7 @@ void ShowModalMessageBox(QWidget* parent, const QString& text);
 // becomes NUL, which no line holds either, not Latin-1's "?" substitute.
 std::string HexDumpFilterText(const QString& text);
 
-class Form1 : public QMainWindow, public CoreObserver {
+class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   Q_OBJECT
 
  public:
@@ -140,6 +143,8 @@ class Form1 : public QMainWindow, public CoreObserver {
   // exactly as if the dialog had returned them (no dialog room applies).
   void OpenFiles(const QStringList& paths);
   bool BatchRunning() const { return batchRunning_; }
+  // Stops the running batch before its next block: what was decoded stays shown.
+  void CancelBatch();
   // The selection File > Open decodes again when its dialog is cancelled.
   const QStringList& List3() const { return list3_; }
 
@@ -184,6 +189,23 @@ class Form1 : public QMainWindow, public CoreObserver {
   const std::string& CurrentLogPath() const { return core_.CurrentLogPath(); }
   const std::string& ImagePath() const { return settings_.imagePath; }
   const ConfSettings& Settings() const { return settings_; }
+
+  // The status line; its tooltip always holds the whole text. Where the line
+  // is too narrow, `elidableFolder` (a part of text) loses its middle first.
+  void SetStatus(const QString& text, const QString& elidableFolder);
+  void SetStatus(const QString& text) override { SetStatus(text, QString()); }
+
+  // --- DataExportHost: what the data-out commands read ------------------------
+  QWidget* HostWidget() override { return this; }
+  const DecoderCore& ShownCore() const override { return core_; }
+  ShownData WhatIsShown() const override;
+  bool Busy() const override { return batchRunning_; }
+  int ShownSlot() const override;
+  RenderGains ShownGains() const override;
+  QWidget* PictureView() override;
+
+  // The size and place the window had when last closed (the program's start).
+  void RestoreGeometry();
 
   // conf.ini was there at start-up but could not be read (the problem
   // LoadConfIni gave): the status line says so, not only stderr.
@@ -234,6 +256,9 @@ class Form1 : public QMainWindow, public CoreObserver {
   // file_summary.cpp
   void ShowBoxes(int first, int last);
   void SyncLists();
+  // The value boxes, on-board time, ADCS slider range, lists and counts
+  // from the core: the refresh that a file's end and a live tick share.
+  void ShowValues();
   // cam_tab.cpp
   void ShowViews();
   void GainSliderChanged(QLabel* label, int value);
@@ -246,7 +271,12 @@ class Form1 : public QMainWindow, public CoreObserver {
 
   // Opening log files
   QStringList list3_;
+  ShownData shown_;
+  bool liveShown_ = false;  // the window shows a live session, not shown_
   bool batchRunning_ = false;
+  bool cancelBatch_ = false;
+  // Events run during a batch at most this often (the Cancel button, repaints).
+  std::unique_ptr<QElapsedTimer> eventsClock_;
   bool closing_ = false;
   // Channel selection and charts
   int selectedChannel_ = 0;
@@ -263,6 +293,17 @@ class Form1 : public QMainWindow, public CoreObserver {
   // Snapshot: Picture2's off-screen image and the converter's start.
   QImage picture2Image_;
   ProgramStarter programStarter_ = StartProgramDetached;
+
+  // How a widget follows a larger client area: its place and size grow by
+  // a share of the extra room (the width, the tab's half of the extra
+  // height, the chart's half, or all of it).
+  struct ResizeRule {
+    enum Share { Nothing, Width, TabHeight, ChartHeight, AllHeight };
+    QWidget* widget;
+    QRect base;  // at the specified size
+    Share moveX, moveY, growW, growH;
+  };
+  std::vector<ResizeRule> resizeRules_;
 
   QPointer<InfoWindow> info_;
   QStyle* compactStyle_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QShortcut>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -87,8 +88,13 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   address_->setOpenExternalLinks(true);
   address_->setTextInteractionFlags(Qt::TextBrowserInteraction);
   report_ = new QLabel(QStringLiteral("Report a problem there as an issue, with the log and what you saw."), this);
-  report_->setGeometry(Twips(120, 2440, 3735, 200));
-  for (QLabel* line : {maker_, report_}) FitCaption(line);
+  report_->setObjectName(QStringLiteral("ReportLine"));
+  FitCaption(maker_);
+  // Two lines in the maker's face rather than one too small to read.
+  report_->setFont(maker_->font());
+  report_->setWordWrap(true);
+  report_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  report_->setGeometry(Twips(120, 2440, 3735, 420));
   // A link's width is its address's.
   QLabel probe(address, this);
   probe.setGeometry(address_->geometry());
@@ -104,6 +110,10 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   picture_ = new QLabel(this);
   picture_->setGeometry(Twips(3960, 600, 3000, 3000));
   picture_->setPixmap(CubesatPicture(Px(3000)));
+
+  // Escape closes it, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   // Centred on the screen.
   if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {

@@ -1,18 +1,24 @@
 #pragma once
 // The window's live sessions: File > "Connect to TNC...", "Record to...",
-// "Disconnect" and "Follow log file...". A reader thread (LiveReader) reads
-// and records; a timer a few times a second hands its whole frames to the
-// core and refreshes the boxes, charts, lists and the status line, so the
-// window never waits on the link.
+// "Disconnect" and "Follow log file...", Telemetry > "Show recording in
+// folder". A reader thread (LiveReader) reads and records; a timer four times
+// a second hands its whole frames to the core and refreshes the window, so
+// the window never waits on the link. Each part of the window that new
+// frames made stale is shown again once its throttle allows, also after the
+// frames stop: boxes, lists and the status line every tick, the charts at
+// most 10 times a second, the CAM picture (which rewrites the image export)
+// at most every 2 s and only while the CAM tab is in front.
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "core/live_reader.h"
+#include "ui/data_export_host.h"
 
 class QAction;
 class QMenu;
@@ -28,11 +34,15 @@ class LiveSession : public QObject {
  public:
   // How often the window follows the frames.
   static constexpr int kRefreshMs = 250;
+  static constexpr qint64 kChartEveryMs = 100;
+  static constexpr qint64 kRenderEveryMs = 2000;
+  // Milliseconds from any fixed start; tests set their own.
+  using Clock = std::function<qint64()>;
   // Ports the software TNCs serve KISS on: direwolf, then soundmodem and gr-satellites.
   static const QStringList kCommonPorts;
 
-  // Adds the menu items to file, before `before`.
-  LiveSession(Form1& window, QMenu* file, QAction* before);
+  // Adds the menu items to file, before `before`, and to telemetry.
+  LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* telemetry);
   ~LiveSession() override;
 
   // Connects, recording by default into DefaultRecordingFolder() (empty: no recording).
@@ -41,6 +51,18 @@ class LiveSession : public QObject {
   void RecordTo(const QString& path);
   void Disconnect();
   bool Active() const { return reader_ != nullptr; }
+  // A batch of files takes over the window: nothing stale is shown any more.
+  void StopShowing();
+  // The menu items as the session and a running batch allow.
+  void UpdateActions();
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+  // Where the session's rows can be read again (DataExportHost::WhatIsShown).
+  ShownData WhatIsShown() const;
+  // The ADCS slider follows the newest record until the user moves it
+  // (back to the newest: it follows again).
+  bool FollowsNewestAdcs() const { return followAdcs_; }
+  // Parts that wait for their throttle to show the newest frames.
+  bool Stale() const { return valuesStale_ || chartsStale_ || renderStale_; }
   // Before a batch of files: false when the user keeps the live session.
   bool AskToDisconnect();
   // Takes the queued frames, decodes them, and shows them when the last
@@ -61,18 +83,23 @@ class LiveSession : public QObject {
   QAction* RecordAction() const { return record_; }
   QAction* DisconnectAction() const { return disconnect_; }
   QAction* FollowAction() const { return follow_; }
+  QAction* ShowRecordingAction() const { return showRecording_; }
+  // How "Show recording in folder" opens the folder; tests record it.
+  std::function<bool(const QString& folder)> openFolder;
 
  signals:
   // After the window has shown newly decoded frames.
   void Refreshed();
 
  private:
-  void Begin(std::unique_ptr<ByteSource> source, const QString& recordPath);
+  void Begin(std::unique_ptr<ByteSource> source, const QString& recordPath, bool followed);
   void ShowConnectDialog();
-  // Boxes, lists, charts and pictures from the core's state.
-  void ShowFrames(qint64 now);
+  // Boxes, lists, charts and pictures from the core's state, each part when
+  // it is stale and its throttle allows (all but the picture at once when forced).
+  void ShowFrames(qint64 now, bool force);
   void ShowStatus(const LiveReader::Status& status);
-  void UpdateActions();
+  void NoteRecording(const LiveReader::Status& status);
+  bool CamInFront() const;
 
   Form1& window_;
   std::unique_ptr<LiveReader> reader_;
@@ -81,15 +108,27 @@ class LiveSession : public QObject {
   std::size_t consumed_ = 0;
   std::uint64_t framesDecoded_ = 0;
   std::int64_t camCount_ = 0;
-  qint64 lastRenderMs_ = 0;
-  qint64 lastChartMs_ = 0;
-  qint64 lastShownMs_ = 0;
-  bool shown_ = true;  // the window shows every frame decoded
+  static constexpr qint64 kNever = std::numeric_limits<qint64>::min() / 2;
+  qint64 lastRenderMs_ = kNever;
+  qint64 lastChartMs_ = kNever;
+  qint64 lastShownMs_ = kNever;
+  bool valuesStale_ = false;
+  bool chartsStale_ = false;
+  bool renderStale_ = false;
+  bool followAdcs_ = true;
   bool draining_ = false;
+  Clock clock_;
+  // What the session can be read again from: the followed log, or the
+  // recordings from where it began writing them.
+  bool followed_ = false;
+  bool recordingBroken_ = false;
+  std::vector<BatchSource> recorded_;
+  QString sourceName_;
   QAction* connect_ = nullptr;
   QAction* record_ = nullptr;
   QAction* disconnect_ = nullptr;
   QAction* follow_ = nullptr;
+  QAction* showRecording_ = nullptr;
 };
 
 }  // namespace norvala

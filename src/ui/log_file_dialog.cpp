@@ -2,12 +2,14 @@
 
 #include <QFileDialog>
 
+#include "ui/user_settings.h"
+
 namespace norvala {
 
 DialogOutcome QtLogFileDialog::Ask(QWidget* parent) {
-  // Set up anew for each Open: no file name, the platform's default title
-  // and folder, log files selected.
-  QFileDialog dialog(parent);
+  // Set up anew for each Open: no file name, the platform's default title,
+  // the folder last used, log files selected.
+  QFileDialog dialog(parent, QString(), LastFolder());
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilters(QString::fromLatin1(kLogFileFilters).split(QStringLiteral(";;")));
@@ -15,6 +17,7 @@ DialogOutcome QtLogFileDialog::Ask(QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted) return {DialogOutcome::Kind::Cancelled, {}};
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return {DialogOutcome::Kind::Cancelled, {}};
+  RememberFolderOf(files.front());
   return {DialogOutcome::Kind::Confirmed, files};
 }
 

@@ -17,6 +17,7 @@
 #include "core/log_merge.h"
 #include "ui/form1.h"
 #include "ui/local_path.h"
+#include "ui/user_settings.h"
 
 namespace norvala {
 
@@ -56,14 +57,16 @@ void ShowTable(QWidget* parent, const QString& text) {
 }  // namespace
 
 MergeLogsAction::MergeLogsAction(Form1& window, QMenu* file, QAction* before) : QObject(&window), window_(window) {
-  action_ = new QAction(QStringLiteral("Merge station logs\u2026"), this);
+  action_ = new QAction(QStringLiteral("&Merge station logs\u2026"), this);
   action_->setObjectName(QStringLiteral("MenuFileMerge"));
   file->insertAction(before, action_);
   file->insertSeparator(before);
   QObject::connect(action_, &QAction::triggered, this, &MergeLogsAction::Run);
   pickLogs = [this] {
-    return QFileDialog::getOpenFileNames(&window_, QStringLiteral("Merge station logs"), QString(),
-                                         QStringLiteral("KISS logs (*.kss *.KSS);;All files (*)"));
+    const QStringList logs = QFileDialog::getOpenFileNames(&window_, QStringLiteral("Merge station logs"), LastFolder(),
+                                                           QStringLiteral("KISS logs (*.kss *.KSS);;All files (*)"));
+    if (!logs.isEmpty()) RememberFolderOf(logs.front());
+    return logs;
   };
   tell = [this](const QString& text) { QMessageBox::warning(&window_, QStringLiteral("Merge station logs"), text); };
   pickOutput = [this](const QStringList& logs) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -18,6 +19,7 @@
 #include "ui/list_models.h"
 #include "ui/live_session.h"
 #include "ui/local_path.h"
+#include "core/batch_run.h"
 #include "core/window_rules.h"
 
 namespace norvala {
@@ -59,11 +61,16 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   if (live_ != nullptr && !live_->AskToDisconnect()) return;
   batchRunning_ = true;
   ui_.MenuFileOpen->setEnabled(false);
+  if (live_ != nullptr) {
+    live_->StopShowing();
+    live_->UpdateActions();
+  }
   struct Done {
     Form1* f;
     ~Done() {
       f->batchRunning_ = false;
       f->ui_.MenuFileOpen->setEnabled(true);
+      if (f->live_ != nullptr) f->live_->UpdateActions();
     }
   } done{this};
 
@@ -99,27 +106,50 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   // events once, then the decoding (which ends with the summary after a file).
   const QStringList paths = list3_;
   const int n = static_cast<int>(paths.size());
-  for (int i = 0; i < n && !closing_; ++i) {
-    const std::string path = LocalPathBytes(paths[i]);
-    core_.SetCurrentLogPath(path);
-    ui_.Label3->setText(QStringLiteral("File: ") + paths[i] + QStringLiteral(" (") + QString::number(i + 1) +
-                     QStringLiteral("/") + QString::number(n) + QStringLiteral(")"));
+  std::vector<BatchSource> sources;
+  for (const QString& p : paths) sources.push_back({LocalPathBytes(p), 0});
+  liveShown_ = false;
+  shown_ = {ShownData::Kind::Logs, sources,
+            n == 1 ? QStringLiteral("Reading ") + paths.front() + QStringLiteral(" again")
+                   : QStringLiteral("Reading the %1 logs of the batch again").arg(n)};
+  cancelBatch_ = false;
+  ui_.CancelBatch->setEnabled(true);
+  BatchHooks hooks;
+  hooks.beforeFile = [this, &paths, n](std::size_t i, const BatchSource&) {
+    SetStatus(QStringLiteral("File: ") + paths[static_cast<int>(i)] + QStringLiteral(" (") +
+              QString::number(i + 1) + QStringLiteral("/") + QString::number(n) + QStringLiteral(")"));
     QCoreApplication::processEvents();
-    if (closing_) break;
-    core_.DecodeLogFile(path);
-  }
+  };
+  hooks.cancelled = [this] { return closing_ || cancelBatch_; };
+  const BatchOutcome decoded = DecodeSources(core_, sources, hooks);
+  ui_.CancelBatch->hide();
   if (closing_) return;
 
   // Done: slot 2 is shown (and its export written) after every batch.
-  ui_.Label3->setText(QStringLiteral("done ..."));
+  QString status = decoded.cancelled ? QStringLiteral("cancelled after %1 frames").arg(decoded.dataFrames)
+                                     : QStringLiteral("done ...");
+  // Files that could not be read are named, with the reason.
+  QStringList unread;
+  for (const BatchFile& f : decoded.files) {
+    if (!f.result.readable) {
+      unread << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.path))).fileName() + QStringLiteral(" (") +
+                    QString::fromLocal8Bit(f.result.error.c_str()) + QStringLiteral(")");
+    }
+  }
+  if (!unread.isEmpty()) status += QStringLiteral(" not read: ") + unread.join(QStringLiteral(", "));
+  SetStatus(status);
   ui_.HScroll5->setValue(2);  // its change handling renders slot 2 when the value changes
   RenderImage(2);
   if (!views_.exportOutcome.headerRead) {
-    ui_.Label3->setText(QStringLiteral("done ... header.txt not read (") +
-                        QFile::decodeName(QByteArray::fromStdString(views_.exportOutcome.headerError)) +
-                        QStringLiteral("): export without header"));
+    SetStatus(status + QStringLiteral(" header.txt not read (") +
+              QFile::decodeName(QByteArray::fromStdString(views_.exportOutcome.headerError)) +
+              QStringLiteral("): export without header"));
   }
   emit BatchDone();
+}
+
+void Form1::CancelBatch() {
+  if (batchRunning_) cancelBatch_ = true;
 }
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {

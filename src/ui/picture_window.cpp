@@ -1,5 +1,6 @@
 #include "ui/picture_window.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,21 +24,13 @@ constexpr double kMaxZoom = 16.0;
 
 }  // namespace
 
+const QColor kUnwrittenTint(255, 0, 255);
+
 PictureWindow::PictureWindow(const ImageStore& store, const CamCoverage& coverage, int slot, const RenderGains& gains,
-                             QWidget* parent)
+                             bool tintUnwritten, QWidget* parent)
     : QWidget(parent, Qt::Window), slot_(slot) {
   setObjectName(QStringLiteral("PictureWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QStringLiteral("Slot %1 at full size").arg(slot));
-
-  const RgbRaster raster = RenderFullSlot(store, slot, gains);
-  image_ = QImage(raster.rgb.data(), raster.width, raster.height, raster.width * 3, QImage::Format_RGB888).copy();
-  cells_.resize(ImageStore::kPixels);
-  written_.resize(ImageStore::kPixels);
-  for (std::int64_t p = 0; p < ImageStore::kPixels; ++p) {
-    cells_[static_cast<std::size_t>(p)] = store.Cell(slot, p).value_or(0);
-    written_[static_cast<std::size_t>(p)] = coverage.Written(slot, p);
-  }
 
   canvas_ = new PictureCanvas(*this);
   scroll_ = new QScrollArea(this);
@@ -77,8 +70,43 @@ PictureWindow::PictureWindow(const ImageStore& store, const CamCoverage& coverag
   layout->addLayout(bar);
   layout->addWidget(scroll_, 1);
   setFocusPolicy(Qt::StrongFocus);
+  ShowSlot(store, coverage, slot, gains, tintUnwritten);
   SetZoom(1.0);
   resize(ImageStore::kWidth + 40, ImageStore::kHeight + 80);
+}
+
+void PictureWindow::ShowSlot(const ImageStore& store, const CamCoverage& coverage, int slot, const RenderGains& gains,
+                             bool tintUnwritten) {
+  slot_ = slot;
+  tinted_ = tintUnwritten;
+  setWindowTitle(QStringLiteral("Slot %1 at full size").arg(slot));
+  const RgbRaster raster = RenderFullSlot(store, slot, gains);
+  image_ = QImage(raster.rgb.data(), raster.width, raster.height, raster.width * 3, QImage::Format_RGB888).copy();
+  cells_.resize(ImageStore::kPixels);
+  written_.resize(ImageStore::kPixels);
+  for (std::int64_t p = 0; p < ImageStore::kPixels; ++p) {
+    cells_[static_cast<std::size_t>(p)] = store.Cell(slot, p).value_or(0);
+    written_[static_cast<std::size_t>(p)] = coverage.Written(slot, p);
+  }
+  if (tintUnwritten && image_.width() == ImageStore::kWidth && image_.height() == ImageStore::kHeight) {
+    for (int y = 0; y < image_.height(); ++y) {
+      uchar* line = image_.scanLine(y);
+      for (int x = 0; x < image_.width(); ++x) {
+        if (written_[static_cast<std::size_t>(y) * ImageStore::kWidth + static_cast<std::size_t>(x)]) continue;
+        uchar* px = line + 3 * x;
+        px[0] = static_cast<uchar>((px[0] + kUnwrittenTint.red()) / 2);
+        px[1] = static_cast<uchar>((px[1] + kUnwrittenTint.green()) / 2);
+        px[2] = static_cast<uchar>((px[2] + kUnwrittenTint.blue()) / 2);
+      }
+    }
+  }
+  canvas_->update();
+  PointerFromCursor();
+}
+
+void PictureWindow::PointerFromCursor() {
+  const QPoint at = canvas_->mapFromGlobal(QCursor::pos());
+  if (canvas_->rect().contains(at)) PointerAt(at);
 }
 
 void PictureWindow::SetZoom(double zoom) {
@@ -141,6 +169,18 @@ void PictureCanvas::paintEvent(QPaintEvent*) {
 }
 
 void PictureCanvas::mouseMoveEvent(QMouseEvent* event) { window_.PointerAt(event->position().toPoint()); }
+
+// A zoom resizes the canvas and the scroll area moves it: the cell under the
+// pointer is another one now.
+void PictureCanvas::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  window_.PointerFromCursor();
+}
+
+void PictureCanvas::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  window_.PointerFromCursor();
+}
 
 void PictureCanvas::wheelEvent(QWheelEvent* event) {
   const double notches = event->angleDelta().y() / 120.0;

@@ -1,9 +1,11 @@
 #pragma once
 // One picture slot at its full 640 x 480 size in a window of its own, with
 // zoom (wheel, buttons, + and - keys, 0 for 1:1) and a readout of the cell
-// under the pointer: x, y and the 10-bit value. It holds a copy of the slot
-// as it was when opened.
+// under the pointer: x, y and the 10-bit value. It holds a copy of the slot;
+// the CAM tab hands it the slot again whenever it shows another slot or a
+// new rendering, with the tint of unwritten cells when that is on.
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -21,12 +23,19 @@ namespace norvala {
 
 class PictureCanvas;
 
+// Unwritten cells are drawn half way towards this colour, here and on the CAM tab.
+extern const QColor kUnwrittenTint;
+
 class PictureWindow : public QWidget {
   Q_OBJECT
 
  public:
   PictureWindow(const ImageStore& store, const CamCoverage& coverage, int slot, const RenderGains& gains,
-                QWidget* parent = nullptr);
+                bool tintUnwritten, QWidget* parent = nullptr);
+  // Takes up a slot anew (keeping the zoom and the scroll place).
+  void ShowSlot(const ImageStore& store, const CamCoverage& coverage, int slot, const RenderGains& gains,
+                bool tintUnwritten);
+  bool Tinted() const { return tinted_; }
 
   int Slot() const { return slot_; }
   const QImage& Image() const { return image_; }
@@ -46,8 +55,11 @@ class PictureWindow : public QWidget {
  private:
   friend class PictureCanvas;
   void PointerAt(QPoint canvasPos);
+  // The readout for wherever the pointer now is over the canvas (after a zoom moved the canvas under it).
+  void PointerFromCursor();
 
   int slot_;
+  bool tinted_ = false;
   QImage image_;
   std::vector<std::int16_t> cells_;
   std::vector<bool> written_;
@@ -70,6 +82,8 @@ class PictureCanvas : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   PictureWindow& window_;

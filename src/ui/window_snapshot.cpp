@@ -52,7 +52,7 @@ void Form1::Command2_Click() {
                           /*syncToDisk=*/true, reason);
   };
   const SnapshotResult result = SaveSnapshot(ImagePath(), CurrentLogPath(), writeBmp, programStarter_);
-  ui_.Label3->setText(QFile::decodeName(QByteArray::fromStdString(result.status)));
+  SetStatus(QFile::decodeName(QByteArray::fromStdString(result.status)));
 }
 
 }  // namespace norvala

@@ -204,9 +204,13 @@ void Panel::paintEvent(QPaintEvent*) {
     const QRect textRect(6, 0, textWidth + 4, fm.height());
     p.fillRect(textRect, palette().color(QPalette::Window));
     p.setFont(bold);
-    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.setPen(CaptionColour(palette()));
     p.drawText(textRect, Qt::AlignCenter, caption_);
   }
+}
+
+QColor Panel::CaptionColour(const QPalette& palette) {
+  return palette.color(QPalette::Window).lightness() < 128 ? QColor(0xc0, 0xc0, 0xc0) : QColor(0x80, 0x80, 0x80);
 }
 
 ImageView::ImageView(bool stretch, QWidget* parent) : QFrame(parent), stretch_(stretch) {
@@ -221,14 +225,22 @@ void ImageView::SetImage(QImage image) {
 
 void ImageView::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
-  if (image_.isNull()) return;
   QPainter p(this);
   const QRect inner = contentsRect();
-  p.setClipRect(inner);
-  if (stretch_) {
-    p.drawImage(inner, image_);
-  } else {
-    p.drawImage(inner.topLeft(), image_);
+  if (!image_.isNull()) {
+    p.save();
+    p.setClipRect(inner);
+    if (stretch_) {
+      p.drawImage(inner, image_);
+    } else {
+      p.drawImage(inner.topLeft(), image_);
+    }
+    p.restore();
+  }
+  // With the keyboard's focus: a ring in the desktop's highlight colour.
+  if (hasFocus()) {
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
   }
 }
 

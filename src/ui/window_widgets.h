@@ -85,6 +85,8 @@ class Panel : public QWidget {
   explicit Panel(const QString& caption, QWidget* parent = nullptr);
   QString Caption() const { return caption_; }
   void SetCaption(const QString& caption);
+  // The caption's grey: darker on a light window, lighter on a dark one.
+  static QColor CaptionColour(const QPalette& palette);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

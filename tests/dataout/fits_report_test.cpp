@@ -280,7 +280,8 @@ TEST(LogReport, NeverChangesWhatIsDecoded) {
   EXPECT_TRUE(before == test::ReadFile(dir / "all.json")) << "the JSON differs with the data-out options";
   EXPECT_NE(all.out.find("  frames over 512 bytes: 1\n"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("time gaps over a minute: 1\n"), std::string::npos) << all.out;
-  EXPECT_NE(all.out.find("camera slot 3: 1 chunks, 0.1 % of cells written"), std::string::npos) << all.out;
+  // Rounded down, as the CAM tab rounds it: one chunk is not yet 0.1 %.
+  EXPECT_NE(all.out.find("camera slot 3: 1 chunks, 0.0 % of cells written"), std::string::npos) << all.out;
 }
 
 }  // namespace

@@ -4,20 +4,32 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include "core/batch_json.h"
+#include "core/window_rules.h"
+#include "kiss/time_stamp.h"
 #include "support/fake_tnc.h"
+#include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
+#include "ui/chart_control.h"
+#include "ui/data_export_actions.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
+#include "ui/window_widgets.h"
 
 namespace norvala {
 namespace {
@@ -54,6 +66,25 @@ class LiveWindowTest : public ::testing::Test {
     return live().FramesDecoded() >= n;
   }
 
+  // The window's clock stands still until a test moves it: every throttle
+  // is then decided by the test, not by the machine's speed.
+  void UseTestClock() {
+    live().SetClock([this] { return now_; });
+  }
+  // Time passes, and the timer's work runs once.
+  void Tick(qint64 ms) {
+    now_ += ms;
+    live().Refresh();
+  }
+  static void Append(const std::filesystem::path& path, const KissLogBuilder& log) {
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(log.bytes().data()), static_cast<std::streamsize>(log.bytes().size()));
+  }
+  static std::size_t Lines(const std::filesystem::path& path) {
+    const std::string text = test::ReadFile(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  }
+
   std::string State(const DecoderCore& core) {
     std::ostringstream out;
     WriteBatchJson(core, {}, out);
@@ -65,6 +96,7 @@ class LiveWindowTest : public ::testing::Test {
   QStringList messages_;
   QStringList questions_;
   bool answer_ = false;
+  qint64 now_ = 100000;
   std::unique_ptr<Form1> window_;
 };
 
@@ -114,7 +146,9 @@ TEST_F(LiveWindowTest, FramesFromATncThroughDropsShowAsTheLogAndAreRecorded) {
   EXPECT_TRUE(status.contains("last: ")) << status.toStdString();
   const QString recording = live().RecordingPath();
   EXPECT_TRUE(recording.startsWith(QString::fromStdString((dir_ / "data" / "norvala-decoder" / "live").string())));
-  EXPECT_TRUE(status.contains("recording to " + recording)) << status.toStdString();
+  // The whole path in the tooltip; the line keeps the file name whole.
+  EXPECT_TRUE(window_->Ui().Label3->toolTip().contains("recording to " + recording)) << status.toStdString();
+  EXPECT_TRUE(status.endsWith(QFileInfo(recording).fileName())) << status.toStdString();
   live().Disconnect();
   EXPECT_EQ(tnc.connections(), 3);
 
@@ -166,6 +200,189 @@ TEST_F(LiveWindowTest, FollowingALogShowsWhatIsAppended) {
   EXPECT_EQ(core_.Records().CdhsCount, 1);
   EXPECT_TRUE(window_->Ui().Label3->text().contains("following")) << window_->Ui().Label3->text().toStdString();
   EXPECT_TRUE(live().RecordingPath().isEmpty());
+}
+
+TEST_F(LiveWindowTest, ChartsAndTheSunChartEndOnTheNewestRecordsThrottled) {
+  UseTestClock();
+  window_->SelectChannel(3);
+  const auto path = dir_ / "burst.kss";
+  KissLogBuilder burst;
+  for (int i = 0; i < 20; ++i) {
+    burst.Utc("03-May-2023 07:39:" + std::to_string(10 + i) + ".00").Frame(test::EpsFrame().S16LE(30, static_cast<std::int16_t>(i)));
+  }
+  for (int i = 0; i < 3; ++i) burst.Utc("03-May-2023 07:40:0" + std::to_string(i) + ".00").Frame(test::AdcsAFrame());
+  burst.WriteTo(path);
+  live().Follow(QString::fromStdString(path.string()));
+  ASSERT_TRUE(WaitForFrames(23));
+  // The frames have stopped; the next turn of the timer shows the newest state.
+  Tick(LiveSession::kRefreshMs);
+  const RecordStores& rs = core_.Records();
+  ASSERT_EQ(rs.StoredCount(RecordKind::Eps), 20);
+  const ChartControl& chart = *window_->Ui().MSChart1;
+  ASSERT_EQ(chart.RowCount(), 20);
+  EXPECT_EQ(chart.RowAt(19).time.toStdString(), *rs.UtcText(RecordKind::Eps, 20));
+  EXPECT_EQ(window_->Ui().HScroll4->value(), 3) << "the sun chart follows the newest ADCS record";
+  EXPECT_EQ(window_->Ui().Label11->text().toStdString(), SunChartTimeLabel(*rs.UtcText(RecordKind::Adcs, 3)));
+  EXPECT_EQ(window_->Ui().MSChart2->RowCount(), 24);
+
+  // More frames: the chart catches up after its throttle without any further frame.
+  KissLogBuilder more;
+  for (int i = 0; i < 5; ++i) more.Utc("03-May-2023 07:41:0" + std::to_string(i) + ".00").Frame(test::EpsFrame());
+  Append(path, more);
+  ASSERT_TRUE(WaitForFrames(28));
+  Tick(LiveSession::kChartEveryMs);
+  EXPECT_EQ(chart.RowCount(), 25);
+  EXPECT_EQ(window_->Ui().SSTab1->Caption(window_->Ui().SSTab1->CurrentIndex()), "EPS") << "no tab change";
+  EXPECT_EQ(window_->SelectedChannel(), 3);
+
+  // Moved by the user, the slider stays where it was put; back at the newest, it follows again.
+  window_->Ui().HScroll4->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(window_->Ui().HScroll4->value(), 2);
+  EXPECT_FALSE(live().FollowsNewestAdcs());
+  Append(path, KissLogBuilder().Utc("03-May-2023 07:42:00.00").Frame(test::AdcsAFrame()));
+  ASSERT_TRUE(WaitForFrames(29));
+  Tick(1000);
+  EXPECT_EQ(window_->Ui().HScroll4->value(), 2);
+  window_->Ui().HScroll4->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_TRUE(live().FollowsNewestAdcs());
+}
+
+TEST_F(LiveWindowTest, TheCamTabShowsTheLiveSessionAndRendersAtMostEveryTwoSeconds) {
+  UseTestClock();
+  window_->OpenFiles({QString::fromStdString(KissLogBuilder().Frame(test::CamFrame(2, 0)).WriteTo(dir_ / "old.kss").string())});
+  ASSERT_TRUE(window_->Ui().CoverageLine->text().startsWith("1 chunk,")) << window_->Ui().CoverageLine->text().toStdString();
+
+  const auto path = dir_ / "cam.kss";
+  KissLogBuilder().WriteTo(path);
+  live().Follow(QString::fromStdString(path.string()));
+  TabStrip& tabs = *window_->Ui().SSTab1;
+  tabs.SetCurrentIndex(3);
+  ASSERT_EQ(tabs.Caption(3), "CAM");
+  EXPECT_TRUE(window_->Ui().CoverageLine->text().startsWith("0 chunks,")) << "not the last batch's picture";
+
+  Append(path, KissLogBuilder().Frame(test::CamFrame(2, 0)).Frame(test::CamFrame(2, 200)));
+  ASSERT_TRUE(WaitForFrames(2));
+  Tick(LiveSession::kRenderEveryMs / 2);
+  EXPECT_TRUE(window_->Ui().CoverageLine->text().startsWith("0 chunks,")) << "rendered sooner than every 2 s";
+  Tick(LiveSession::kRenderEveryMs / 2);
+  EXPECT_TRUE(window_->Ui().CoverageLine->text().startsWith("2 chunks,")) << window_->Ui().CoverageLine->text().toStdString();
+  EXPECT_FALSE(live().Stale());
+}
+
+TEST_F(LiveWindowTest, ExportsAndTheReportReadTheSessionFromWhereItsRecordingBegan) {
+  // Recordings append: an older session already lies in the file this one records to.
+  KissLogBuilder older;
+  older.Utc("01-Jan-2023 00:00:00.00");
+  for (int i = 0; i < 5; ++i) older.Frame(test::EpsFrame().S16LE(30, 4321));
+  const QString folder = LiveSession::DefaultRecordingFolder();
+  for (int s = 0; s < 4; ++s) {
+    const QString name = LiveSession::RecordingName(ClockMillis() + 1000 * static_cast<std::uint64_t>(s));
+    older.WriteTo((folder + "/" + name).toStdString());
+  }
+  test::FakeTncPlan plan;
+  plan.frames = test::SplitFrames(Pass().bytes());
+  test::FakeTnc tnc(plan);
+  live().ConnectTo("127.0.0.1", QString::number(tnc.port()));
+  ASSERT_TRUE(WaitForFrames(45));
+  ASSERT_EQ(core_.Records().EpsCount, 41);
+
+  ASSERT_TRUE(ExportBatchCsv(*window_, QString::fromStdString((dir_ / "csv").string())));
+  EXPECT_EQ(Lines(dir_ / "csv" / "eps.csv"), 1u + 41u) << "only this session's records";
+  EXPECT_EQ(test::ReadFile(dir_ / "csv" / "eps.csv").find("01-Jan-2023"), std::string::npos);
+  EXPECT_TRUE(window_->Ui().Label3->toolTip().startsWith("CSV written")) << window_->Ui().Label3->toolTip().toStdString();
+
+  ShowLogReport(*window_);
+  auto* report = window_->findChild<QDialog*>(QStringLiteral("LogReport"));
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(report->findChild<QLabel*>(QStringLiteral("LogReportSource"))->text().contains("recording"));
+  const QString text = report->findChild<QPlainTextEdit*>()->toPlainText();
+  EXPECT_TRUE(text.contains("(data 45,")) << text.toStdString();
+  EXPECT_FALSE(text.contains("01-Jan-2023")) << text.toStdString();
+}
+
+TEST_F(LiveWindowTest, WithoutARecordingTheCsvComesFromTheKeptRecords) {
+  // A file where the recordings' folder should be: nothing can be recorded.
+  const auto live = dir_ / "data" / "norvala-decoder" / "live";
+  std::filesystem::remove_all(live);
+  std::filesystem::create_directories(live.parent_path());
+  std::ofstream(live) << "in the way";
+  test::FakeTncPlan plan;
+  plan.frames = test::SplitFrames(Pass().bytes());
+  test::FakeTnc tnc(plan);
+  this->live().ConnectTo("127.0.0.1", QString::number(tnc.port()));
+  ASSERT_TRUE(WaitForFrames(45));
+  this->live().Disconnect();
+  EXPECT_EQ(window_->WhatIsShown().kind, ShownData::Kind::KeptRecords);
+
+  ASSERT_TRUE(ExportBatchCsv(*window_, QString::fromStdString((dir_ / "csv").string())));
+  EXPECT_EQ(Lines(dir_ / "csv" / "eps.csv"), 1u + 41u);
+  EXPECT_EQ(Lines(dir_ / "csv" / "adcs.csv"), 1u + 1u);
+  EXPECT_TRUE(window_->Ui().Label3->toolTip().contains("records kept in memory"))
+      << window_->Ui().Label3->toolTip().toStdString();
+  ShowLogReport(*window_);
+  EXPECT_EQ(window_->findChild<QDialog*>(QStringLiteral("LogReport")), nullptr);
+  EXPECT_TRUE(window_->Ui().Label3->toolTip().contains("not recorded"));
+}
+
+TEST_F(LiveWindowTest, TheStatusLineShowsTheRecordingsNameWholeAndItsTooltipIsTheStatus) {
+  const QString deep = QString::fromStdString((dir_ / "a-folder-with-a-rather-long-name" / "and-another-one-below-it" /
+                                               "and-a-third-to-be-sure").string());
+  qputenv("XDG_DATA_HOME", deep.toUtf8());
+  test::FakeTncPlan plan;
+  plan.frames = test::SplitFrames(Pass().bytes());
+  test::FakeTnc tnc(plan);
+  live().ConnectTo("127.0.0.1", QString::number(tnc.port()));
+  ASSERT_TRUE(WaitForFrames(45));
+  live().Refresh();
+  const QLabel& status = *window_->Ui().Label3;
+  const QString name = QFileInfo(live().RecordingPath()).fileName();
+  ASSERT_TRUE(name.startsWith("live-"));
+  EXPECT_TRUE(status.text().endsWith(name)) << status.text().toStdString();
+  EXPECT_LE(QFontMetrics(status.font()).horizontalAdvance(status.text()), status.width()) << status.text().toStdString();
+  EXPECT_TRUE(status.toolTip().endsWith(live().RecordingPath())) << "the whole path";
+
+  // Telemetry > "Show recording in folder" opens the recording's folder.
+  QString opened;
+  live().openFolder = [&opened](const QString& folder) {
+    opened = folder;
+    return true;
+  };
+  ASSERT_TRUE(live().ShowRecordingAction()->isEnabled());
+  live().ShowRecordingAction()->trigger();
+  EXPECT_EQ(opened, QFileInfo(live().RecordingPath()).absolutePath());
+
+  live().Disconnect();
+  EXPECT_TRUE(status.toolTip().startsWith("Live: ended")) << status.toolTip().toStdString();
+  answer_ = true;
+  window_->OpenFiles({QString::fromStdString(KissLogBuilder().Frame(test::TlmFrame()).WriteTo(dir_ / "o.kss").string())});
+  EXPECT_EQ(status.toolTip(), status.text());
+  EXPECT_TRUE(status.toolTip().startsWith("done ...")) << status.toolTip().toStdString();
+}
+
+TEST_F(LiveWindowTest, ARecordingBegunMidSessionStartsWithTheCurrentStamp) {
+  const auto path = dir_ / "source.kss";
+  KissLogBuilder().Utc("03-May-2023 07:38:56.07").Frame(test::EpsFrame()).WriteTo(path);
+  live().Follow(QString::fromStdString(path.string()));
+  ASSERT_TRUE(WaitForFrames(1));
+  const auto recording = dir_ / "mid.kss";
+  live().RecordTo(QString::fromStdString(recording.string()));
+  // The reader takes up the new file before it reads again.
+  QElapsedTimer t;
+  t.start();
+  while (!std::filesystem::exists(recording) && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  Append(path, KissLogBuilder().Frame(test::EpsFrame()).Frame(test::EpsFrame()));
+  ASSERT_TRUE(WaitForFrames(3));
+  live().Disconnect();
+
+  DecoderCore fromSource;
+  fromSource.BeginBatch();
+  fromSource.DecodeLogFile(path.string());
+  DecoderCore fromRecording;
+  fromRecording.BeginBatch();
+  fromRecording.DecodeLogFile(recording.string());
+  ASSERT_EQ(fromRecording.Records().EpsCount, 2);
+  ASSERT_FALSE(fromSource.Records().UtcText(RecordKind::Eps, 2)->empty());
+  EXPECT_EQ(*fromRecording.Records().UtcText(RecordKind::Eps, 1), *fromSource.Records().UtcText(RecordKind::Eps, 2));
 }
 
 }  // namespace

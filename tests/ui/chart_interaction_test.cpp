@@ -15,6 +15,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "core/record_export.h"
 #include "window_test_support.h"
 
 namespace norvala::test {
@@ -141,8 +142,9 @@ TEST_F(ChartTest, ZoomStaysInsideTheRows) {
 TEST_F(ChartTest, HoverNamesTheRecordItsWholeTimeAndValue) {
   OpenRecords(12);
   const double value = *core_->Records().ChannelValue(3, 8);
+  // The channel by its full name (panel, caption and unit).
   const QString expected = QStringLiteral("Record 8\n15-Nov-2014 10:07:00.00 UTC\n%1: %2")
-                               .arg(ui().Frame[5]->Caption())
+                               .arg(QString::fromStdString(ChannelExportName(3)))
                                .arg(QString::number(value, 'g', 15));
   EXPECT_EQ(chart().HoverText(PlaceOfRow(7)), expected);
   // Outside the plot the chart's own tooltip stays.
@@ -206,7 +208,7 @@ TEST_F(ChartTest, CsvCopyGivesTheChartRows) {
   QString quoted = utc;
   quoted.replace("\"", "\"\"");
   const auto v = [this](int channel, int r) { return QString::number(*core_->Records().ChannelValue(channel, r), 'g', 15); };
-  const QString caption = ui().Frame[5]->Caption();
+  const QString caption = QString::fromStdString(ChannelExportName(3));
   QString expected = QStringLiteral("record,time,%1\n").arg(caption);
   expected += QStringLiteral("1,,%1\n").arg(v(3, 1));
   expected += QStringLiteral("2,15-Nov-2014 10:23:45.67 UTC,%1\n").arg(v(3, 2));
@@ -222,7 +224,7 @@ TEST_F(ChartTest, CsvCopyGivesTheChartRows) {
   // With a second channel a column more.
   w().OverlayChannel(4);
   const QStringList lines = chart().RowsCsv().split('\n');
-  EXPECT_EQ(lines[0], QStringLiteral("record,time,%1,%2").arg(caption, Latin1(ChartFrameCaption(4))));
+  EXPECT_EQ(lines[0], QStringLiteral("record,time,%1,%2").arg(caption, QString::fromStdString(ChannelExportName(4))));
   EXPECT_EQ(lines[1], QStringLiteral("1,,%1,%2").arg(v(3, 1), v(4, 1)));
 }
 
@@ -241,7 +243,9 @@ TEST_F(ChartTest, SaveAsPngOrSvgWritesAWholeFileOrSaysWhyNot) {
   trigger("PNG");
   QImage png;
   ASSERT_TRUE(png.load(target, "PNG"));
-  EXPECT_EQ(png.size(), chart().size());
+  // As wide as the chart, and a title line above it.
+  EXPECT_EQ(png.width(), chart().width());
+  EXPECT_GT(png.height(), chart().height());
   EXPECT_EQ(ui().Label3->text(), "Chart saved to " + target);
 
   target = Q(dir_ / "chart.svg");

@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFile>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
@@ -39,7 +42,7 @@ TEST_F(DataExportWindowTest, ExportCsvReadsTheBatchAgainIntoEveryRow) {
   ASSERT_EQ(w().Core().Records().EpsCount, 520);
 
   ASSERT_NE(Action("MnuExportCsv"), nullptr);
-  EXPECT_EQ(Action("MnuExportCsv")->text(), "Export CSV...");
+  EXPECT_EQ(Action("MnuExportCsv")->text().remove('&'), "Export CSV...");
   folderAnswer = Q(dir_ / "csv");
   Action("MnuExportCsv")->trigger();
   const std::string eps = ReadFile(dir_ / "csv" / "eps.csv");
@@ -88,6 +91,71 @@ TEST_F(DataExportWindowTest, LogReportShowsTheBatchAsText) {
   EXPECT_TRUE(text->toPlainText().contains("frames repeating an earlier payload: 1"))
       << text->toPlainText().toStdString();
   EXPECT_TRUE(text->toPlainText().contains("first time: 14-Mar-2024 09:41:07.00 UTC"));
+}
+
+TEST_F(DataExportWindowTest, ExportAndReportReadALogWhoseNameIsNoUtf8) {
+  // A Latin-1 name: Qt shows its byte E9 as U+FFFD, so the text alone names another file.
+  const std::string name = "caf\xE9.kss";
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:07.00").Frame(EpsFrame()).Frame(EpsFrame()).Frame(CdhsFrame());
+  log.WriteTo(dir_ / name);
+  const QString shown = QFile::decodeName(QByteArray::fromStdString((dir_ / name).string()));
+  ASSERT_TRUE(shown.contains(QChar(0xFFFD))) << "the case tests nothing";
+  w().OpenFiles({shown});
+  ASSERT_EQ(w().Core().Records().EpsCount, 2);
+
+  ASSERT_TRUE(ExportBatchCsv(w(), Q(dir_ / "csv")));
+  const std::string eps = ReadFile(dir_ / "csv" / "eps.csv");
+  EXPECT_EQ(std::count(eps.begin(), eps.end(), '\n'), 3) << eps;
+  ShowLogReport(w());
+  auto* report = w().findChild<QDialog*>(QStringLiteral("LogReport"));
+  ASSERT_NE(report, nullptr);
+  const QString text = report->findChild<QPlainTextEdit*>()->toPlainText();
+  EXPECT_TRUE(text.contains("(data 3,")) << text.toStdString();
+}
+
+TEST_F(DataExportWindowTest, ExportProgressHasATitleAndOneSizeThroughout) {
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:07.00");
+  for (int i = 0; i < 2000; ++i) log.Frame(EpsFrame());
+  OpenPicked({Log("a.kss", log)});
+  QSize first;
+  bool sameSize = true;
+  QString title;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = w().findChild<QDialog*>(QStringLiteral("ExportProgress"));
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    title = dialog->windowTitle();
+    if (first.isEmpty()) first = dialog->size();
+    sameSize = sameSize && dialog->size() == first && dialog->minimumSize() == dialog->maximumSize();
+  });
+  poll.start(1);
+  ASSERT_TRUE(ExportBatchCsv(w(), Q(dir_ / "csv")));
+  poll.stop();
+  ASSERT_FALSE(first.isEmpty()) << "the progress never showed";
+  EXPECT_EQ(title, "Export CSV");
+  EXPECT_GE(first.width(), 400);
+  EXPECT_TRUE(sameSize);
+  auto* dialog = w().findChild<QDialog*>(QStringLiteral("ExportProgress"));
+  EXPECT_EQ(dialog, nullptr) << "gone after the export";
+}
+
+TEST_F(DataExportWindowTest, CancelledExportLeavesNoFile) {
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:07.00");
+  for (int i = 0; i < 2000; ++i) log.Frame(EpsFrame());
+  OpenPicked({Log("a.kss", log)});
+  // Cancel as soon as the progress shows.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dialog = w().findChild<QProgressDialog*>(QStringLiteral("ExportProgress"))) dialog->cancel();
+  });
+  poll.start(0);
+  EXPECT_FALSE(ExportBatchCsv(w(), Q(dir_ / "csv")));
+  poll.stop();
+  EXPECT_EQ(w().Ui().Label3->text(), "CSV export cancelled");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "csv" / "eps.csv"));
 }
 
 }  // namespace

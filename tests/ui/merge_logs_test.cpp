@@ -45,7 +45,7 @@ TEST_F(MergeWindowTest, MenuItemMergesShowsTheTableAndOpensTheResult) {
   ASSERT_NE(merge_, nullptr);
   auto* action = w().findChild<QAction*>(QStringLiteral("MenuFileMerge"));
   ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->text(), QStringLiteral("Merge station logs\u2026"));
+  EXPECT_EQ(action->text(), QStringLiteral("&Merge station logs\u2026"));
   action->trigger();
 
   ASSERT_TRUE(std::filesystem::exists(out_.toStdString()));

@@ -26,8 +26,7 @@ namespace {
 TEST_F(WindowTest, WindowCaptionSizeAndTabs) {
   EXPECT_EQ(w().windowTitle(), "Norvala-1 Telemetry Decoder (Tamsk)");
   EXPECT_EQ(ui().Client->size(), QSize(760, 805));
-  EXPECT_EQ(w().minimumSize(), w().maximumSize());  // fixed size
-  EXPECT_FALSE(w().windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(w().minimumSize(), w().size()) << "the specified size is the default and the least";
   const QStringList tabs{"EPS", "COM / CDHS", "Outputs", "CAM", "ADCS", "HexDump"};
   ASSERT_EQ(ui().SSTab1->Count(), 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(ui().SSTab1->Caption(i), tabs[i]);

@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
   // Listing the tests (CTest's discovery) needs no window system.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  norvala::test::TempDir config;
+  // The user's settings (last folder, window geometry) of the tests only.
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   norvala::test::TempDir work;

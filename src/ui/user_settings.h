@@ -1,0 +1,17 @@
+#pragma once
+// The user's own settings (QSettings), not conf.ini: conf.ini belongs to the
+// program's folder. The folder last used by any file dialog, the window's
+// size and place, the live link's host and port.
+
+#include <QSettings>
+#include <QString>
+
+namespace norvala {
+
+QSettings UserSettings();
+// The folder the last file dialog was in ("" before any).
+QString LastFolder();
+// Remembers the folder of `path` (a file), or `path` itself when it is a folder.
+void RememberFolderOf(const QString& path);
+
+}  // namespace norvala
