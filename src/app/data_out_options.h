@@ -37,6 +37,8 @@ class DataOutRun {
   // pictures written; false (said on stderr) when anything failed.
   bool End(DecoderCore& core);
   void WriteReport(std::ostream& out) const;
+  // --jsonl - met a closed or failed standard output.
+  bool StandardOutputBroken() const { return jsonlOut_ && options_.jsonlPath == "-" && !jsonlOut_->Ok(); }
 
  private:
   const DataOutOptions& options_;

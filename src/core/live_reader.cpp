@@ -73,6 +73,9 @@ void LiveReader::Run() {
       const std::lock_guard<std::mutex> lock(mutex_);
       status_.recordPath = recorder.IsOpen() ? wanted : std::string();
       status_.recordError = error.empty() ? std::string() : "cannot record to " + wanted + ": " + error;
+      status_.recordNote = recorder.TailCut() == 0
+                               ? std::string()
+                               : "cut " + std::to_string(recorder.TailCut()) + " bytes of an unfinished frame off its end";
     }
     frames.clear();
     const auto step = stream.Read(frames, kWaitMs);

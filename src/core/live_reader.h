@@ -25,6 +25,7 @@ class LiveReader {
     std::string lastFrameUtc;     // clock time of the latest data frame
     std::string recordPath;       // empty when not recording
     std::string recordError;      // why the recording stopped
+    std::string recordNote;       // a cut tail taken off the recording's end when it was opened
     bool running = true;          // false once the source failed or ended
   };
 

@@ -1,5 +1,7 @@
 #include "ui/live_session.h"
 
+#include "base/path_clash.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,6 +155,8 @@ void LiveSession::Follow(const QString& path) { Begin(std::make_unique<FollowedF
 
 void LiveSession::RecordTo(const QString& path) {
   if (reader_) reader_->RecordTo(LocalPath(path));
+  // No output of the window may replace the recording.
+  AddProtectedFile({"the recording", LocalPath(path)});
   window_.core_.SetCurrentLogPath(LocalPath(path));
 }
 
@@ -170,6 +174,10 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   lastRenderMs_ = lastChartMs_ = lastShownMs_ = 0;
   shown_ = true;
   camCount_ = 0;
+  std::vector<NamedPath> inputs;
+  if (!recordPath.isEmpty()) inputs.push_back({"the recording", LocalPath(recordPath)});
+  if (!source->IsLink()) inputs.push_back({"the followed log", source->Name()});
+  SetProtectedFiles(std::move(inputs));
   reader_ = std::make_unique<LiveReader>(std::move(source), LocalPath(recordPath));
   timer_.start();
   UpdateActions();
@@ -279,6 +287,7 @@ void LiveSession::ShowStatus(const LiveReader::Status& status) {
   if (!status.lastFrameUtc.empty()) text += QStringLiteral(" | last: ") + QString::fromStdString(status.lastFrameUtc);
   if (!status.recordPath.empty()) {
     text += QStringLiteral(" | recording to ") + QFile::decodeName(status.recordPath.c_str());
+    if (!status.recordNote.empty()) text += QStringLiteral(" (") + QString::fromStdString(status.recordNote) + QLatin1Char(')');
   } else if (!status.recordError.empty()) {
     text += QStringLiteral(" | ") + QString::fromStdString(status.recordError);
   }
