@@ -19,10 +19,13 @@ struct Identity {
   std::string resolved;
 };
 
-Identity Identify(const std::string& path) {
+// An input is read through a symlink; an output replaces a symlink in its
+// place (the replacing writer never writes through one), so an output is
+// the link itself.
+Identity Identify(const std::string& path, bool output) {
   Identity id;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if ((output ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) == 0) {
     id.exists = true;
     id.charDevice = S_ISCHR(st.st_mode);
     id.dev = st.st_dev;
@@ -49,10 +52,10 @@ std::vector<NamedPath> gProtected;
 
 std::string FindOutputClash(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs) {
   std::vector<Identity> in;
-  for (const auto& p : inputs) in.push_back(Identify(p.path));
+  for (const auto& p : inputs) in.push_back(Identify(p.path, false));
   std::vector<Identity> out;
   for (std::size_t o = 0; o < outputs.size(); ++o) {
-    out.push_back(Identify(outputs[o].path));
+    out.push_back(Identify(outputs[o].path, true));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       if (Same(out[o], in[i])) return Said(outputs[o]) + " and " + Said(inputs[i]) + " are the same file";
     }
@@ -80,9 +83,9 @@ std::string ProtectedFileClash(const std::string& target) {
     if (gProtected.empty()) return "";
     files = gProtected;
   }
-  const Identity t = Identify(target);
+  const Identity t = Identify(target, true);
   for (const auto& f : files) {
-    if (Same(t, Identify(f.path))) return "it is " + Said(f);
+    if (Same(t, Identify(f.path, false))) return "it is " + Said(f);
   }
   return "";
 }

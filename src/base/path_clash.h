@@ -1,7 +1,9 @@
 #pragma once
 // Whether an output would land on an input or on another output: compared
 // by device and inode where the file exists, else by the resolved path.
-// Character devices (/dev/null, /dev/stdout) never clash.
+// Character devices (/dev/null, /dev/stdout) never clash. A symlink in an
+// output's place is the output itself (it gets replaced, never written
+// through); an input is what its links lead to.
 
 #include <string>
 #include <vector>

@@ -128,7 +128,6 @@ TEST(ReplacingFile, NeverReplacesAnInputOfTheRun) {
       {dir / "pass.kss", "the log"},
       {dir / "sub" / ".." / "pass.kss", "the log"},
       {dir / "hard.kss", "the log"},
-      {dir / "link.kss", "the log"},
       {dir / "here" / "pass.kss", "the log"},
       {dir / "sub" / ".." / "rec.kss", "the recording"},  // not there yet: by its resolved path
   };
@@ -142,6 +141,9 @@ TEST(ReplacingFile, NeverReplacesAnInputOfTheRun) {
   EXPECT_FALSE(fs::exists(dir / "rec.kss"));
   std::string error;
   EXPECT_TRUE(WriteWholeFile((dir / "other.json").string(), "x", false, error)) << error;
+  // A symlink to the log in an output's place is replaced, not written through.
+  EXPECT_TRUE(WriteWholeFile((dir / "link.kss").string(), "x", false, error)) << error;
+  EXPECT_FALSE(fs::is_symlink(dir / "link.kss"));
   EXPECT_TRUE(WriteWholeFile("/dev/null", "x", false, error)) << error;
   SetProtectedFiles({});
   EXPECT_TRUE(WriteWholeFile((dir / "rec.kss").string(), "x", false, error)) << error;

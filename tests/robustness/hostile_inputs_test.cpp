@@ -172,7 +172,7 @@ TEST_F(HostileInputs, AnOutputOverAnInputOrAnotherOutputIsAUsageError) {
   Log("out/eps.csv", GoodLog());
   Log("out/slot2.png", GoodLog());
   Log("out/slot3.fits", GoodLog());
-  fs::create_symlink(work / "pass.kss", work / "link.kss");
+  fs::create_directory_symlink(work.path(), work / "here");
   struct Case {
     std::vector<std::string> args;
     const char* said;
@@ -183,7 +183,7 @@ TEST_F(HostileInputs, AnOutputOverAnInputOrAnotherOutputIsAUsageError) {
       {{"--json", log, log}, "--json"},
       {{"--jsonl", log, log}, "--jsonl"},
       {{"--json", other, log}, "--json"},
-      {{"--json", "link.kss", log}, "--json"},
+      {{"--json", "here/pass.kss", log}, "--json"},
       {{"--csv", "out", "out/eps.csv"}, "--csv"},
       {{"--png", "out", "out/slot2.png"}, "--png"},
       {{"--fits", "out", "out/slot3.fits"}, "--fits"},
