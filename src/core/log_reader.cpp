@@ -252,8 +252,9 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   entry.timeIndex = static_cast<std::uint32_t>(timePool_.size() - 1);
   entry.payloadLength = static_cast<std::uint16_t>(payloadLength);
   entry.tag = tag;
-  hexDump_.push_back(framesDropped_ + frames_.size());
+  // The frame first: a hex dump row never names a frame that failed to be listed.
   frames_.push_back(entry);
+  hexDump_.push_back(framesDropped_ + frames_.size() - 1);
   if (sink_ != nullptr) sink_->OnFrame(at, {length, frame_.Run(FrameBuffer::kFirst, FrameBuffer::kLast)->data(), false, passed, tag});
   if (liveCapped_) KeepLiveCap();
 }
