@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 
 #include "kiss/kiss_framer.h"
@@ -72,21 +73,16 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
     }
     const std::size_t span = fend == nullptr ? left : static_cast<std::size_t>(fend - p);
     if (!overlong_) {
-      if (raw_.size() + span > kMaxFrame) {
-        overlong_ = true;
-        raw_.clear();
-      } else {
-        raw_.insert(raw_.end(), p, p + span);
-      }
+      // A longer frame keeps its first kMaxFrame bytes: it is counted and
+      // decoded (from its first 512 bytes) as a log's framer does.
+      const std::size_t take = std::min(span, kMaxFrame - raw_.size());
+      raw_.insert(raw_.end(), p, p + take);
+      overlong_ = take < span;
     }
     pos_ += span;
     if (fend == nullptr) break;
     ++pos_;  // the closing FEND also opens the next frame
-    if (overlong_) {
-      ++cutFrames_;
-      overlong_ = false;
-      continue;
-    }
+    overlong_ = false;
     if (raw_.empty()) continue;
     // The command byte 9 is never escaped, so the first raw byte tells the kind.
     if (raw_[0] == 9) {

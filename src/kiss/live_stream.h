@@ -14,7 +14,9 @@ namespace norvala {
 
 class LiveStream {
  public:
-  // Longer frames are dropped: nothing a TNC sends comes near this.
+  // The escaped bytes kept of a frame: a longer one is handed on cut to
+  // these (its first 512 bytes, all the core reads, stay whole), so that a
+  // link without FENDs cannot fill memory and every frame still counts.
   static constexpr std::size_t kMaxFrame = std::size_t{1} << 20;
 
   explicit LiveStream(ByteSource& source);
@@ -29,7 +31,7 @@ class LiveStream {
   Step Read(std::vector<std::uint8_t>& out, int timeoutMs, std::uint64_t maxDataFrames = UINT64_MAX);
 
   std::uint64_t DataFrames() const { return dataFrames_; }
-  // Frames void because the stream broke off inside them, or too long.
+  // Frames void because the stream broke off inside them.
   std::uint64_t CutFrames() const { return cutFrames_; }
   std::uint64_t BytesRead() const { return bytesRead_; }
   // The clock's stamps come before data frames on this connection.

@@ -166,7 +166,7 @@ std::vector<Bytes> RunStream(ScriptedSource& source, std::uint64_t* dataFrames =
     Bytes plain;
     KissFramer framer;
     framer.Feed(f.data(), f.size(), [&](const std::uint8_t* head, std::uint64_t length) {
-      plain.assign(head, head + length);
+      plain.assign(head, head + std::min<std::uint64_t>(length, 512));  // the framer hands on the first 512 bytes
     });
     frames.push_back(plain);
   }
@@ -228,6 +228,48 @@ TEST(LiveStream, CutFramesAreLeftOutAndTheClockStampsUntilTheLinkDoes) {
   ASSERT_EQ(fileFrames.size(), 6u);
   EXPECT_EQ(fileFrames[0], a);
   EXPECT_EQ(fileFrames[1], b);
+}
+
+// A frame longer than the stream keeps is still a frame, counted and decoded
+// as a log's framer counts and decodes it: later frames keep their numbers.
+TEST(LiveStream, FramesPastTheLimitCountAsInAFile) {
+  for (const std::size_t length : {LiveStream::kMaxFrame - 1, LiveStream::kMaxFrame, LiveStream::kMaxFrame + 1,
+                                   LiveStream::kMaxFrame + 300'000}) {
+    SCOPED_TRACE(length);
+    test::FrameBytes big = test::EpsFrame();
+    Bytes longFrame = big.bytes();
+    longFrame.resize(length, 0x11);
+    longFrame[length - 1] = 0xC0;  // escaped on the wire, past the limit when the frame is long
+    const Bytes log = KissLogBuilder().Frame(test::TlmFrame()).Frame(longFrame).Frame(test::ComFrame()).bytes();
+    std::deque<ScriptedSource::Step> steps{{log}};
+    ScriptedSource file(steps, false);
+    std::uint64_t data = 0;
+    std::uint64_t cut = 0;
+    const auto frames = RunStream(file, &data, &cut);
+    EXPECT_EQ(data, 3u);
+    EXPECT_EQ(cut, 0u);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(Bytes(frames[1].begin(), frames[1].begin() + 512), Bytes(longFrame.begin(), longFrame.begin() + 512));
+    EXPECT_EQ(frames[2], test::ComFrame().bytes());
+
+    // Decoded live, the frames are numbered and decoded as in a file.
+    DecoderCore fileCore;
+    Decode(fileCore, log);
+    DecoderCore live;
+    live.BeginLive();
+    for (const auto& f : test::SplitFrames(log)) {
+      std::deque<ScriptedSource::Step> one{{f}};
+      ScriptedSource piece(one, false);
+      LiveStream stream(piece);
+      Bytes out;
+      for (int i = 0; i < 1000 && stream.Read(out, 0).status != SourceStatus::End; ++i) {
+      }
+      live.FeedLive(out.data(), out.size());
+    }
+    ASSERT_EQ(live.FrameCount(), fileCore.FrameCount());
+    for (std::size_t i = 0; i < live.FrameCount(); ++i) EXPECT_EQ(live.HexDumpLine(i), fileCore.HexDumpLine(i));
+    EXPECT_EQ(live.Records().EpsCount, fileCore.Records().EpsCount);
+  }
 }
 
 TEST(LiveStream, StopsAfterTheFramesAskedForAndKeepsTheRest) {
