@@ -131,7 +131,9 @@ TEST(CsvExport, EveryRecordOneRowAndTheStoredOnesEqualTheJson) {
     for (std::size_t i = 0; i < stored.size(); ++i) {
       const Row& row = rows[i + 1];
       ASSERT_EQ(row.size(), width) << "row " << i + 1;
-      EXPECT_EQ(row[0], stored[i]["utc"].get<std::string>()) << "row " << i + 1;
+      // The JSON's text, with the apostrophe that a TAB first earns in CSV.
+      const std::string utc = stored[i]["utc"].get<std::string>();
+      EXPECT_EQ(row[0], (utc.starts_with('\t') ? "'" : "") + utc) << "row " << i + 1;
       EXPECT_EQ(row[2], log.string());
       if (std::string(k.name) == "eps") {
         EXPECT_EQ(row[4], stored[i]["obc_time"].get<std::string>());
