@@ -184,9 +184,18 @@ bool FrameRecorder::Append(const std::vector<std::uint8_t>& frames) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error_ = std::strerror(n < 0 ? errno : EIO);
-      // Back to the last whole frame, so that no cut frame stays in the log.
-      if (done > 0 && ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+      // Back to the last whole frame written, so that no cut frame stays in
+      // the log. Each frame is FEND, its bytes, FEND: every second FEND ends one.
+      std::size_t whole = 0;
+      std::size_t fends = 0;
+      for (std::size_t i = 0; i < done; ++i) {
+        if (frames[i] == FEND && ++fends % 2 == 0) whole = i + 1;
+      }
+      if (whole < done && ::ftruncate(fd_, static_cast<off_t>(size_ + whole)) != 0) {
         error_ += std::string("; cutting back the unfinished frame failed: ") + std::strerror(errno);
+      } else {
+        written_ += whole;
+        size_ += whole;
       }
       return false;
     }

@@ -73,7 +73,8 @@ class FrameRecorder {
   bool IsOpen() const { return fd_ >= 0; }
   // Bytes after the log's last FEND that Open cut off (they never were a frame).
   std::uint64_t TailCut() const { return tailCut_; }
-  // Writes bytes that hold whole frames, all or none; false (with Error()) on failure.
+  // Writes bytes that hold whole frames (each FEND, its bytes, FEND); on a
+  // failure (false, with Error()) the log keeps the whole ones written.
   bool Append(const std::vector<std::uint8_t>& frames);
   // Syncs when 2 seconds have passed since the last sync and something is unsynced.
   bool SyncIfDue();

@@ -199,7 +199,8 @@ TEST(CsvExport, TextCellsThatASpreadsheetWouldRunGetAnApostrophe) {
     ASSERT_EQ(c.timeText.size(), 27u);
     test::TempDir dir;
     KissLogBuilder().Timestamp(c.timeText).Frame(test::EpsFrame().S16LE(26, -5)).WriteTo(dir / c.file);
-    const Outcome r = Decode(dir, {"--csv", "csv", "--", c.file});
+    // Run in the log's folder: the file column holds the name as given.
+    const Outcome r = test::RunCommand(NORVALA_DECODE, {"--csv", "csv", "--", c.file}, dir.path(), dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string text = ReadFile(dir / "csv" / "eps.csv");
     const std::size_t row = text.find("\r\n") + 2;

@@ -75,7 +75,7 @@ TEST(StopRequest, EndsASessionBlockedOnAPipeNobodyReads) {
     const fs::path fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // Held open, never read: writes fill the pipe and block.
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // not held by the child
     ASSERT_GE(reader, 0);
     test::FakeTnc tnc(Flood(3000));
     auto run = StartDecode({"--connect", "127.0.0.1:" + std::to_string(tnc.port()), "--jsonl", "-", "--csv",
@@ -116,7 +116,7 @@ TEST(StopRequest, AClosedStandardOutputEndsTheSession) {
   test::TempDir dir;
   const fs::path fifo = dir / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // not held by the child
   ASSERT_GE(reader, 0);
   test::FakeTnc tnc(Flood(20000));
   auto run = StartDecode({"--connect", "127.0.0.1:" + std::to_string(tnc.port()), "--jsonl", "-"}, fifo,
@@ -203,7 +203,7 @@ TEST(RecordTarget, AFullDiskLeavesWholeFramesAndTheTrueCount) {
   const std::string script = "trap '' XFSZ; ulimit -f 8; exec \"$@\"";
   const auto r = test::RunCommand(
       "/bin/sh", {"-c", script, "sh", NORVALA_DECODE, "--connect", "127.0.0.1:" + std::to_string(tnc.port()),
-                  "--record", (dir / "rec.kss").string(), "--stop-after-frames", "60", "--json", "-"},
+                  "--record", (dir / "rec.kss").string(), "--stop-after-frames", "60"},
       dir.path());
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("recording stopped: cannot write"), std::string::npos) << r.err;
@@ -223,7 +223,7 @@ TEST(RecordTarget, AFullDiskLeavesWholeFramesAndTheTrueCount) {
     EXPECT_EQ(f, Bytes(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(want.size(), 512))));
     ++data;
   }
-  EXPECT_EQ(json::parse(r.out)["files"][0]["frames"], 60);
+  EXPECT_NE(r.err.find("stopped after 60 data frames"), std::string::npos) << r.err;
 }
 
 // A recording that ended inside a frame (a recorder killed in the middle of
