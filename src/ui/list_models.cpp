@@ -21,7 +21,10 @@ QVariant OutputsModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
     return {};
   }
-  const std::string line = core_.Outputs()[static_cast<std::size_t>(index.row())];
+  // While dropped rows are being removed, the rows still have their old numbers.
+  const int row = index.row() - removing_;
+  if (row < 0) return {};
+  const std::string line = core_.Outputs()[static_cast<std::size_t>(row)];
   return Latin1(line);
 }
 
@@ -32,8 +35,10 @@ void OutputsModel::Sync() {
     const int gone = static_cast<int>(std::min<std::uint64_t>(dropped, static_cast<std::uint64_t>(rows_)));
     dropped_ = core_.OutputsDropped();
     if (gone > 0) {
+      removing_ = gone;
       beginRemoveRows(QModelIndex(), 0, gone - 1);
       rows_ -= gone;
+      removing_ = 0;
       endRemoveRows();
     }
   }
@@ -55,8 +60,11 @@ QVariant HexDumpModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
     return {};
   }
+  // While dropped rows are being removed, the rows still have their old numbers.
+  const int row = index.row() - removing_;
+  if (row < 0) return {};
   std::string line;
-  core_.AppendHexDumpLine(static_cast<std::size_t>(index.row()), line);
+  core_.AppendHexDumpLine(static_cast<std::size_t>(row), line);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return Latin1(line);
 }
@@ -68,10 +76,12 @@ void HexDumpModel::Sync() {
     const int gone = static_cast<int>(std::min<std::uint64_t>(dropped, static_cast<std::uint64_t>(rows_)));
     dropped_ = core_.HexDumpDropped();
     if (gone > 0) {
+      removing_ = gone;
       beginRemoveRows(QModelIndex(), 0, gone - 1);
       rows_ -= gone;
       longestRow_ -= gone;
       highestRow_ -= gone;
+      removing_ = 0;
       endRemoveRows();
       if (longestRow_ < 0 || highestRow_ < 0) {
         longestRow_ = highestRow_ = -1;

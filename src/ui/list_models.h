@@ -30,6 +30,7 @@ class OutputsModel : public QAbstractListModel {
   int rows_ = 0;
   int widest_ = 0;
   std::uint64_t dropped_ = 0;  // the core's OutputsDropped() last seen
+  int removing_ = 0;           // rows the core dropped, while their removal is announced
 };
 
 // List6: the tagged hex dump line of each data frame of the batch, as the
@@ -56,6 +57,7 @@ class HexDumpModel : public QAbstractListModel {
   const DecoderCore& core_;
   int rows_ = 0;
   std::uint64_t dropped_ = 0;  // the core's HexDumpDropped() last seen
+  int removing_ = 0;           // rows the core dropped, while their removal is announced
   // The rows with the longest payload and with the highest frame number.
   int longestRow_ = -1;
   int highestRow_ = -1;

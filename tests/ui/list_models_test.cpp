@@ -68,8 +68,8 @@ TEST_F(WindowTest, ListModelsFollowALiveSessionsCap) {
                 core_->HexDumpLine(static_cast<std::size_t>(row)).substr(0, core_->HexDumpLine(static_cast<std::size_t>(row)).size() - 2));
       EXPECT_EQ(ui().List2Model->index(row).data().toString().toStdString(), core_->Outputs()[static_cast<std::size_t>(row)]);
     }
-    EXPECT_EQ(ui().List6Model->index(rows - 1).data().toString().left(8),
-              QStringLiteral("TLM|%1").arg(core_->FramesInFile(), 3, 10, QLatin1Char('0')).left(8));
+    EXPECT_TRUE(ui().List6Model->index(rows - 1).data().toString().startsWith(
+        QStringLiteral("TLM|%1:").arg(core_->FramesInFile(), 3, 10, QLatin1Char('0'))));
   }
 }
 
