@@ -13,6 +13,7 @@
 #include <new>
 
 #include "live_cli.h"
+#include "merge_cli.h"
 #include "base/path_clash.h"
 #include "base/path_text.h"
 #include "base/replacing_file.h"
@@ -31,7 +32,8 @@ void SayCannotWrite(const std::string& what, const std::string& reason) {
 
 // Every file the run may write, with the option that names it (standard output excluded).
 std::vector<norvala::NamedPath> OutputFiles(const std::string& jsonPath, bool exportImages, const std::string& pngDir,
-                                            const norvala::DataOutOptions& dataOut, const norvala::LiveArgs& live) {
+                                            const norvala::DataOutOptions& dataOut, const norvala::LiveArgs& live,
+                                            const norvala::MergeArgs& merge) {
   namespace fs = std::filesystem;
   std::vector<norvala::NamedPath> out;
   if (!live.record.empty()) out.push_back({"--record", live.record});
@@ -48,6 +50,7 @@ std::vector<norvala::NamedPath> OutputFiles(const std::string& jsonPath, bool ex
     if (!pngDir.empty()) out.push_back({"--png", (fs::path(pngDir) / (n + ".png")).string()});
   }
   if (exportImages) out.push_back({"--export", norvala::kExportFileName});
+  if (!merge.out.empty()) out.push_back({"--merge", merge.out});
   return out;
 }
 
@@ -75,6 +78,8 @@ int Run(int argc, char** argv) {
   norvala::DataOutOptions dataOut;
   norvala::AddDataOutOptions(app, dataOut);
   app.add_option("LOG", logs, "log files, decoded in this order");
+  norvala::MergeArgs merge;
+  norvala::AddMergeOptions(app, merge);
   try {
     norvala::ParseRefusingEmptyValues(app, argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version
@@ -84,6 +89,20 @@ int Run(int argc, char** argv) {
     return 2;
   }
 
+  // No output may land on a log or on another output.
+  std::vector<norvala::NamedPath> inputs;
+  for (const auto& log : logs) inputs.push_back({"the log", log});
+  if (!live.follow.empty()) inputs.push_back({"the followed log", live.follow});
+  const auto outputs = OutputFiles(jsonPath, exportImages, pngDir, dataOut, live, merge);
+  if (const std::string clash = norvala::FindOutputClash(inputs, outputs); !clash.empty()) {
+    std::cerr << "norvala-decode: " << clash << "\n";
+    return 2;
+  }
+  // And whatever writes later meets the same check at the door.
+  if (!live.record.empty()) inputs.push_back({"the recording", live.record});
+  norvala::SetProtectedFiles(inputs);
+
+  if (merge.Wanted()) return norvala::RunMerge(merge, logs);
   if (dataOut.channels) {
     norvala::WriteChannelTable(std::cout);
     if (logs.empty() && !live.Live()) return std::cout.flush() ? 0 : 1;
@@ -97,18 +116,6 @@ int Run(int argc, char** argv) {
     return 2;
   }
 
-  // No output may land on a log or on another output.
-  std::vector<norvala::NamedPath> inputs;
-  for (const auto& log : logs) inputs.push_back({"the log", log});
-  if (!live.follow.empty()) inputs.push_back({"the followed log", live.follow});
-  const auto outputs = OutputFiles(jsonPath, exportImages, pngDir, dataOut, live);
-  if (const std::string clash = norvala::FindOutputClash(inputs, outputs); !clash.empty()) {
-    std::cerr << "norvala-decode: " << clash << "\n";
-    return 2;
-  }
-  // And whatever writes later meets the same check at the door.
-  if (!live.record.empty()) inputs.push_back({"the recording", live.record});
-  norvala::SetProtectedFiles(inputs);
 
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::DataOutRun dataRun(dataOut);

@@ -19,6 +19,7 @@
 #include "core/decoder_core.h"
 #include "core/hexdump_line.h"
 #include "core/hexdump_matcher.h"
+#include "core/time_text.h"
 #include "kiss/kiss_framer.h"
 #include "kiss/time_stamp.h"
 
@@ -200,20 +201,8 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at) {
 }
 
 void DecoderCore::HandleTimestamp(std::uint64_t length) {
-  const auto textLength = static_cast<std::size_t>(std::min<std::uint64_t>(length - 1, FrameBuffer::kLast));
-  const auto bytes = *frame_.Run(FrameBuffer::kFirst, textLength);
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const std::size_t utc = text.find("UTC");
   const auto stored = static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast));
-  if (const auto millis = BinaryStampMillis(*frame_.Run(FrameBuffer::kFirst, stored))) {
-    // gr-satellites' stamp: milliseconds, shown in the form the station logs use.
-    timeText_ = UtcStampText(*millis);
-  } else if (utc != std::string_view::npos && utc >= 24) {
-    // "UTC" at character 25 or later: keep the 24 characters before it and "UTC".
-    timeText_.assign(text.substr(utc - 24, 27));
-  } else {
-    timeText_.assign(text);
-  }
+  AssignStampFrameText(timeText_, *frame_.Run(FrameBuffer::kFirst, stored), length);
   timeListed_ = false;
   progress_ += length;
   observer_->ProgressValue(progress_);

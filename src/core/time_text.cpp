@@ -1,8 +1,11 @@
 #include "core/time_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+
+#include "kiss/time_stamp.h"
 
 namespace norvala {
 
@@ -92,6 +95,21 @@ std::optional<UtcTime> ParseTimeText(std::string_view text) {
   t.seconds = static_cast<double>(DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) +
               fractionSeconds;
   return t;
+}
+
+void AssignStampFrameText(std::string& out, std::span<const std::uint8_t> stored, std::uint64_t length) {
+  if (const auto millis = BinaryStampMillis(stored)) {
+    out = UtcStampText(*millis);
+    return;
+  }
+  const std::size_t textLength = static_cast<std::size_t>(std::min<std::uint64_t>(length - 1, stored.size()));
+  const std::string_view text(reinterpret_cast<const char*>(stored.data()), textLength);
+  const std::size_t utc = text.find("UTC");
+  if (utc != std::string_view::npos && utc >= 24) {
+    out.assign(text.substr(utc - 24, 27));
+  } else {
+    out.assign(text);
+  }
 }
 
 }  // namespace norvala

@@ -1,7 +1,8 @@
 #pragma once
 // KISS framing and de-escaping of a log's byte stream. Bytes come in blocks
 // of any size; each complete frame is handed on with its de-escaped length
-// and its first 512 bytes (nothing further is kept).
+// and its first `Kept` bytes (nothing further is kept): 512 for the decoder,
+// more where whole frames are copied on.
 
 #include <array>
 #include <cstdint>
@@ -14,9 +15,10 @@ inline constexpr std::uint8_t FESC = 0xDB;
 inline constexpr std::uint8_t TFEND = 0xDC;
 inline constexpr std::uint8_t TFESC = 0xDD;
 
-class KissFramer {
+template <std::size_t Kept>
+class BasicKissFramer {
  public:
-  static constexpr std::size_t kKept = 512;
+  static constexpr std::size_t kKept = Kept;
 
   // Start of a file: hunting for the first FEND.
   void Reset() {
@@ -81,5 +83,7 @@ class KissFramer {
   std::uint64_t length_ = 0;
   std::array<std::uint8_t, kKept> head_{};
 };
+
+using KissFramer = BasicKissFramer<512>;
 
 }  // namespace norvala

@@ -28,6 +28,7 @@
 #include "ui/form1.h"
 #include "ui/info_window.h"
 #include "ui/live_session.h"
+#include "ui/merge_logs.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -217,6 +218,7 @@ void Form1::BuildMenus() {
   ui_.MenuFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(ui_.MenuFileExit, &QAction::triggered, this, &Form1::close);
   live_ = new LiveSession(*this, file, ui_.MenuFileExit);
+  new MergeLogsAction(*this, file, ui_.MenuFileExit);
 
   QMenu* telemetry = menuBar()->addMenu(QStringLiteral("&Telemetry"));
   telemetry->setObjectName(QStringLiteral("MnuTelemetry"));

@@ -1,0 +1,70 @@
+#include "merge_cli.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "base/path_text.h"
+#include "base/replacing_file.h"
+
+namespace norvala {
+
+void AddMergeOptions(CLI::App& app, MergeArgs& args) {
+  auto* merge = app.add_option("--merge", args.out,
+                               "merge the logs of stations that heard the same passes into one KISS log, each "
+                               "transmission once, and print a table of what each log gave")
+                    ->type_name("OUT.kss");
+  app.add_option("--merge-window", args.windowSeconds,
+                 "frames with the same bytes received at most S seconds apart in different logs are one "
+                 "transmission (default 60)")
+      ->type_name("S")
+      ->check(CLI::Range(0.0, 86400.0))
+      ->needs(merge);
+  // The merge writes only the merged log and its table; other outputs take a second run.
+  for (const char* other : {"--json", "--export", "--png", "--csv", "--jsonl", "--fits", "--channels", "--report",
+                            "--connect", "--follow", "--record", "--stop-after-frames", "--stop-after-seconds"}) {
+    if (auto* option = app.get_option_no_throw(other)) merge->excludes(option);
+  }
+}
+
+int RunMerge(const MergeArgs& args, const std::vector<std::string>& logs) {
+  if (logs.empty()) {
+    std::cerr << "norvala-decode: --merge needs the logs to merge\n";
+    return 2;
+  }
+  if (MergeOutputIsInput(args.out, logs)) {
+    std::cerr << "norvala-decode: --merge " << PrintablePath(args.out) << " is one of the logs\n";
+    return 2;
+  }
+  const MergeResult result = MergeLogFiles(logs, args.out, args.windowSeconds);
+  int status = 0;
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (!result.logs[i].readable) {
+      std::cerr << "norvala-decode: cannot read " << PrintablePath(logs[i]) << ": " << result.logs[i].error << "\n";
+      status = 1;
+    }
+  }
+  if (result.writeFailed) {
+    std::cerr << "norvala-decode: cannot write " << PrintablePath(args.out) << ": " << result.writeError << "\n";
+    status = 1;
+  }
+
+  int stdoutErrno = 0;
+  SinkBuffer buffer([&](const char* data, std::size_t n) {
+    if (WriteAllToFd(STDOUT_FILENO, data, n)) return true;
+    stdoutErrno = errno;
+    return false;
+  });
+  std::ostream out(&buffer);
+  WriteMergeTable(result, out);
+  out.flush();
+  if (buffer.Failed()) {
+    std::cerr << "norvala-decode: cannot write standard output: " << std::strerror(stdoutErrno) << "\n";
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace norvala

@@ -1,0 +1,26 @@
+#pragma once
+// norvala-decode's --merge: stations' logs into one log of every
+// transmission, with a table of what each log gave.
+
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "core/log_merge.h"
+
+namespace norvala {
+
+struct MergeArgs {
+  std::string out;
+  double windowSeconds = kDefaultMergeWindowSeconds;
+  bool Wanted() const { return !out.empty(); }
+};
+
+// After every other option is added: --merge refuses to share a run with the
+// other outputs and the live options.
+void AddMergeOptions(CLI::App& app, MergeArgs& args);
+
+// Merges, prints the table; returns the exit status (2: usage error).
+int RunMerge(const MergeArgs& args, const std::vector<std::string>& logs);
+
+}  // namespace norvala
