@@ -23,6 +23,13 @@ void AddDataOutOptions(CLI::App& app, DataOutOptions& o) {
       ->type_name("FILE");
   app.add_option("--fits", o.fitsDir, "write slot1.fits, slot2.fits and slot3.fits (standard FITS) into DIR")
       ->type_name("DIR");
+  app.add_option("--limits", o.limitsPath,
+                 "check every record against the allowed ranges in FILE (CSV: channel, watch_low ... severe_high, "
+                 "min_violations); --jsonl then holds a line per change of a channel's alarm level")
+      ->type_name("FILE");
+  app.add_flag("--alarms", o.alarms,
+               "print each change of a channel's alarm level (time, channel, value, previous -> level) to standard "
+               "output, and the changes per level after the summary; needs --limits");
   app.add_flag("--channels", o.channels, "print the channel table: number, name, unit, kind, panel");
   app.add_flag("--report", o.report,
                "print an account of the logs in place of the summary: frames, packet kinds, framing faults, "
@@ -42,10 +49,65 @@ std::string StandardOutputClash(const DataOutOptions& o, const std::string& json
   const bool json = jsonPath == "-";
   if (jsonl && json) return "--json - and --jsonl - cannot both write to standard output";
   if (o.report && (jsonl || json)) return "--report prints to standard output: give --json or --jsonl a FILE";
+  if (o.alarms && (jsonl || json)) return "--alarms prints to standard output: give --json or --jsonl a FILE";
   return "";
 }
 
+std::string DataOutUsageError(const DataOutOptions& o) {
+  if (o.alarms && o.limitsPath.empty()) return "--alarms needs --limits FILE";
+  return "";
+}
+
+namespace {
+
+// --alarms: one text line per change, as it happens.
+class AlarmTextLines : public AlarmListener {
+ public:
+  AlarmTextLines(BufferedOutput& out, bool flushEachLine) : out_(out), flushEachLine_(flushEachLine) {}
+  void OnAlarm(const RecordPlace& at, const AlarmChange& change) override {
+    std::string& line = out_.Text();
+    line += TerminalText(at.timeText);
+    line += '\t';
+    line += ChannelExportName(change.channel);
+    line += '\t';
+    AppendNumber(line, change.value);
+    line += '\t';
+    line += AlarmLevelName(change.previous);
+    line += " -> ";
+    line += AlarmLevelName(change.level);
+    line += '\n';
+    if (flushEachLine_) {
+      out_.Flush();
+    } else {
+      out_.Spill();
+    }
+  }
+
+ private:
+  BufferedOutput& out_;
+  bool flushEachLine_;
+};
+
+// A reader at the other end of a pipe or terminal waits on each line; a file gets large writes.
+bool StandardOutputWantsEachLine() {
+  struct stat st {};
+  return !(::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode));
+}
+
+}  // namespace
+
 DataOutRun::~DataOutRun() = default;
+
+bool DataOutRun::LoadLimits() {
+  if (options_.limitsPath.empty()) return true;
+  LimitsLoad load = LoadLimitsFile(options_.limitsPath);
+  if (!load.table) {
+    std::cerr << "norvala-decode: limits not usable: " << load.error << "\n";
+    return false;
+  }
+  limits_ = std::move(load.table);
+  return true;
+}
 
 bool DataOutRun::Begin(DecoderCore& core) {
   if (!options_.csvDir.empty()) {
@@ -59,9 +121,7 @@ bool DataOutRun::Begin(DecoderCore& core) {
   if (!options_.jsonlPath.empty()) {
     bool flushEachLine = false;
     if (options_.jsonlPath == "-") {
-      // A reader at the other end of a pipe waits on each line; a file gets large writes.
-      struct stat st {};
-      flushEachLine = !(::fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode));
+      flushEachLine = StandardOutputWantsEachLine();
       jsonlOut_ = std::make_unique<BufferedOutput>(STDOUT_FILENO);
     } else {
       jsonlOut_ = std::make_unique<BufferedOutput>(options_.jsonlPath);
@@ -77,6 +137,21 @@ bool DataOutRun::Begin(DecoderCore& core) {
     report_ = std::make_unique<LogReportSink>();
     sinks_.Add(report_.get());
   }
+  if (limits_) {
+    // After the exports, so that a change follows the record line that made it.
+    alarmMonitor_ = std::make_unique<AlarmMonitor>(*limits_);
+    if (jsonl_) alarmMonitor_->AddListener(jsonl_.get());
+    if (options_.alarms) {
+      alarmOut_ = std::make_unique<BufferedOutput>(STDOUT_FILENO);
+      if (!alarmOut_->Open()) {
+        std::cerr << "norvala-decode: cannot write standard output: " << alarmOut_->Error() << "\n";
+        return false;
+      }
+      alarmLines_ = std::make_unique<AlarmTextLines>(*alarmOut_, StandardOutputWantsEachLine());
+      alarmMonitor_->AddListener(alarmLines_.get());
+    }
+    sinks_.Add(alarmMonitor_.get());
+  }
   if (!sinks_.Empty()) core.SetRecordSink(&sinks_);
   return true;
 }
@@ -86,6 +161,10 @@ bool DataOutRun::End(DecoderCore& core) {
   bool ok = true;
   if (csv_ && !csv_->Finish()) {
     std::cerr << "norvala-decode: cannot write CSV: " << csv_->Error() << "\n";
+    ok = false;
+  }
+  if (alarmOut_ && !alarmOut_->Finish()) {
+    std::cerr << "norvala-decode: cannot write standard output: " << alarmOut_->Error() << "\n";
     ok = false;
   }
   if (jsonlOut_ && !jsonlOut_->Finish()) {
@@ -113,6 +192,16 @@ bool DataOutRun::End(DecoderCore& core) {
 
 void DataOutRun::WriteReport(std::ostream& out) const {
   if (report_) WriteLogReport(report_->Report(), out);
+}
+
+void DataOutRun::WriteAlarmCounts(std::ostream& out) const {
+  if (!options_.alarms || !alarmMonitor_) return;
+  out << "alarm changes:";
+  for (int l = 0; l < kAlarmLevelCount; ++l) {
+    const auto level = static_cast<AlarmLevel>(l);
+    out << (l == 0 ? " " : ", ") << AlarmLevelName(level) << ' ' << alarmMonitor_->Changes(level);
+  }
+  out << "\n";
 }
 
 }  // namespace norvala

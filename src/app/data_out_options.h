@@ -5,9 +5,13 @@
 #include <CLI/CLI.hpp>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/alarms.h"
+#include "core/buffered_output.h"
 #include "core/decoder_core.h"
+#include "core/limits.h"
 #include "core/log_report.h"
 #include "core/record_export.h"
 
@@ -17,6 +21,8 @@ struct DataOutOptions {
   std::string csvDir;
   std::string jsonlPath;
   std::string fitsDir;
+  std::string limitsPath;
+  bool alarms = false;
   bool channels = false;
   bool report = false;
 };
@@ -26,19 +32,27 @@ void AddDataOutOptions(CLI::App& app, DataOutOptions& options);
 bool WantsChannelTable(int argc, char** argv);
 // Why the options cannot share standard output, or "".
 std::string StandardOutputClash(const DataOutOptions& options, const std::string& jsonPath);
+// Why the options cannot go together, or "".
+std::string DataOutUsageError(const DataOutOptions& options);
 
 class DataOutRun {
  public:
   explicit DataOutRun(const DataOutOptions& options) : options_(options) {}
   ~DataOutRun();
+  // Reads --limits FILE; false (said on stderr) when the file cannot be used.
+  bool LoadLimits();
   // Opens the outputs and attaches them to the core; false (said on stderr) when one cannot be opened.
   bool Begin(DecoderCore& core);
+  // Before Begin: one more sink to feed (forwarding to servers).
+  void AddSink(RecordSink* sink) { sinks_.Add(sink); }
   // After the batch: the CSV and JSON Lines files into place, the FITS
   // pictures written; false (said on stderr) when anything failed.
   bool End(DecoderCore& core);
   void WriteReport(std::ostream& out) const;
   // --jsonl - met a closed or failed standard output.
   bool StandardOutputBroken() const { return jsonlOut_ && options_.jsonlPath == "-" && !jsonlOut_->Ok(); }
+  // With --alarms: the changes of alarm level per level, after the summary.
+  void WriteAlarmCounts(std::ostream& out) const;
 
  private:
   const DataOutOptions& options_;
@@ -47,6 +61,10 @@ class DataOutRun {
   std::unique_ptr<BufferedOutput> jsonlOut_;
   std::unique_ptr<JsonlExport> jsonl_;
   std::unique_ptr<LogReportSink> report_;
+  std::optional<LimitsTable> limits_;
+  std::unique_ptr<AlarmMonitor> alarmMonitor_;
+  std::unique_ptr<BufferedOutput> alarmOut_;
+  std::unique_ptr<AlarmListener> alarmLines_;
 };
 
 }  // namespace norvala

@@ -10,6 +10,7 @@
 #include "base/stop_request.h"
 #include "base/path_text.h"
 #include "core/live_session.h"
+#include "core/replay_source.h"
 
 namespace norvala {
 
@@ -46,7 +47,36 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
   auto* follow = app.add_option("--follow", args.follow,
                                 "decode a log, then what is appended to it (as tail -f), until stopped")
                      ->type_name("FILE");
+  auto* replay = app.add_option("--replay", args.replay,
+                                "feed a log through the live path at the pace of its time stamps, as if received "
+                                "now (see --speed)")
+                     ->type_name("LOG");
   connect->excludes(follow);
+  replay->excludes(connect, follow);
+  app.add_option_function<std::string>(
+         "--speed",
+         [&args](const std::string& value) {
+           args.speed = value == "max" ? ReplaySource::kAsFastAsPossible : std::stod(value);
+         },
+         "replay speed: log seconds per second (default 1), or max for as fast as possible")
+      ->type_name("X")
+      ->needs(replay)
+      ->check(CLI::Validator(
+          [](const std::string& value) -> std::string {
+            if (value == "max") return "";
+            std::size_t used = 0;
+            double v = 0;
+            try {
+              v = std::stod(value, &used);
+            } catch (const std::exception&) {  // std::stod's way of saying "not a number"
+              used = 0;
+            }
+            if (used != value.size() || !std::isfinite(v) || v <= 0) {
+              return "--speed needs a positive number or max, not " + value;
+            }
+            return "";
+          },
+          "X"));
   app.add_option("--record", args.record, "append the frames received, with their time stamps, to a KISS log")
       ->type_name("FILE")
       ->needs(connect);
@@ -84,6 +114,13 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
       return 1;
     }
     source = std::move(link);
+  } else if (!args.replay.empty()) {
+    auto log = std::make_unique<ReplaySource>(args.replay, args.speed);
+    if (!log->Start()) {
+      std::cerr << "norvala-decode: cannot read " << args.replay << ": " << log->Error() << "\n";
+      return 1;
+    }
+    source = std::move(log);
   } else {
     auto file = std::make_unique<FollowedFile>(args.follow);
     if (!file->Open()) {

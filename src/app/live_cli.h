@@ -1,5 +1,5 @@
 #pragma once
-// norvala-decode's live options: --connect, --follow, --record and the limits.
+// norvala-decode's live options: --connect, --follow, --replay, --record and the limits.
 
 #include <CLI/CLI.hpp>
 #include <functional>
@@ -13,10 +13,12 @@ namespace norvala {
 struct LiveArgs {
   std::string connect;  // HOST:PORT
   std::string follow;   // a log a recorder is writing
+  std::string replay;   // a log fed through the live path at the pace of its stamps
+  double speed = 1;     // of a replay; 0: as fast as possible
   std::string record;
   std::uint64_t stopAfterFrames = 0;
   double stopAfterSeconds = 0;
-  bool Live() const { return !connect.empty() || !follow.empty(); }
+  bool Live() const { return !connect.empty() || !follow.empty() || !replay.empty(); }
 };
 
 void AddLiveOptions(CLI::App& app, LiveArgs& args);

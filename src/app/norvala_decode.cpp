@@ -21,6 +21,7 @@
 #include "images/image_render.h"
 #include "images/png_file.h"
 #include "data_out_options.h"
+#include "net_cli.h"
 #include "option_checks.h"
 #include "norvala_version.h"  // made by CMake from the project's version
 
@@ -62,7 +63,7 @@ int Run(int argc, char** argv) {
   app.footer(
       "Without --json it prints a summary: the files, the data frames of each, the records of each kind and "
       "the time range.\n\nExit status: 0 when every log was decoded and every output written, 1 when a log "
-      "could not be read or an output not written, 2 for a usage error.");
+      "could not be read or an output not written (or frames are still queued for a server), 2 for a usage error.");
   std::string jsonPath;
   std::vector<std::string> logs;
   bool exportImages = false;
@@ -77,6 +78,8 @@ int Run(int argc, char** argv) {
   norvala::AddLiveOptions(app, live);
   norvala::DataOutOptions dataOut;
   norvala::AddDataOutOptions(app, dataOut);
+  norvala::NetArgs net;
+  norvala::AddNetOptions(app, net);
   app.add_option("LOG", logs, "log files, decoded in this order");
   norvala::MergeArgs merge;
   norvala::AddMergeOptions(app, merge);
@@ -107,24 +110,37 @@ int Run(int argc, char** argv) {
     norvala::WriteChannelTable(std::cout);
     if (logs.empty() && !live.Live()) return std::cout.flush() ? 0 : 1;
   }
+  if (const int usage = norvala::CheckNetUsage(net, dataOut, jsonPath); usage != 0) return usage;
+  if (logs.empty() && !live.Live() && (net.Forwarding() || net.OutboxCommand()) && !net.sidsDryRun) {
+    // No input: send what the outbox holds, or only list it.
+    norvala::NetRun netRun(net);
+    const int begun = netRun.Begin(nullptr, false);
+    return begun != 0 ? begun : netRun.Finish();
+  }
   if (logs.empty() == !live.Live()) {
-    std::cerr << "norvala-decode: give either log files or --connect / --follow\n";
+    std::cerr << "norvala-decode: give either log files or --connect / --follow / --replay\n";
     return 2;
   }
   if (const std::string clash = norvala::StandardOutputClash(dataOut, jsonPath); !clash.empty()) {
     std::cerr << "norvala-decode: " << clash << "\n";
     return 2;
   }
+  if (const std::string error = norvala::DataOutUsageError(dataOut); !error.empty()) {
+    std::cerr << "norvala-decode: " << error << "\n";
+    return 2;
+  }
 
 
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::DataOutRun dataRun(dataOut);
+  if (!dataRun.LoadLimits()) return 2;
+  norvala::NetRun netRun(net);
+  if (const int begun = netRun.Begin(&dataRun, live.Live()); begun != 0) return begun;
   if (!dataRun.Begin(*core)) return 1;
   int status = 0;
   std::vector<norvala::BatchFile> files;
   if (live.Live()) {
     status = norvala::RunLive(live, *core, files, [&dataRun] { return dataRun.StandardOutputBroken(); });
-    if (files.empty()) return status;
   } else {
     try {
       files = norvala::RunBatch(*core, logs);
@@ -134,6 +150,8 @@ int Run(int argc, char** argv) {
       status = 1;
     }
   }
+  if (netRun.Finish() != 0) status = 1;
+  if (files.empty()) return status;
   if (!dataRun.End(*core)) status = 1;
 
   for (const auto& f : files) {
@@ -183,9 +201,10 @@ int Run(int argc, char** argv) {
     dataRun.WriteReport(out);
   } else if (jsonPath == "-") {
     norvala::WriteBatchJson(*core, files, out);
-  } else if (dataOut.jsonlPath != "-") {
+  } else if (dataOut.jsonlPath != "-" && !net.sidsDryRun) {
     norvala::WriteBatchSummary(*core, files, out);
   }
+  dataRun.WriteAlarmCounts(out);
   if (!jsonPath.empty() && jsonPath != "-") {
     norvala::ReplacingFile file(jsonPath);
     bool ok = file.Open();

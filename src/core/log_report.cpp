@@ -235,6 +235,8 @@ void ScanKissFaults(const std::uint8_t* data, std::size_t n, ReportCounts& count
   scan.Finish(counts);
 }
 
+std::string TerminalText(std::string_view text) { return Shown(text); }
+
 void WriteLogReport(const LogReport& report, std::ostream& out) {
   for (const auto& f : report.files) {
     out << "file " << PathToUtf8(f.path) << "\n";
@@ -251,6 +253,7 @@ void WriteLogReport(const LogReport& report, std::ostream& out) {
         << Shown(report.GapTo(g)) << " (" << seconds
         << " s)\n";
   }
+  WriteChannelStatistics(report.statistics, out);
 }
 
 }  // namespace norvala

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/text_list.h"
+#include "core/channel_statistics.h"
 #include "core/decoder_core.h"
 #include "images/cam_coverage.h"
 
@@ -68,6 +69,7 @@ struct LogReport {
   TextList gapTimes;          // the gaps' time texts, each stamp's once
   std::string_view GapFrom(const TimeGap& g) const { return gapTimes[g.from]; }
   std::string_view GapTo(const TimeGap& g) const { return gapTimes[g.to]; }
+  ChannelStatistics statistics;  // every channel over every record of the batch
 };
 
 // Collects the report while a batch is decoded: attach it to the core (on
@@ -77,6 +79,10 @@ class LogReportSink : public RecordSink {
   LogReportSink();
   void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
+  void OnEps(const RecordPlace& at, const EpsRecord& r) override { report_.statistics.OnEps(at, r); }
+  void OnCom(const RecordPlace& at, const ComRecord& r) override { report_.statistics.OnCom(at, r); }
+  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override { report_.statistics.OnCdhs(at, r); }
+  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override { report_.statistics.OnAdcs(at, r); }
   void OnFileStart(std::string_view path) override;
   void OnFileEnd(std::string_view path, const FileResult& result) override;
 
@@ -98,6 +104,9 @@ class LogReportSink : public RecordSink {
 // or TFESC inside a frame, bytes of an unterminated last frame, bytes before
 // the first FEND.
 void ScanKissFaults(const std::uint8_t* data, std::size_t n, ReportCounts& counts);
+
+// A time text for a terminal: control bytes as \xNN, the rest as UTF-8.
+std::string TerminalText(std::string_view text);
 
 // The report as plain text.
 void WriteLogReport(const LogReport& report, std::ostream& out);

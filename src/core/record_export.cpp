@@ -431,4 +431,21 @@ void JsonlExport::OnRequest(const RecordPlace& at, std::string_view text) {
   End("}");
 }
 
+void JsonlExport::OnAlarm(const RecordPlace& at, const AlarmChange& change) {
+  std::string& line = Begin("alarm", at);
+  line += ",\"channel\":";
+  line += std::to_string(change.channel);
+  line += ",\"name\":";
+  // The channel key is the escaped name and a colon.
+  const std::string& key = channelKeys_[static_cast<std::size_t>(change.channel)];
+  line.append(key, 0, key.size() - 1);
+  line += ",\"value\":";
+  AppendJsonNumber(line, change.value);
+  line += ",\"level\":\"";
+  line += AlarmLevelName(change.level);
+  line += "\",\"previous\":\"";
+  line += AlarmLevelName(change.previous);
+  End("\"}");
+}
+
 }  // namespace norvala

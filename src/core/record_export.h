@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/alarms.h"
 #include "core/buffered_output.h"
 #include "core/decoder_core.h"
 #include "core/time_text.h"
@@ -92,8 +93,8 @@ class CsvExport : public RecordSink {
 };
 
 // One JSON object per line for each record, camera chunk and telemetry
-// request, written as it is decoded.
-class JsonlExport : public RecordSink {
+// request, written as it is decoded, and for each change of an alarm level.
+class JsonlExport : public RecordSink, public AlarmListener {
  public:
   // With flushEachLine every line leaves at once (a reader waits on it).
   JsonlExport(BufferedOutput& out, bool flushEachLine);
@@ -106,6 +107,7 @@ class JsonlExport : public RecordSink {
   void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
   void OnRequest(const RecordPlace& at, std::string_view line) override;
+  void OnAlarm(const RecordPlace& at, const AlarmChange& change) override;
 
  private:
   // Starts a line: kind, utc, time, file and frame.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace norvala {
 
@@ -28,8 +29,9 @@ class BasicKissFramer {
   }
 
   // Feeds bytes; calls onFrame(const uint8_t* head, uint64_t length) for
-  // every frame with at least one byte. A frame still open at the end of the
-  // file is simply never reported.
+  // every frame with at least one byte, or onFrame(head, length, end) where
+  // end points just past the frame's closing FEND in data. A frame still
+  // open at the end of the file is simply never reported.
   template <typename OnFrame>
   void Feed(const std::uint8_t* data, std::size_t n, OnFrame&& onFrame) {
     const std::uint8_t* p = data;
@@ -48,7 +50,13 @@ class BasicKissFramer {
       if (b == FEND) {
         if (pendingEscape_) Emit(FESC);  // a FESC that ends the frame stays
         pendingEscape_ = false;
-        if (length_ > 0) onFrame(head_.data(), length_);
+        if (length_ > 0) {
+          if constexpr (std::is_invocable_v<OnFrame&, const std::uint8_t*, std::uint64_t, const std::uint8_t*>) {
+            onFrame(head_.data(), length_, p);
+          } else {
+            onFrame(head_.data(), length_);
+          }
+        }
         length_ = 0;
         continue;
       }

@@ -29,6 +29,7 @@
 #include "ui/info_window.h"
 #include "ui/live_session.h"
 #include "ui/merge_logs.h"
+#include "ui/network_sharing.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -234,6 +235,7 @@ void Form1::BuildMenus() {
           [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
 
   AddDataExportActions(*this, file, telemetry);
+  sharing_ = new NetworkSharing(*this, telemetry);
 
   // "Info" acts itself and has no items.
   ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));

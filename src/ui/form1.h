@@ -45,6 +45,7 @@ class ChartControl;
 class HexDumpModel;
 class ImageView;
 class LiveSession;
+class NetworkSharing;
 class PictureWindow;
 
 class OutputsModel;
@@ -192,6 +193,8 @@ class Form1 : public QMainWindow, public CoreObserver {
   void ShowInfo();
   // File > "Connect to TNC..." and the other live items (live_session.cpp).
   LiveSession* Live() const { return live_; }
+  // Telemetry > "Station and forwarding..." and the forwarding (network_sharing.cpp).
+  NetworkSharing* Sharing() const { return sharing_; }
 
  signals:
   // After each file's summary and after each batch.
@@ -264,6 +267,7 @@ class Form1 : public QMainWindow, public CoreObserver {
   QPointer<InfoWindow> info_;
   QStyle* compactStyle_ = nullptr;
   LiveSession* live_ = nullptr;
+  NetworkSharing* sharing_ = nullptr;
 };
 
 }  // namespace norvala

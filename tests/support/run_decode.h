@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kiss_log_builder.h"  // TempDir
 #include "support/run_command.h"
 
 #ifndef NORVALA_DECODE

@@ -1,0 +1,289 @@
+#include "net_cli.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <optional>
+
+#include "base/read_file.h"
+#include "base/replacing_file.h"
+#include "net/forwarder.h"
+#include "net/influx.h"
+#include "net/outbox.h"
+#include "net/sids.h"
+#include "net/station.h"
+#include "norvala_version.h"  // made by CMake from the project's version
+
+namespace norvala {
+
+namespace {
+
+// What a station file gave: the station, or the exit status of a failure.
+struct StationRead {
+  std::optional<Station> station;  // none: no file (the default one missing)
+  int status = 0;
+  std::string path;
+};
+
+StationRead ReadStation(const NetArgs& args) {
+  StationRead read;
+  read.path = args.station.empty() ? DefaultStationPath() : args.station;
+  const SmallFile file = ReadSmallFile(read.path, 1 << 20);
+  if (!file.text) {
+    if (args.station.empty() && file.errorNumber == ENOENT) return read;
+    std::cerr << "norvala-decode: cannot read the station file " << read.path << ": " << file.error << "\n";
+    read.status = 1;
+    return read;
+  }
+  std::vector<std::string> problems;
+  read.station = ParseStation(*file.text, &problems);
+  for (const auto& p : problems) std::cerr << "norvala-decode: " << read.path << ": not a valid value: " << p << "\n";
+  return read;
+}
+
+std::string Join(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& p : parts) text += (text.empty() ? "" : ", ") + p;
+  return text;
+}
+
+// Standard output in large writes; a failure is remembered.
+class StdoutLines {
+ public:
+  void Line(const std::string& text) {
+    buffer_ += text;
+    buffer_ += '\n';
+    if (buffer_.size() > (1u << 16)) Flush();
+  }
+  bool Flush() {
+    if (!failed_ && !buffer_.empty() && !WriteAllToFd(STDOUT_FILENO, buffer_.data(), buffer_.size())) {
+      failed_ = true;
+      error_ = std::strerror(errno);
+    }
+    buffer_.clear();
+    return !failed_;
+  }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string buffer_;
+  bool failed_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+void AddNetOptions(CLI::App& app, NetArgs& a) {
+  app.add_option("--station", a.station,
+                 "the station file (default $XDG_CONFIG_HOME/norvala-decoder/station.ini): callsign, latitude, "
+                 "longitude, norad_id")
+      ->type_name("FILE");
+  app.add_option("--sids", a.sids,
+                 "send every data frame with a readable time to a SiDS telemetry server (repeatable); without a "
+                 "log, send what the outbox holds")
+      ->type_name("URL")
+      ->allow_extra_args(false);  // one URL each time: "--sids URL LOG" leaves the log a log
+  app.add_option("--sids-wait", a.sidsWait, "give up retrying when the next try would come more than S seconds after the input ended (60)")
+      ->type_name("S")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--sids-dry-run", a.sidsDryRun, "print each form that would be sent, one per line; send nothing");
+  app.add_option("--influx", a.influx,
+                 "write every record to InfluxDB: the write URL (http://host:8086/write?db=NAME or "
+                 ".../api/v2/write?org=O&bucket=B); a token in INFLUX_TOKEN")
+      ->type_name("URL");
+  app.add_option("--outbox", a.outbox,
+                 "the outbox folder (default $XDG_STATE_HOME/norvala-decoder/outbox)")
+      ->type_name("DIR");
+  app.add_flag("--outbox-list", a.outboxList, "print the queued and rejected counts of each destination");
+  app.add_flag("--outbox-retry-rejected", a.outboxRetryRejected, "queue the rejected frames again");
+}
+
+int CheckNetUsage(const NetArgs& a, const DataOutOptions& dataOut, const std::string& jsonPath) {
+  if (a.sidsDryRun && a.sids.empty()) {
+    std::cerr << "norvala-decode: --sids-dry-run needs --sids URL\n";
+    return 2;
+  }
+  if (a.sidsDryRun && (jsonPath == "-" || dataOut.jsonlPath == "-")) {
+    std::cerr << "norvala-decode: --sids-dry-run prints to standard output: give --json or --jsonl a FILE\n";
+    return 2;
+  }
+  if (a.sidsDryRun && (!a.influx.empty() || a.OutboxCommand())) {
+    std::cerr << "norvala-decode: --sids-dry-run sends nothing and changes no outbox: leave out --influx and "
+                 "--outbox-list / --outbox-retry-rejected\n";
+    return 2;
+  }
+  if (a.sidsDryRun && dataOut.report) {
+    std::cerr << "norvala-decode: --sids-dry-run and --report both print to standard output\n";
+    return 2;
+  }
+  return 0;
+}
+
+struct NetRun::State {
+  std::optional<Station> station;
+  std::unique_ptr<Outbox> outbox;
+  std::unique_ptr<Forwarder> forwarder;
+  std::unique_ptr<SidsFrameSink> sids;
+  std::unique_ptr<InfluxLineSink> influx;
+  std::vector<int> sidsDestinations;
+  int influxDestination = -1;
+  StdoutLines dryRun;
+};
+
+NetRun::NetRun(const NetArgs& args) : args_(args), state_(std::make_unique<State>()) {}
+NetRun::~NetRun() = default;
+
+int NetRun::Begin(DataOutRun* dataRun, bool live) {
+  State& s = *state_;
+  // Nothing of this unless asked: no station read, no outbox opened.
+  if (!args_.Forwarding() && !args_.OutboxCommand() && args_.station.empty()) return 0;
+  // --influx takes the station tag from the default file too, when there is one.
+  if (args_.Forwarding() || !args_.station.empty()) {
+    StationRead read = ReadStation(args_);
+    if (read.status != 0) return read.status;
+    s.station = read.station;
+    if (!args_.sids.empty()) {
+      if (!s.station) {
+        std::cerr << "norvala-decode: --sids needs a station: no station file at " << read.path
+                  << " (callsign, latitude, longitude, norad_id)\n";
+        return 2;
+      }
+      if (const auto missing = MissingStationFields(*s.station); !missing.empty()) {
+        std::cerr << "norvala-decode: --sids needs a station: " << read.path << " lacks " << Join(missing) << "\n";
+        return 2;
+      }
+    }
+  }
+
+  if (args_.sidsDryRun) {
+    // Every frame as it would go, to no server and no outbox.
+    const Station station = *s.station;
+    s.sids = std::make_unique<SidsFrameSink>([this, station](const FrameId&, const SidsFrame& frame) {
+      state_->dryRun.Line(SidsForm(station, frame, kVersion));
+    });
+    if (dataRun != nullptr) dataRun->AddSink(s.sids.get());
+    return 0;
+  }
+
+  if (!args_.Forwarding() && !args_.OutboxCommand()) return 0;
+  const std::string folder = args_.outbox.empty() ? Outbox::DefaultFolder() : args_.outbox;
+  std::string error;
+  bool busy = false;
+  s.outbox = Outbox::Open(folder, error, busy);
+  if (!s.outbox) {
+    std::cerr << "norvala-decode: " << error << "\n";
+    return 1;
+  }
+  if (args_.outboxRetryRejected) {
+    for (OutboxJournal* j : s.outbox->AllDestinations(error)) {
+      const std::size_t n = j->RetryRejected();
+      if (!j->Sync()) {
+        std::cerr << "norvala-decode: " << j->Error() << "\n";
+        return 1;
+      }
+      std::cerr << "norvala-decode: " << j->Url() << ": " << n << " rejected frames queued again\n";
+    }
+  }
+  if (!args_.Forwarding()) return 0;
+
+  const CurlLibrary* curl = CurlLibrary::Load(error);
+  if (curl == nullptr) {
+    std::cerr << "norvala-decode: " << error << "\n";
+    return 1;
+  }
+  s.forwarder = std::make_unique<Forwarder>(*curl, nullptr);
+  for (const auto& url : args_.sids) {
+    OutboxJournal* journal = s.outbox->Destination(url, error);
+    if (journal == nullptr) {
+      std::cerr << "norvala-decode: " << error << "\n";
+      return 1;
+    }
+    RequestShape shape = SidsRequestShape(url, *s.station, kVersion);
+    s.sidsDestinations.push_back(s.forwarder->AddDestination(*journal, std::move(shape)));
+  }
+  if (!args_.influx.empty()) {
+    OutboxJournal* journal = s.outbox->Destination(InfluxWriteUrl(args_.influx), error);
+    if (journal == nullptr) {
+      std::cerr << "norvala-decode: " << error << "\n";
+      return 1;
+    }
+    const char* token = std::getenv("INFLUX_TOKEN");
+    RequestShape shape = InfluxRequestShape(args_.influx, token != nullptr ? token : "", live ? 1.0 : -1.0);
+    s.influxDestination = s.forwarder->AddDestination(*journal, std::move(shape));
+  }
+  Forwarder* forwarder = s.forwarder.get();
+  if (!args_.sids.empty()) {
+    const std::vector<int> destinations = s.sidsDestinations;
+    s.sids = std::make_unique<SidsFrameSink>([forwarder, destinations](const FrameId& id, const SidsFrame& frame) {
+      std::string payload = SidsPayload(frame);
+      for (const int d : destinations) forwarder->Offer(d, id, payload);
+    });
+    if (dataRun != nullptr) dataRun->AddSink(s.sids.get());
+  }
+  if (!args_.influx.empty()) {
+    const int destination = s.influxDestination;
+    s.influx = std::make_unique<InfluxLineSink>(s.station ? s.station->callsign : std::string(),
+                                                [forwarder, destination](std::string line) {
+                                                  const FrameId id = IdHasher().Add(line).Id();
+                                                  forwarder->Offer(destination, id, std::move(line));
+                                                });
+    if (dataRun != nullptr) dataRun->AddSink(s.influx.get());
+  }
+  s.forwarder->Start();
+  return 0;
+}
+
+int NetRun::Finish() {
+  State& s = *state_;
+  int status = 0;
+  if (args_.sidsDryRun) {
+    if (!s.dryRun.Flush()) {
+      std::cerr << "norvala-decode: cannot write standard output: " << s.dryRun.Error() << "\n";
+      status = 1;
+    }
+  }
+  if (s.sids && s.sids->WithoutTime() > 0) {
+    std::cerr << "norvala-decode: " << s.sids->WithoutTime() << " data frames without a readable time not sent\n";
+  }
+  if (s.sids && s.sids->TooLong() > 0) {
+    std::cerr << "norvala-decode: " << s.sids->TooLong() << " data frames over 512 bytes not sent\n";
+  }
+  if (s.influx && s.influx->WithoutTime() > 0) {
+    std::cerr << "norvala-decode: " << s.influx->WithoutTime() << " records without a readable time not written\n";
+  }
+  if (s.forwarder) {
+    s.forwarder->Finish(args_.sidsWait);
+    for (const DestinationStatus& d : s.forwarder->Status()) {
+      std::cerr << "norvala-decode: " << d.url << ": " << d.sent << " sent, " << d.queued << " queued, "
+                << d.rejectedNow << " rejected\n";
+      if (d.rejectedNow > 0) std::cerr << "norvala-decode: " << d.url << ": last rejection: " << d.lastRejection << "\n";
+      if (d.queued > 0) {
+        std::cerr << "norvala-decode: " << d.url << ": " << d.queued << " still queued"
+                  << (d.lastError.empty() ? std::string() : "; last error: " + d.lastError) << "\n";
+        status = 1;
+      }
+    }
+  }
+  if (args_.outboxList && s.outbox) {
+    std::string error;
+    StdoutLines out;
+    for (OutboxJournal* j : s.outbox->AllDestinations(error)) {
+      out.Line(j->Url() + "\tqueued " + std::to_string(j->Count(OutboxState::Queued)) + "\trejected " +
+               std::to_string(j->Count(OutboxState::Rejected)));
+    }
+    if (!error.empty()) {
+      std::cerr << "norvala-decode: " << error << "\n";
+      status = 1;
+    }
+    if (!out.Flush()) {
+      std::cerr << "norvala-decode: cannot write standard output: " << out.Error() << "\n";
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace norvala

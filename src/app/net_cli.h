@@ -1,0 +1,51 @@
+#pragma once
+// norvala-decode's network options: the station file, SiDS forwarding,
+// InfluxDB, and the outbox that keeps what is still to be sent.
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data_out_options.h"
+
+namespace norvala {
+
+struct NetArgs {
+  std::string station;  // --station FILE
+  std::vector<std::string> sids;
+  double sidsWait = 60;
+  bool sidsDryRun = false;
+  std::string influx;
+  std::string outbox;  // --outbox DIR
+  bool outboxList = false;
+  bool outboxRetryRejected = false;
+  bool Forwarding() const { return !sids.empty() || !influx.empty(); }
+  bool OutboxCommand() const { return outboxList || outboxRetryRejected; }
+};
+
+void AddNetOptions(CLI::App& app, NetArgs& args);
+
+// The usage errors of these options, said on stderr: 2, or 0 when none.
+int CheckNetUsage(const NetArgs& args, const DataOutOptions& dataOut, const std::string& jsonPath);
+
+class NetRun {
+ public:
+  explicit NetRun(const NetArgs& args);
+  ~NetRun();
+  // Reads the station, opens the outbox, loads libcurl and starts sending
+  // what is queued; the frame and record sinks join dataRun. The exit
+  // status when it cannot (said on stderr), else 0.
+  int Begin(DataOutRun* dataRun, bool live);
+  // After the input: waits for the answers (at most --sids-wait past the
+  // last try), says what is left, runs --outbox-list. 0, or 1 when frames
+  // are still queued or something failed.
+  int Finish();
+
+ private:
+  struct State;
+  const NetArgs& args_;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace norvala

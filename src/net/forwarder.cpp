@@ -1,0 +1,419 @@
+#include "net/forwarder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace norvala {
+
+namespace {
+
+constexpr std::size_t kAnswerKept = 2048;
+
+std::size_t KeepAnswer(char* data, std::size_t size, std::size_t n, void* user) {
+  auto* answer = static_cast<std::string*>(user);
+  const std::size_t bytes = size * n;
+  if (answer->size() < kAnswerKept) answer->append(data, std::min(bytes, kAnswerKept - answer->size()));
+  return bytes;
+}
+
+// The answer as one short line: "HTTP 400: bad frame".
+std::string AnswerText(long status, const std::string& body) {
+  std::string text = "HTTP " + std::to_string(status);
+  std::string line;
+  for (char c : body) {
+    const auto u = static_cast<unsigned char>(c);
+    line += (u < 32 || u == 127) ? ' ' : c;
+  }
+  const auto first = line.find_first_not_of(' ');
+  if (first != std::string::npos) {
+    line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+    if (line.size() > 200) line = line.substr(0, 200) + "...";
+    text += ": " + line;
+  }
+  return text;
+}
+
+}  // namespace
+
+AnswerKind ClassifyAnswer(long httpStatus) {
+  if (httpStatus >= 200 && httpStatus < 300) return AnswerKind::Acknowledged;
+  if (httpStatus >= 400 && httpStatus < 500 && httpStatus != 408 && httpStatus != 429) return AnswerKind::Rejected;
+  return AnswerKind::Retry;
+}
+
+double SteadyClock::Now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Forwarder::Destination {
+  OutboxJournal* journal = nullptr;
+  RequestShape shape;
+  std::map<std::uint64_t, FrameId> waiting;  // arrival order -> identity
+  std::set<std::uint64_t> inFlight;
+  std::uint64_t nextSeq = 0;
+  bool unsynced = false;
+  bool failed = false;          // its journal cannot be written
+  double waitingSince = 0;      // when the oldest unsent item arrived
+  double nextTry = 0;           // no new request before this
+  std::uint64_t round = 0;      // failed rounds so far; a request remembers the one it started in
+  double delay = 1;
+  std::size_t requests = 0;     // in flight
+  // Answers journaled but not yet synced: they count after the sync.
+  bool answersUnsynced = false;
+  std::size_t unsyncedSent = 0;
+  std::size_t unsyncedRejected = 0;
+  std::string unsyncedRejection;
+};
+
+struct Forwarder::Request {
+  int destination = 0;
+  std::vector<std::uint64_t> seqs;
+  std::vector<FrameId> ids;
+  std::string body;
+  std::string answer;
+  curl_slist* headers = nullptr;
+  CURL* easy = nullptr;
+  std::uint64_t round = 0;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+Forwarder::Forwarder(const CurlLibrary& curl, ForwardClock* clock, ForwarderTimes times)
+    : curl_(curl), clock_(clock != nullptr ? clock : &steady_), times_(times) {
+  multi_ = curl_.multi_init();
+}
+
+Forwarder::~Forwarder() {
+  if (thread_.joinable()) {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+      abort_ = true;
+    }
+    curl_.multi_wakeup(multi_);
+    thread_.join();
+  }
+  for (auto& r : requests_) {
+    if (r->easy != nullptr) {
+      curl_.multi_remove_handle(multi_, r->easy);
+      curl_.easy_cleanup(r->easy);
+    }
+    if (r->headers != nullptr) curl_.slist_free_all(r->headers);
+  }
+  if (multi_ != nullptr) curl_.multi_cleanup(multi_);
+}
+
+int Forwarder::AddDestination(OutboxJournal& journal, RequestShape shape) {
+  auto d = std::make_unique<Destination>();
+  d->journal = &journal;
+  d->shape = std::move(shape);
+  d->delay = times_.firstRetry;
+  for (const FrameId& id : journal.QueuedInOrder()) d->waiting.emplace(d->nextSeq++, id);
+  d->waitingSince = clock_->Now();
+  DestinationStatus s;
+  s.url = d->shape.url;
+  s.queued = journal.Count(OutboxState::Queued);
+  s.rejected = journal.Count(OutboxState::Rejected);
+  s.lastRejection = journal.LastRejection();
+  destinations_.push_back(std::move(d));
+  std::lock_guard lock(mutex_);
+  status_.push_back(std::move(s));
+  enabled_.push_back(true);
+  return static_cast<int>(destinations_.size()) - 1;
+}
+
+void Forwarder::Start() {
+  if (multi_ == nullptr) return;
+  curl_.multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(8 * destinations_.size() + 8));
+  thread_ = std::thread([this] { Run(); });
+}
+
+void Forwarder::Offer(int destination, const FrameId& id, std::string payload) {
+  {
+    std::lock_guard lock(mutex_);
+    offers_.push_back({destination, id, std::move(payload)});
+  }
+  if (multi_ != nullptr) curl_.multi_wakeup(multi_);
+}
+
+void Forwarder::Finish(double waitSeconds) {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    deadline_ = clock_->Now() + waitSeconds;
+  }
+  if (!thread_.joinable()) return;
+  curl_.multi_wakeup(multi_);
+  thread_.join();
+}
+
+void Forwarder::SetEnabled(int destination, bool enabled) {
+  {
+    std::lock_guard lock(mutex_);
+    enabled_[static_cast<std::size_t>(destination)] = enabled;
+    status_[static_cast<std::size_t>(destination)].enabled = enabled;
+  }
+  if (multi_ != nullptr) curl_.multi_wakeup(multi_);
+}
+
+std::vector<DestinationStatus> Forwarder::Status() const {
+  std::lock_guard lock(mutex_);
+  return status_;
+}
+
+void Forwarder::SetOnChange(std::function<void()> onChange) {
+  std::lock_guard lock(mutex_);
+  onChange_ = std::move(onChange);
+}
+
+void Forwarder::Changed() {
+  std::function<void()> call;
+  {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < destinations_.size(); ++i) {
+      const OutboxJournal& j = *destinations_[i]->journal;
+      status_[i].queued = j.Count(OutboxState::Queued);
+      status_[i].rejected = j.Count(OutboxState::Rejected);
+      if (destinations_[i]->failed) status_[i].lastError = j.Error();
+    }
+    call = onChange_;
+  }
+  if (call) call();
+}
+
+void Forwarder::TakeOffers(double now) {
+  std::vector<Offered> offers;
+  {
+    std::lock_guard lock(mutex_);
+    offers.swap(offers_);
+  }
+  bool any = false;
+  for (auto& o : offers) {
+    Destination& d = *destinations_[static_cast<std::size_t>(o.destination)];
+    if (d.failed) continue;
+    if (d.journal->Find(o.id) != nullptr) continue;  // sent, rejected or queued before
+    if (!d.journal->Add(o.id, o.payload)) {
+      d.failed = true;
+      continue;
+    }
+    if (d.waiting.size() == d.inFlight.size()) d.waitingSince = now;
+    d.waiting.emplace(d.nextSeq++, o.id);
+    d.unsynced = true;
+    any = true;
+  }
+  if (any) Changed();
+}
+
+bool Forwarder::StartRequests(double now, bool ended) {
+  std::vector<bool> enabled;
+  {
+    std::lock_guard lock(mutex_);
+    enabled = enabled_;
+  }
+  bool started = false;
+  for (std::size_t i = 0; i < destinations_.size(); ++i) {
+    Destination& d = *destinations_[i];
+    if (!enabled[i] || d.failed || now < d.nextTry) continue;
+    while (d.requests < d.shape.maxInFlight) {
+      std::vector<std::uint64_t> seqs;
+      for (auto it = d.waiting.begin(); it != d.waiting.end() && seqs.size() < d.shape.maxItems; ++it) {
+        if (d.inFlight.count(it->first) == 0) seqs.push_back(it->first);
+      }
+      if (seqs.empty()) break;
+      if (seqs.size() < d.shape.maxItems && !ended) {
+        if (d.shape.batchWaitSeconds < 0 || now - d.waitingSince < d.shape.batchWaitSeconds) break;
+      }
+      // The queued lines reach the disk before anything of them leaves.
+      if (d.unsynced) {
+        if (!d.journal->Sync()) {
+          d.failed = true;
+          Changed();
+          break;
+        }
+        d.unsynced = false;
+      }
+      StartRequest(d, std::move(seqs));
+      d.waitingSince = now;
+      started = true;
+    }
+  }
+  return started;
+}
+
+void Forwarder::StartRequest(Destination& d, std::vector<std::uint64_t> seqs) {
+  auto r = std::make_unique<Request>();
+  r->destination = static_cast<int>(std::find_if(destinations_.begin(), destinations_.end(),
+                                                 [&d](const auto& p) { return p.get() == &d; }) -
+                                    destinations_.begin());
+  std::vector<std::string_view> payloads;
+  for (const auto seq : seqs) {
+    const FrameId& id = d.waiting.at(seq);
+    r->ids.push_back(id);
+    const auto* entry = d.journal->Find(id);
+    payloads.emplace_back(entry != nullptr ? std::string_view(entry->payload) : std::string_view());
+    d.inFlight.insert(seq);
+  }
+  r->seqs = std::move(seqs);
+  r->body = d.shape.body(payloads);
+  r->round = d.round;
+  for (const auto& h : d.shape.headers) r->headers = curl_.slist_append(r->headers, h.c_str());
+  CURL* e = curl_.easy_init();
+  r->easy = e;
+  curl_.easy_setopt(e, CURLOPT_URL, d.shape.url.c_str());
+  curl_.easy_setopt(e, CURLOPT_POST, 1L);
+  curl_.easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
+  curl_.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));
+  curl_.easy_setopt(e, CURLOPT_HTTPHEADER, r->headers);
+  curl_.easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::lround(times_.requestTimeout * 1000)));
+  curl_.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_.easy_setopt(e, CURLOPT_WRITEFUNCTION, &KeepAnswer);
+  curl_.easy_setopt(e, CURLOPT_WRITEDATA, &r->answer);
+  curl_.easy_setopt(e, CURLOPT_ERRORBUFFER, r->error);
+  curl_.easy_setopt(e, CURLOPT_PRIVATE, r.get());
+  curl_.easy_setopt(e, CURLOPT_USERAGENT, "norvala-decoder");
+  curl_.multi_add_handle(multi_, e);
+  ++d.requests;
+  requests_.push_back(std::move(r));
+}
+
+void Forwarder::Answered(Request& r, CURLcode result, double now) {
+  Destination& d = *destinations_[static_cast<std::size_t>(r.destination)];
+  --d.requests;
+  long status = 0;
+  std::string said;
+  if (result == CURLE_OK) {
+    curl_.easy_getinfo(r.easy, CURLINFO_RESPONSE_CODE, &status);
+    said = AnswerText(status, r.answer);
+  } else {
+    said = r.error[0] != '\0' ? std::string(r.error) : std::string(curl_.easy_strerror(result));
+  }
+  const AnswerKind kind = result == CURLE_OK ? ClassifyAnswer(status) : AnswerKind::Retry;
+  for (const auto seq : r.seqs) d.inFlight.erase(seq);
+  if (kind == AnswerKind::Retry) {
+    // One failed round puts the destination off once, not once per request in flight.
+    if (r.round == d.round) {
+      d.nextTry = now + d.delay;
+      ++d.round;
+      d.delay = std::min(d.delay * 2, times_.maxRetry);
+    }
+  } else {
+    bool journaled = true;
+    for (const auto& id : r.ids) {
+      journaled = journaled && (kind == AnswerKind::Acknowledged ? d.journal->Acknowledge(id)
+                                                                 : d.journal->Reject(id, said));
+    }
+    if (!journaled) d.failed = true;
+    for (const auto seq : r.seqs) d.waiting.erase(seq);
+    d.answersUnsynced = true;
+    if (kind == AnswerKind::Acknowledged) {
+      d.unsyncedSent += r.ids.size();
+      d.delay = times_.firstRetry;
+    } else {
+      d.unsyncedRejected += r.ids.size();
+      d.unsyncedRejection = said;
+    }
+  }
+  std::lock_guard lock(mutex_);
+  DestinationStatus& s = status_[static_cast<std::size_t>(r.destination)];
+  s.lastAnswer = said;
+  if (kind == AnswerKind::Retry) s.lastError = said;
+}
+
+void Forwarder::SyncAnswers() {
+  for (std::size_t i = 0; i < destinations_.size(); ++i) {
+    Destination& d = *destinations_[i];
+    if (!d.answersUnsynced) continue;
+    // Only a synced answer counts; one that is not goes again next run.
+    const bool synced = !d.failed && d.journal->Sync();
+    if (!synced) d.failed = true;
+    d.unsynced = d.unsynced && !synced;
+    std::lock_guard lock(mutex_);
+    DestinationStatus& s = status_[i];
+    if (synced) {
+      s.sent += d.unsyncedSent;
+      s.rejectedNow += d.unsyncedRejected;
+      if (d.unsyncedRejected > 0) s.lastRejection = d.unsyncedRejection;
+      if (d.unsyncedSent > 0) s.lastError.clear();
+    }
+    d.answersUnsynced = false;
+    d.unsyncedSent = 0;
+    d.unsyncedRejected = 0;
+  }
+}
+
+void Forwarder::Run() {
+  for (;;) {
+    double now = clock_->Now();
+    TakeOffers(now);
+    bool ended = false;
+    double deadline = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (abort_) return;
+      ended = ended_ && offers_.empty();
+      deadline = deadline_;
+    }
+    std::vector<bool> enabled;
+    {
+      std::lock_guard lock(mutex_);
+      enabled = enabled_;
+    }
+    StartRequests(now, ended);
+
+    int running = 0;
+    curl_.multi_perform(multi_, &running);
+    int left = 0;
+    bool answered = false;
+    while (CURLMsg* m = curl_.multi_info_read(multi_, &left)) {
+      if (m->msg != CURLMSG_DONE) continue;
+      answered = true;
+      void* user = nullptr;
+      curl_.easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &user);
+      auto* r = static_cast<Request*>(user);
+      const CURLcode result = m->data.result;
+      Answered(*r, result, clock_->Now());
+      curl_.multi_remove_handle(multi_, r->easy);
+      curl_.easy_cleanup(r->easy);
+      curl_.slist_free_all(r->headers);
+      requests_.erase(std::find_if(requests_.begin(), requests_.end(), [r](const auto& p) { return p.get() == r; }));
+    }
+    if (answered) {
+      SyncAnswers();
+      Changed();
+    }
+
+    // What is there still to do, and when.
+    now = clock_->Now();
+    bool inFlight = !requests_.empty();
+    double wake = std::numeric_limits<double>::infinity();
+    bool pending = false;
+    for (std::size_t i = 0; i < destinations_.size(); ++i) {
+      const Destination& d = *destinations_[i];
+      if (!enabled[i] || d.failed || d.waiting.size() == d.inFlight.size()) continue;
+      pending = true;
+      if (d.requests >= d.shape.maxInFlight) continue;  // an answer wakes the poll
+      double at = d.nextTry;
+      if (!ended && d.shape.batchWaitSeconds >= 0 && d.waiting.size() - d.inFlight.size() < d.shape.maxItems) {
+        at = std::max(at, d.waitingSince + d.shape.batchWaitSeconds);
+      } else if (!ended && d.shape.batchWaitSeconds < 0 &&
+                 d.waiting.size() - d.inFlight.size() < d.shape.maxItems) {
+        at = std::numeric_limits<double>::infinity();
+      }
+      wake = std::min(wake, at);
+    }
+    if (ended && !inFlight && (!pending || wake > deadline)) break;
+    if (inFlight || !clock_->Skips() || !ended) {
+      const double wait = std::clamp(wake - now, 0.0, 1.0);
+      int fds = 0;
+      curl_.multi_poll(multi_, nullptr, 0, static_cast<int>(std::lround(wait * 1000)), &fds);
+    } else if (std::isfinite(wake) && wake > now) {
+      clock_->Skip(wake - now);
+    }
+  }
+  Changed();
+}
+
+}  // namespace norvala

@@ -1,0 +1,139 @@
+#pragma once
+// Sends the items of each destination's outbox over HTTP: up to a number of
+// requests in flight per destination over kept-alive connections (curl's
+// multi interface), in order of arrival. Each answer is journaled and synced
+// before it counts. A 2xx acknowledges; a 4xx other than 408 and 429
+// rejects (never sent again); anything else, a connection error or a
+// timeout is tried again after a wait that doubles from 1 s up to 5 minutes.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "net/curl_library.h"
+#include "net/outbox.h"
+
+namespace norvala {
+
+enum class AnswerKind : std::uint8_t { Acknowledged, Rejected, Retry };
+// An HTTP status, or 0 when no answer came (connection error, timeout).
+AnswerKind ClassifyAnswer(long httpStatus);
+
+// Where the forwarder reads the time for its waits; tests give one that
+// skips ahead instead of waiting.
+class ForwardClock {
+ public:
+  virtual ~ForwardClock() = default;
+  virtual double Now() const = 0;  // seconds
+  // Whether an idle wait may be skipped by Skip rather than slept.
+  virtual bool Skips() const { return false; }
+  virtual void Skip(double /*seconds*/) {}
+};
+
+class SteadyClock : public ForwardClock {
+ public:
+  double Now() const override;
+};
+
+// How a destination's items become HTTP POST requests.
+struct RequestShape {
+  std::string url;
+  std::vector<std::string> headers;  // "Content-Type: ..."
+  std::size_t maxItems = 1;          // items in one request
+  std::size_t maxInFlight = 8;
+  // A request of fewer than maxItems items waits this long for more while
+  // input goes on; negative: until the input ends.
+  double batchWaitSeconds = 0;
+  // The body of one request from its items' payloads.
+  std::function<std::string(const std::vector<std::string_view>& payloads)> body;
+};
+
+struct DestinationStatus {
+  std::string url;
+  std::size_t sent = 0;      // acknowledged in this run
+  std::size_t queued = 0;    // in the outbox, waiting
+  std::size_t rejected = 0;  // in the outbox, rejected
+  std::size_t rejectedNow = 0;  // rejected in this run
+  std::string lastAnswer;    // the last server answer ("HTTP 201 Created", "timeout")
+  std::string lastError;     // the last failure, "" when none since the last success
+  std::string lastRejection;
+  bool enabled = true;
+};
+
+struct ForwarderTimes {
+  double requestTimeout = 10;
+  double firstRetry = 1;
+  double maxRetry = 300;
+};
+
+class Forwarder {
+ public:
+  // clock may be nullptr for the steady clock.
+  Forwarder(const CurlLibrary& curl, ForwardClock* clock, ForwarderTimes times = {});
+  ~Forwarder();
+  Forwarder(const Forwarder&) = delete;
+  Forwarder& operator=(const Forwarder&) = delete;
+
+  // Before Start: a destination and its outbox journal (which must outlive
+  // the forwarder); its index.
+  int AddDestination(OutboxJournal& journal, RequestShape shape);
+  // Starts sending, on a thread of its own, what is queued.
+  void Start();
+  // A new item for a destination (any thread); ignored when the outbox
+  // knows its identity already.
+  void Offer(int destination, const FrameId& id, std::string payload);
+  // The input has ended: waits until every item is answered, or until no
+  // request is in flight and the next try would come more than waitSeconds
+  // after this call. Then the thread stops.
+  void Finish(double waitSeconds);
+
+  // Stops or resumes sending to a destination (the window's switches).
+  void SetEnabled(int destination, bool enabled);
+  std::vector<DestinationStatus> Status() const;
+  // Called on the forwarder's thread after each change of Status().
+  void SetOnChange(std::function<void()> onChange);
+
+ private:
+  struct Destination;
+  struct Request;
+  void Run();
+  void TakeOffers(double now);
+  bool StartRequests(double now, bool ended);
+  void StartRequest(Destination& d, std::vector<std::uint64_t> seqs);
+  // Journals an answer; SyncAnswers then syncs the journals and counts them.
+  void Answered(Request& request, CURLcode result, double now);
+  void SyncAnswers();
+  void Changed();
+
+  const CurlLibrary& curl_;
+  SteadyClock steady_;
+  ForwardClock* clock_;
+  ForwarderTimes times_;
+  CURLM* multi_ = nullptr;
+
+  std::vector<std::unique_ptr<Destination>> destinations_;
+  std::vector<std::unique_ptr<Request>> requests_;
+
+  mutable std::mutex mutex_;
+  struct Offered {
+    int destination;
+    FrameId id;
+    std::string payload;
+  };
+  std::vector<Offered> offers_;
+  bool ended_ = false;
+  bool abort_ = false;
+  double deadline_ = 0;
+  std::vector<DestinationStatus> status_;
+  std::vector<bool> enabled_;
+  std::function<void()> onChange_;
+  std::thread thread_;
+};
+
+}  // namespace norvala

@@ -1,0 +1,170 @@
+#include "net/influx.h"
+
+#include <cmath>
+#include <span>
+
+#include "core/record_export.h"
+#include "kiss/frame_buffer.h"
+#include "kiss/time_stamp.h"
+#include "net/sids.h"
+
+namespace norvala {
+
+namespace {
+
+// The packets' tag values, in the order of the decoder's identifier tests.
+constexpr std::array<std::string_view, 7> kPacketNames{"eps", "adcs-a", "adcs-b", "com-in-eps",
+                                                       "com", "com-2",  "cdhs"};
+
+std::string Escaped(std::string_view text, std::string_view special) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      out += ' ';  // a line break ends a point; it never belongs in a name
+      continue;
+    }
+    if (special.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void Field(std::string& fields, const std::string& key, double v) {
+  if (!std::isfinite(v)) return;  // InfluxDB keeps no NaN or infinity
+  if (!fields.empty()) fields += ',';
+  fields += key;
+  AppendNumber(fields, v);
+}
+
+}  // namespace
+
+std::string InfluxWriteUrl(const std::string& url) {
+  const auto query = url.find('?');
+  if (query != std::string::npos &&
+      (url.find("?precision=", query) != std::string::npos || url.find("&precision=", query) != std::string::npos)) {
+    return url;
+  }
+  return url + (query == std::string::npos ? "?" : "&") + "precision=ms";
+}
+
+RequestShape InfluxRequestShape(const std::string& url, const std::string& token, double batchWaitSeconds) {
+  RequestShape shape;
+  shape.url = InfluxWriteUrl(url);
+  shape.headers = {"Content-Type: text/plain; charset=utf-8"};
+  if (!token.empty()) shape.headers.push_back("Authorization: Token " + token);
+  shape.maxItems = 5000;
+  shape.maxInFlight = 2;
+  shape.batchWaitSeconds = batchWaitSeconds;
+  shape.body = [](const std::vector<std::string_view>& payloads) {
+    std::string body;
+    for (const auto& line : payloads) {
+      body += line;
+      body += '\n';
+    }
+    return body;
+  };
+  return shape;
+}
+
+std::string InfluxMeasurement(std::string_view name) { return Escaped(name, ", \\"); }
+std::string InfluxKey(std::string_view key) { return Escaped(key, ",= \\"); }
+std::string InfluxString(std::string_view value) {
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+InfluxLineSink::InfluxLineSink(std::string station, Take take) : station_(std::move(station)), take_(std::move(take)) {
+  channelKeys_.resize(kAdcsLast + 1);
+  for (int ch = 1; ch <= kAdcsLast; ++ch) channelKeys_[static_cast<std::size_t>(ch)] = InfluxKey(ChannelExportName(ch)) + "=";
+  for (int i = 0; i < 24; ++i) sunKeys_.push_back(InfluxKey(SunExportName(i)) + "=");
+}
+
+void InfluxLineSink::Hold(std::string_view kind, const RecordPlace& at, std::string fields) {
+  std::optional<std::uint64_t> millis;
+  if (binaryMillis_ && at.timeText == binaryText_) {
+    millis = binaryMillis_;
+  } else {
+    millis = TimeTextMillis(at.timeText);
+  }
+  if (!millis) {
+    // Kept in place so that the frame's records still pair with its tests.
+    pending_.push_back({kind, {}, ~std::uint64_t{0}});
+    return;
+  }
+  pending_.push_back({kind, std::move(fields), *millis});
+}
+
+void InfluxLineSink::OnEps(const RecordPlace& at, const EpsRecord& r) {
+  std::string fields = "obc_time=" + InfluxString(PathToUtf8(r.ObcTime));
+  for (int ch = 1; ch <= kEpsLast; ++ch) Field(fields, channelKeys_[static_cast<std::size_t>(ch)], r.Slot(ch));
+  Hold("eps", at, std::move(fields));
+}
+
+void InfluxLineSink::OnCom(const RecordPlace& at, const ComRecord& r) {
+  std::string fields;
+  for (int ch = kComFirst; ch <= kComLast; ++ch) Field(fields, channelKeys_[static_cast<std::size_t>(ch)], r.Slot(ch));
+  Hold("com", at, std::move(fields));
+}
+
+void InfluxLineSink::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
+  std::string fields;
+  for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
+    if (!fields.empty()) fields += ',';
+    fields += channelKeys_[static_cast<std::size_t>(ch)];
+    fields += std::to_string(r.Slot(ch));
+    fields += 'i';
+  }
+  Hold("cdhs", at, std::move(fields));
+}
+
+void InfluxLineSink::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
+  std::string fields;
+  for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) Field(fields, channelKeys_[static_cast<std::size_t>(ch)], r.Slot(ch));
+  for (std::size_t i = 0; i < r.Sun.size(); ++i) Field(fields, sunKeys_[i], r.Sun[i]);
+  Hold("adcs", at, std::move(fields));
+}
+
+void InfluxLineSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
+  if (frame.timestamp) {
+    const std::size_t stored = static_cast<std::size_t>(std::min<std::uint64_t>(frame.length, FrameBuffer::kLast));
+    binaryMillis_ = BinaryStampMillis(std::span<const std::uint8_t>(frame.head, stored));
+    binaryText_.assign(at.timeText);
+    return;
+  }
+  // The frame's records came in the order of the tests it passed.
+  std::size_t next = 0;
+  for (std::size_t test = 0; test < kPacketNames.size() && next < pending_.size(); ++test) {
+    if ((frame.tests & (1u << test)) == 0) continue;
+    Pending& p = pending_[next++];
+    if (p.millis == ~std::uint64_t{0}) {
+      ++withoutTime_;
+      continue;
+    }
+    auto& counts = seq_[test];
+    if (counts.size() > (1u << 16)) counts.clear();  // a long live session: old times do not come back
+    const std::uint32_t seq = counts[std::string(at.timeText)]++;
+    std::string line = InfluxMeasurement(p.kind);
+    line += ",packet=";
+    line += kPacketNames[test];
+    line += ",satellite=Norvala-1,seq=";
+    line += std::to_string(seq);
+    if (!station_.empty()) {
+      line += ",station=";
+      line += InfluxKey(station_);
+    }
+    line += ' ';
+    line += p.fields;
+    line += ' ';
+    line += std::to_string(p.millis);
+    ++lines_;
+    take_(std::move(line));
+  }
+  pending_.clear();
+}
+
+}  // namespace norvala

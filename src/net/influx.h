@@ -1,0 +1,70 @@
+#pragma once
+// Records as InfluxDB line protocol: one point per record, measured by its
+// kind, tagged with the satellite, the station, the packet it came in and
+// its place among that packet's records of the same time text (so that no
+// two points share a series and a time), one field per channel.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/decoder_core.h"
+#include "net/forwarder.h"
+
+namespace norvala {
+
+// The URL with "precision=ms" added when it names no precision.
+std::string InfluxWriteUrl(const std::string& url);
+
+// How InfluxDB gets the outbox's lines: batches of up to 5,000, which wait
+// up to batchWaitSeconds for more (negative: until the input ends); a
+// token, when not empty, as "Authorization: Token ...".
+RequestShape InfluxRequestShape(const std::string& url, const std::string& token, double batchWaitSeconds);
+
+// Line protocol escaping: of a measurement, a tag key or value / field key,
+// and a string field value (quotes included).
+std::string InfluxMeasurement(std::string_view name);
+std::string InfluxKey(std::string_view key);
+std::string InfluxString(std::string_view value);
+
+class InfluxLineSink : public RecordSink {
+ public:
+  using Take = std::function<void(std::string line)>;
+  // station: the callsign tag, or "" for none.
+  InfluxLineSink(std::string station, Take take);
+
+  void OnEps(const RecordPlace& at, const EpsRecord& r) override;
+  void OnCom(const RecordPlace& at, const ComRecord& r) override;
+  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
+  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
+
+  std::uint64_t Lines() const { return lines_; }
+  std::uint64_t WithoutTime() const { return withoutTime_; }
+
+ private:
+  struct Pending {
+    std::string_view kind;
+    std::string fields;
+    std::uint64_t millis;
+  };
+  void Hold(std::string_view kind, const RecordPlace& at, std::string fields);
+
+  std::string station_;
+  Take take_;
+  std::vector<Pending> pending_;  // the records of the frame being decoded
+  std::optional<std::uint64_t> binaryMillis_;
+  std::string binaryText_;
+  std::array<std::unordered_map<std::string, std::uint32_t>, 7> seq_;  // per packet: time text -> records
+  std::vector<std::string> channelKeys_;
+  std::vector<std::string> sunKeys_;
+  std::uint64_t lines_ = 0;
+  std::uint64_t withoutTime_ = 0;
+};
+
+}  // namespace norvala

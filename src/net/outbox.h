@@ -1,0 +1,155 @@
+#pragma once
+// The outbox: for each destination, every item's identity and its state
+// (queued, acknowledged, rejected), in an append-only journal that is synced
+// before an answer counts. One process at a time holds an outbox (flock).
+//
+// A journal line is "type id day payload answer check": the type Q (queued,
+// with the payload to send), A (acknowledged) or R (rejected, with the
+// server's answer), the 128-bit identity in hex, the day it was written
+// (days since 1970), payload and answer in hex ("-" for none), and a check
+// over the rest so that a torn or garbled line is skipped. The first line,
+// type D, holds the destination's URL.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace norvala {
+
+struct FrameId {
+  std::uint64_t hi = 0;
+  std::uint64_t lo = 0;
+  bool operator==(const FrameId&) const = default;
+};
+
+struct FrameIdHash {
+  std::size_t operator()(const FrameId& id) const { return static_cast<std::size_t>(id.lo ^ (id.hi * 31)); }
+};
+
+// A 128-bit FNV-1a hash, extended piece by piece.
+class IdHasher {
+ public:
+  IdHasher();
+  IdHasher& Add(std::string_view bytes);
+  IdHasher& AddNumber(std::uint64_t v);
+  FrameId Id() const;
+
+ private:
+  std::uint64_t hi_;
+  std::uint64_t lo_;
+};
+
+std::string IdText(const FrameId& id);
+
+enum class OutboxState : std::uint8_t { Queued, Acknowledged, Rejected };
+
+// Journaled entries are kept this long after their last change, then
+// compacted away (queued ones never are).
+inline constexpr std::int64_t kOutboxKeepDays = 30;
+
+std::int64_t TodayDays();
+
+class OutboxJournal {
+ public:
+  struct Entry {
+    OutboxState state = OutboxState::Queued;
+    std::int64_t day = 0;
+    std::uint64_t seq = 0;  // order of arrival
+    std::string payload;    // kept while queued or rejected
+    std::string answer;     // the server's answer, when rejected
+  };
+
+  ~OutboxJournal();
+  OutboxJournal(const OutboxJournal&) = delete;
+  OutboxJournal& operator=(const OutboxJournal&) = delete;
+
+  // Reads (or creates) the journal at path for url; compacts it when it
+  // holds many superseded lines or entries past kOutboxKeepDays.
+  static std::unique_ptr<OutboxJournal> Open(const std::string& path, const std::string& url, std::int64_t today,
+                                             std::string& error);
+
+  const std::string& Url() const { return url_; }
+  const std::string& Error() const { return error_; }
+
+  // Queues a new item (the Q line is buffered, written and synced by Sync);
+  // false when the identity is already known in any state, or a write failed.
+  bool Add(const FrameId& id, std::string_view payload);
+  // The answers, buffered as Add's lines are; Sync makes them count.
+  bool Acknowledge(const FrameId& id);
+  bool Reject(const FrameId& id, std::string_view answer);
+  // Every journal line so far written and on disk.
+  bool Sync();
+  // Queues every rejected item again; how many.
+  std::size_t RetryRejected();
+
+  const Entry* Find(const FrameId& id) const;
+  // Queued identities in order of arrival.
+  std::vector<FrameId> QueuedInOrder() const;
+  std::size_t Count(OutboxState state) const { return counts_[static_cast<std::size_t>(state)]; }
+  // The answer of the last rejected item, "" when none.
+  std::string LastRejection() const;
+
+  // Rewrites the journal with one line per identity, dropping answered
+  // entries older than kOutboxKeepDays.
+  bool Compact(std::int64_t today);
+  std::size_t Lines() const { return lines_; }
+
+ private:
+  OutboxJournal(std::string path, std::string url) : path_(std::move(path)), url_(std::move(url)) {}
+  bool Load(std::int64_t today);
+  void Apply(char type, const FrameId& id, std::int64_t day, std::string payload, std::string answer);
+  bool Append(char type, const FrameId& id, std::string_view payload, std::string_view answer);
+  bool OpenForAppend();
+  bool Flush();
+  void SetState(Entry& e, OutboxState state);
+
+  std::string path_;
+  std::string url_;
+  int fd_ = -1;
+  std::string pending_;  // lines not yet written
+  std::int64_t today_ = 0;
+  std::unordered_map<FrameId, Entry, FrameIdHash> entries_;
+  std::map<std::uint64_t, FrameId> queued_;  // seq -> id
+  std::uint64_t nextSeq_ = 0;
+  std::size_t counts_[3] = {0, 0, 0};
+  std::size_t lines_ = 0;
+  FrameId lastRejected_;
+  bool anyRejected_ = false;
+  std::string error_;
+};
+
+// A folder of journals, one per destination, held by one process.
+class Outbox {
+ public:
+  ~Outbox();
+  Outbox(const Outbox&) = delete;
+  Outbox& operator=(const Outbox&) = delete;
+
+  // $XDG_STATE_HOME/norvala-decoder/outbox (~/.local/state when unset).
+  static std::string DefaultFolder();
+  // Creates the folder when missing and takes its lock. Empty with `error`
+  // when it cannot; `busy` tells that another process holds it.
+  static std::unique_ptr<Outbox> Open(const std::string& folder, std::string& error, bool& busy);
+
+  // The journal of one destination, opened on first use.
+  OutboxJournal* Destination(const std::string& url, std::string& error);
+  // Every destination that has a journal in the folder, opened.
+  std::vector<OutboxJournal*> AllDestinations(std::string& error);
+
+  void SetToday(std::int64_t today) { today_ = today; }
+
+ private:
+  Outbox() = default;
+  std::string folder_;
+  int lockFd_ = -1;
+  std::int64_t today_ = 0;
+  std::map<std::string, std::unique_ptr<OutboxJournal>> journals_;
+};
+
+}  // namespace norvala

@@ -1,0 +1,119 @@
+#include "net/station.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+
+namespace norvala {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+std::optional<double> ReadDegrees(const std::string& text, double limit) {
+  if (text.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v) || std::fabs(v) > limit) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::string Degrees(double v, char positive, char negative) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.5f%c", std::fabs(v), v < 0 ? negative : positive);
+  return text;
+}
+
+}  // namespace
+
+std::string DefaultStationPath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home != nullptr ? home : "") + "/.config";
+  }
+  return base + "/norvala-decoder/station.ini";
+}
+
+Station ParseStation(const std::string& text, std::vector<std::string>* problems) {
+  Station station;
+  std::string section;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    // A comment runs from ';' or '#' to the end of the line.
+    line = line.substr(0, std::min(line.find(';'), line.find('#')));
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty()) continue;
+    if (trimmed.front() == '[' && trimmed.back() == ']') {
+      section = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+      continue;
+    }
+    const auto eq = trimmed.find('=');
+    if (section != "station" || eq == std::string::npos) continue;
+    const std::string key = Trim(std::string_view(trimmed).substr(0, eq));
+    const std::string value = Trim(std::string_view(trimmed).substr(eq + 1));
+    auto bad = [&] {
+      if (problems != nullptr) problems->push_back(key + " = " + value);
+    };
+    if (key == "callsign") {
+      station.callsign = value;
+    } else if (key == "latitude") {
+      station.latitude = ReadDegrees(value, 90);
+      if (!station.latitude) bad();
+    } else if (key == "longitude") {
+      station.longitude = ReadDegrees(value, 180);
+      if (!station.longitude) bad();
+    } else if (key == "norad_id") {
+      const bool digits = !value.empty() && value.size() <= 9 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      station.noradId = digits ? value : std::string();
+      if (!digits) bad();
+    }
+  }
+  return station;
+}
+
+std::vector<std::string> MissingStationFields(const Station& s) {
+  std::vector<std::string> missing;
+  if (s.callsign.empty()) missing.emplace_back("callsign");
+  if (!s.latitude) missing.emplace_back("latitude");
+  if (!s.longitude) missing.emplace_back("longitude");
+  if (s.noradId.empty()) missing.emplace_back("norad_id");
+  return missing;
+}
+
+std::string StationIniText(const Station& s) {
+  char lat[32] = "";
+  char lon[32] = "";
+  if (s.latitude) std::snprintf(lat, sizeof lat, "%.5f", *s.latitude);
+  if (s.longitude) std::snprintf(lon, sizeof lon, "%.5f", *s.longitude);
+  std::string text = "[station]\n";
+  text += "callsign = " + s.callsign + "\n";
+  text += std::string("latitude = ") + lat + "     ; decimal degrees, north positive\n";
+  text += std::string("longitude = ") + lon + "    ; decimal degrees, east positive\n";
+  text += "norad_id = " + s.noradId + "        ; the satellite's catalogue number, as the servers know it\n";
+  return text;
+}
+
+std::string SidsLatitude(double latitude) { return Degrees(latitude, 'N', 'S'); }
+std::string SidsLongitude(double longitude) { return Degrees(longitude, 'E', 'W'); }
+
+}  // namespace norvala

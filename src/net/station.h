@@ -1,0 +1,38 @@
+#pragma once
+// The receiving station as the telemetry servers know it: station.ini's
+// [station] section (callsign, position, the satellite's catalogue number).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace norvala {
+
+struct Station {
+  std::string callsign;
+  std::optional<double> latitude;   // decimal degrees, north positive
+  std::optional<double> longitude;  // decimal degrees, east positive
+  std::string noradId;              // digits only
+};
+
+// $XDG_CONFIG_HOME/norvala-decoder/station.ini (~/.config when unset).
+std::string DefaultStationPath();
+
+// The [station] keys of an ini text; unknown keys and other sections are
+// left alone, ';' and '#' start a comment. A value that does not read (a
+// latitude past 90, a catalogue number with letters) stays unset, and
+// `problems` names it.
+Station ParseStation(const std::string& text, std::vector<std::string>* problems = nullptr);
+
+// What forwarding still needs: "callsign", "latitude", "longitude", "norad_id".
+std::vector<std::string> MissingStationFields(const Station& station);
+
+// station.ini's text for `station`, with the comments a user needs to edit it.
+std::string StationIniText(const Station& station);
+
+// The SiDS forms' position texts: five decimals and the hemisphere
+// ("49.73145N", "8.95564W").
+std::string SidsLatitude(double latitude);
+std::string SidsLongitude(double longitude);
+
+}  // namespace norvala

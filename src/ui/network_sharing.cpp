@@ -1,0 +1,380 @@
+#include "ui/network_sharing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "base/read_file.h"
+#include "base/replacing_file.h"
+#include "net/influx.h"
+#include "net/outbox.h"
+#include "net/sids.h"
+#include "norvala_version.h"  // made by CMake from the project's version
+#include "ui/form1.h"
+
+namespace norvala {
+
+namespace {
+
+std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString Short(const std::string& url) {
+  const QUrl u(QString::fromStdString(url));
+  return u.host().isEmpty() ? QString::fromStdString(url) : u.host() + (u.port() > 0 ? ":" + QString::number(u.port()) : QString());
+}
+
+}  // namespace
+
+// The sinks on the window's core, handing frames and records to the forwarder.
+struct NetworkSharing::Sinks {
+  RecordSinks all;
+  std::unique_ptr<SidsFrameSink> sids;
+  std::unique_ptr<InfluxLineSink> influx;
+  std::unique_ptr<Outbox> outbox;
+};
+
+NetworkSharing::NetworkSharing(Form1& window, QMenu* telemetry) : QObject(&window), window_(window) {
+  telemetry->addSeparator();
+  settings_ = telemetry->addAction(QStringLiteral("Station and &forwarding…"));
+  settings_->setObjectName(QStringLiteral("MnuStationForwarding"));
+  connect(settings_, &QAction::triggered, this, &NetworkSharing::ShowSettings);
+  // The counts change with every answer: shown a few times a second at most.
+  statusTimer_.setSingleShot(true);
+  statusTimer_.setInterval(250);
+  connect(&statusTimer_, &QTimer::timeout, this, &NetworkSharing::ShowStatus);
+  ask = [](QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QStringLiteral("Share with the network"), question) == QMessageBox::Yes;
+  };
+  runDialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+  Apply();
+}
+
+NetworkSharing::~NetworkSharing() { Stop(); }
+
+QString NetworkSharing::ConfigFolder() {
+  return QFile::decodeName(std::filesystem::path(DefaultStationPath()).parent_path().string().c_str());
+}
+
+NetworkSharing::Settings NetworkSharing::Load() const {
+  QSettings file(ConfigFolder() + QStringLiteral("/network.conf"), QSettings::IniFormat);
+  Settings s;
+  const QStringList urls = file.value(QStringLiteral("sids/urls")).toStringList();
+  const QStringList off = file.value(QStringLiteral("sids/off")).toStringList();
+  for (const QString& url : urls) s.sids.push_back({url, !off.contains(url)});
+  s.influx = file.value(QStringLiteral("influx/url")).toString();
+  s.influxOn = file.value(QStringLiteral("influx/on"), true).toBool();
+  s.consent = file.value(QStringLiteral("sharing/consent")).toString();
+  const SmallFile token = ReadSmallFile(Bytes(ConfigFolder() + QStringLiteral("/influx-token")), 64 * 1024);
+  if (token.text) s.token = QString::fromUtf8(QByteArray::fromStdString(*token.text)).trimmed();
+  return s;
+}
+
+bool NetworkSharing::Save(const Settings& s, QString* error) {
+  std::filesystem::create_directories(Bytes(ConfigFolder()));
+  {
+    QSettings file(ConfigFolder() + QStringLiteral("/network.conf"), QSettings::IniFormat);
+    QStringList urls;
+    QStringList off;
+    for (const auto& d : s.sids) {
+      urls << d.url;
+      if (!d.on) off << d.url;
+    }
+    file.setValue(QStringLiteral("sids/urls"), urls);
+    file.setValue(QStringLiteral("sids/off"), off);
+    file.setValue(QStringLiteral("influx/url"), s.influx);
+    file.setValue(QStringLiteral("influx/on"), s.influxOn);
+    file.setValue(QStringLiteral("sharing/consent"), s.consent);
+    file.sync();
+    if (file.status() != QSettings::NoError) {
+      if (error != nullptr) *error = QStringLiteral("network.conf not written");
+      return false;
+    }
+  }
+  // The token file is made 0600 before the token is in it, and the replacing
+  // writer keeps that mode.
+  const std::string tokenPath = Bytes(ConfigFolder() + QStringLiteral("/influx-token"));
+  const int fd = ::open(tokenPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
+  std::string why;
+  if (!WriteWholeFile(tokenPath, s.token.toStdString(), /*syncToDisk=*/true, why)) {
+    if (error != nullptr) *error = QStringLiteral("influx-token not written: ") + QString::fromStdString(why);
+    return false;
+  }
+  ::chmod(tokenPath.c_str(), 0600);
+  return true;
+}
+
+void NetworkSharing::ShowSettings() {
+  Settings s = Load();
+  const std::string stationPath = DefaultStationPath();
+  const SmallFile stationFile = ReadSmallFile(stationPath, 1 << 20);
+  Station station = stationFile.text ? ParseStation(*stationFile.text) : Station{};
+
+  QDialog dialog(&window_);
+  dialog.setObjectName(QStringLiteral("StationDialog"));
+  dialog.setWindowTitle(QStringLiteral("Station and forwarding"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  auto field = [&](const char* name, const QString& label, const QString& value) {
+    auto* edit = new QLineEdit(value, &dialog);
+    edit->setObjectName(QString::fromLatin1(name));
+    form->addRow(label, edit);
+    return edit;
+  };
+  auto* callsign = field("Callsign", QStringLiteral("Callsign"), QString::fromStdString(station.callsign));
+  auto* latitude = field("Latitude", QStringLiteral("Latitude (°, north positive)"),
+                         station.latitude ? QString::number(*station.latitude, 'f', 5) : QString());
+  auto* longitude = field("Longitude", QStringLiteral("Longitude (°, east positive)"),
+                          station.longitude ? QString::number(*station.longitude, 'f', 5) : QString());
+  auto* norad = field("NoradId", QStringLiteral("Catalogue number (NORAD)"), QString::fromStdString(station.noradId));
+
+  layout->addWidget(new QLabel(QStringLiteral("SiDS servers (ticked: frames are sent)"), &dialog));
+  auto* model = new QStandardItemModel(&dialog);
+  for (const auto& d : s.sids) {
+    auto* item = new QStandardItem(d.url);
+    item->setCheckable(true);
+    item->setCheckState(d.on ? Qt::Checked : Qt::Unchecked);
+    model->appendRow(item);
+  }
+  auto* list = new QListView(&dialog);
+  list->setObjectName(QStringLiteral("Destinations"));
+  list->setModel(model);
+  layout->addWidget(list);
+  auto* addRow = new QHBoxLayout;
+  auto* newUrl = new QLineEdit(&dialog);
+  newUrl->setObjectName(QStringLiteral("NewDestination"));
+  newUrl->setPlaceholderText(QStringLiteral("https://db.satnogs.org/api/telemetry/"));
+  auto* add = new QPushButton(QStringLiteral("Add"), &dialog);
+  add->setObjectName(QStringLiteral("AddDestination"));
+  auto* remove = new QPushButton(QStringLiteral("Remove"), &dialog);
+  remove->setObjectName(QStringLiteral("RemoveDestination"));
+  addRow->addWidget(newUrl);
+  addRow->addWidget(add);
+  addRow->addWidget(remove);
+  layout->addLayout(addRow);
+  connect(add, &QPushButton::clicked, &dialog, [=] {
+    const QString url = newUrl->text().trimmed();
+    if (url.isEmpty() || !model->findItems(url).isEmpty()) return;
+    auto* item = new QStandardItem(url);
+    item->setCheckable(true);
+    item->setCheckState(Qt::Checked);
+    model->appendRow(item);
+    newUrl->clear();
+  });
+  connect(remove, &QPushButton::clicked, &dialog, [=] {
+    if (list->currentIndex().isValid()) model->removeRow(list->currentIndex().row());
+  });
+
+  auto* influxForm = new QFormLayout;
+  layout->addLayout(influxForm);
+  auto* influx = new QLineEdit(s.influx, &dialog);
+  influx->setObjectName(QStringLiteral("InfluxUrl"));
+  influx->setPlaceholderText(QStringLiteral("http://localhost:8086/write?db=norvala"));
+  influxForm->addRow(QStringLiteral("InfluxDB write URL"), influx);
+  auto* influxOn = new QCheckBox(QStringLiteral("Write records to InfluxDB"), &dialog);
+  influxOn->setObjectName(QStringLiteral("InfluxOn"));
+  influxOn->setChecked(s.influxOn);
+  influxForm->addRow(QString(), influxOn);
+  auto* token = new QLineEdit(s.token, &dialog);
+  token->setObjectName(QStringLiteral("InfluxToken"));
+  token->setEchoMode(QLineEdit::Password);
+  influxForm->addRow(QStringLiteral("InfluxDB token"), token);
+  auto* consent = new QCheckBox(QStringLiteral("My callsign and position may be shared"), &dialog);
+  consent->setObjectName(QStringLiteral("Consent"));
+  consent->setChecked(s.consent == QStringLiteral("yes"));
+  layout->addWidget(consent);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+
+  if (!runDialog(dialog)) return;
+
+  station.callsign = callsign->text().trimmed().toStdString();
+  std::vector<std::string> problems;
+  const Station read = ParseStation("[station]\nlatitude = " + latitude->text().trimmed().toStdString() +
+                                        "\nlongitude = " + longitude->text().trimmed().toStdString() +
+                                        "\nnorad_id = " + norad->text().trimmed().toStdString() + "\n",
+                                    &problems);
+  station.latitude = read.latitude;
+  station.longitude = read.longitude;
+  station.noradId = read.noradId;
+  s.sids.clear();
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QStandardItem* item = model->item(row);
+    s.sids.push_back({item->text().trimmed(), item->checkState() == Qt::Checked});
+  }
+  s.influx = influx->text().trimmed();
+  s.influxOn = influxOn->isChecked();
+  s.token = token->text().trimmed();
+  // Unticking takes the consent back; ticking gives it. Untouched and never
+  // asked, the question comes before the first send.
+  if (consent->isChecked()) {
+    s.consent = QStringLiteral("yes");
+  } else if (s.consent == QStringLiteral("yes")) {
+    s.consent = QStringLiteral("no");
+  }
+
+  std::filesystem::create_directories(std::filesystem::path(stationPath).parent_path());
+  std::string why;
+  QString error;
+  if (!WriteWholeFile(stationPath, StationIniText(station), /*syncToDisk=*/true, why)) {
+    window_.Ui().Label3->setText(QStringLiteral("station.ini not written: ") + QString::fromStdString(why));
+    return;
+  }
+  if (!Save(s, &error)) {
+    window_.Ui().Label3->setText(error);
+    return;
+  }
+  if (!problems.empty()) {
+    window_.Ui().Label3->setText(QStringLiteral("Not a valid value: ") + QString::fromStdString(problems.front()));
+  }
+  Apply();
+}
+
+void NetworkSharing::Stop() {
+  if (!forwarder_) return;
+  window_.Core().SetRecordSink(nullptr);
+  forwarder_->Finish(0);  // the answers in flight are journaled; the rest stays queued
+  forwarder_.reset();
+  sinks_.reset();
+}
+
+void NetworkSharing::Apply() {
+  Stop();
+  Settings s = Load();
+  std::vector<std::string> sids;
+  for (const auto& d : s.sids) {
+    if (d.on && !d.url.isEmpty()) sids.push_back(d.url.toStdString());
+  }
+  const bool influx = s.influxOn && !s.influx.isEmpty();
+  if (sids.empty() && !influx) return;
+
+  if (s.consent.isEmpty()) {
+    const bool yes = ask(&window_, QStringLiteral("The frames and records sent to the servers carry your callsign, "
+                                                  "and the SiDS forms your position. May they be shared?"));
+    s.consent = yes ? QStringLiteral("yes") : QStringLiteral("no");
+    QString error;
+    Save(s, &error);
+  }
+  QLabel* status = window_.Ui().Label3;
+  if (s.consent != QStringLiteral("yes")) {
+    status->setText(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
+    return;
+  }
+  const SmallFile stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
+  const std::optional<Station> station =
+      stationFile.text ? std::optional<Station>(ParseStation(*stationFile.text)) : std::nullopt;
+  if (!sids.empty()) {
+    const auto missing = station ? MissingStationFields(*station)
+                                 : std::vector<std::string>{"callsign", "latitude", "longitude", "norad_id"};
+    if (!missing.empty()) {
+      std::string text;
+      for (const auto& m : missing) text += (text.empty() ? "" : ", ") + m;
+      status->setText(QStringLiteral("SiDS forwarding off: the station lacks ") + QString::fromStdString(text));
+      sids.clear();
+      if (!influx) return;
+    }
+  }
+
+  auto sinks = std::make_unique<Sinks>();
+  std::string error;
+  bool busy = false;
+  sinks->outbox = Outbox::Open(Outbox::DefaultFolder(), error, busy);
+  const CurlLibrary* curl = sinks->outbox ? CurlLibrary::Load(error) : nullptr;
+  if (curl == nullptr) {
+    status->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(error));
+    return;
+  }
+  auto forwarder = std::make_unique<Forwarder>(*curl, nullptr);
+  std::vector<int> sidsDestinations;
+  for (const auto& url : sids) {
+    OutboxJournal* journal = sinks->outbox->Destination(url, error);
+    if (journal == nullptr) {
+      status->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(error));
+      return;
+    }
+    sidsDestinations.push_back(forwarder->AddDestination(*journal, SidsRequestShape(url, *station, kVersion)));
+  }
+  int influxDestination = -1;
+  if (influx) {
+    OutboxJournal* journal = sinks->outbox->Destination(InfluxWriteUrl(s.influx.toStdString()), error);
+    if (journal == nullptr) {
+      status->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(error));
+      return;
+    }
+    influxDestination = forwarder->AddDestination(
+        *journal, InfluxRequestShape(s.influx.toStdString(), s.token.toStdString(), /*batchWaitSeconds=*/1.0));
+  }
+  Forwarder* f = forwarder.get();
+  if (!sidsDestinations.empty()) {
+    sinks->sids = std::make_unique<SidsFrameSink>([f, sidsDestinations](const FrameId& id, const SidsFrame& frame) {
+      const std::string payload = SidsPayload(frame);
+      for (const int d : sidsDestinations) f->Offer(d, id, payload);
+    });
+    sinks->all.Add(sinks->sids.get());
+  }
+  if (influxDestination >= 0) {
+    sinks->influx = std::make_unique<InfluxLineSink>(station ? station->callsign : std::string(),
+                                                     [f, influxDestination](std::string line) {
+                                                       const FrameId id = IdHasher().Add(line).Id();
+                                                       f->Offer(influxDestination, id, std::move(line));
+                                                     });
+    sinks->all.Add(sinks->influx.get());
+  }
+  // Counts arrive on the forwarder's thread; the window shows them on its own.
+  forwarder->SetOnChange([this] { QMetaObject::invokeMethod(this, [this] {
+                                    if (!statusTimer_.isActive()) statusTimer_.start();
+                                  }, Qt::QueuedConnection); });
+  forwarder->Start();
+  forwarder_ = std::move(forwarder);
+  sinks_ = std::move(sinks);
+  window_.Core().SetRecordSink(&sinks_->all);
+  ShowStatus();
+}
+
+std::vector<DestinationStatus> NetworkSharing::Status() const {
+  return forwarder_ ? forwarder_->Status() : std::vector<DestinationStatus>{};
+}
+
+void NetworkSharing::ShowStatus() {
+  if (!forwarder_) return;
+  QString text;
+  QString tip;
+  for (const DestinationStatus& d : forwarder_->Status()) {
+    if (!text.isEmpty()) text += QStringLiteral(" | ");
+    text += Short(d.url) + QStringLiteral(": ") + QString::number(d.sent) + QStringLiteral(" sent, ") +
+            QString::number(d.queued) + QStringLiteral(" queued, ") + QString::number(d.rejected) +
+            QStringLiteral(" rejected");
+    if (!tip.isEmpty()) tip += QLatin1Char('\n');
+    tip += QString::fromStdString(d.url) + QStringLiteral(": ") +
+           (d.lastAnswer.empty() ? QStringLiteral("no answer yet") : QString::fromStdString(d.lastAnswer));
+  }
+  window_.Ui().Label3->setText(text);
+  window_.Ui().Label3->setToolTip(tip);
+  emit StatusShown();
+}
+
+}  // namespace norvala

@@ -1,0 +1,149 @@
+// A log replayed at the pace of its stamps, on a fake clock: each frame's
+// bytes are handed on when its (shortened) log time has passed, frames
+// between stamps spread evenly, and the bytes are the log's own.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/replay_source.h"
+#include "kiss/time_stamp.h"
+#include "support/kiss_log_builder.h"
+
+namespace norvala {
+namespace {
+
+using test::KissLogBuilder;
+using Clock = ReplaySource::Clock;
+
+struct FakeClock {
+  Clock::time_point now{};
+  std::vector<Clock::duration> sleeps;
+  ReplaySource::Timing Timing() {
+    return {[this] { return now; },
+            [this](Clock::duration d) {
+              sleeps.push_back(d);
+              now += d;
+            }};
+  }
+};
+
+// Where each frame of a log ends, and the seconds after the start at which
+// the test expects it.
+struct PacedLog {
+  KissLogBuilder log;
+  std::vector<std::pair<std::size_t, double>> ends;
+  void Mark(double at) { ends.emplace_back(log.bytes().size(), at); }
+};
+
+// Reads the whole replay; for every byte count handed on, the fake seconds
+// at which it was.
+std::map<std::size_t, double> Replay(const std::filesystem::path& path, double speed, FakeClock& clock,
+                                     std::vector<std::uint8_t>& bytes, std::size_t capacity = 1 << 16) {
+  ReplaySource source(path.string(), speed, clock.Timing());
+  EXPECT_TRUE(source.Start()) << source.Error();
+  const Clock::time_point start = clock.now;
+  std::map<std::size_t, double> handedAt;
+  std::vector<std::uint8_t> buffer(capacity);
+  for (int reads = 0; reads < 100000; ++reads) {
+    const SourceRead r = source.Read(buffer.data(), buffer.size(), 100);
+    if (r.status == SourceStatus::End) break;
+    EXPECT_NE(r.status, SourceStatus::Failed) << source.Error();
+    if (r.status != SourceStatus::Bytes) continue;
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(r.n));
+    handedAt[bytes.size()] = std::chrono::duration<double>(clock.now - start).count();
+  }
+  return handedAt;
+}
+
+// The time at which the byte ending at `end` was handed on.
+double HandedAt(const std::map<std::size_t, double>& handedAt, std::size_t end) {
+  const auto it = handedAt.lower_bound(end);
+  EXPECT_NE(it, handedAt.end()) << "byte " << end << " never handed on";
+  return it == handedAt.end() ? -1 : it->second;
+}
+
+TEST(Replay, FramesComeAtThePaceOfTheirStampsAndLongPausesAreShortened) {
+  test::TempDir dir;
+  PacedLog p;
+  p.log.Raw({0x01, 0x02});  // bytes before the first frame go with it
+  p.log.Utc("14-Mar-2024 09:41:00.00");
+  p.Mark(0);
+  for (int k = 0; k < 4; ++k) {
+    // Four frames over the two seconds to the next stamp: half a second each.
+    p.log.Frame(test::EpsFrame());
+    p.Mark(0.5 * k);
+  }
+  p.log.Utc("14-Mar-2024 09:41:02.00");
+  p.Mark(2);
+  p.log.Frame(test::TlmFrame());
+  p.Mark(2);
+  // A minute and a half of silence is shortened to ten seconds.
+  p.log.Utc("14-Mar-2024 09:42:32.00");
+  p.Mark(12);
+  p.log.Frame(test::ComFrame());
+  p.Mark(12);
+  // Back in time (a second pass in the same file): at once.
+  p.log.Utc("14-Mar-2024 08:00:00.00");
+  p.Mark(12);
+  std::vector<std::uint8_t> stamp;
+  const std::uint64_t millis = 1710403200000;  // a binary stamp, 3 s on from the text stamp before it
+  stamp = {9, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) stamp[static_cast<std::size_t>(8 - i)] = static_cast<std::uint8_t>((millis + 3000) >> (8 * i));
+  p.log.Frame(stamp);
+  p.Mark(15);
+  p.log.Frame(test::CdhsFrame());
+  p.Mark(15);
+  p.log.Raw({0xC0, 0x00, 0x11});  // an unterminated frame at the end goes last
+  p.ends.emplace_back(p.log.bytes().size(), 15);
+  const auto path = p.log.WriteTo(dir / "pass.kss");
+
+  for (const double speed : {1.0, 10.0}) {
+    SCOPED_TRACE(speed);
+    FakeClock clock;
+    std::vector<std::uint8_t> bytes;
+    const auto handedAt = Replay(path, speed, clock, bytes);
+    EXPECT_EQ(bytes, p.log.bytes());
+    for (const auto& [end, at] : p.ends) {
+      EXPECT_NEAR(HandedAt(handedAt, end), at / speed, 1e-6) << "frame ending at " << end;
+    }
+    // No frame is handed on early: each one's bytes came after the time of the one before.
+    double last = 0;
+    for (const auto& [end, at] : handedAt) {
+      EXPECT_GE(at, last);
+      last = at;
+    }
+    for (const auto d : clock.sleeps) EXPECT_LE(d, std::chrono::milliseconds(100)) << "a wait past the timeout";
+  }
+
+  FakeClock clock;
+  std::vector<std::uint8_t> bytes;
+  Replay(path, ReplaySource::kAsFastAsPossible, clock, bytes, 7);
+  EXPECT_EQ(bytes, p.log.bytes());
+  EXPECT_TRUE(clock.sleeps.empty());
+}
+
+TEST(Replay, AShortenedPauseIsSaidAndAMissingLogFails) {
+  test::TempDir dir;
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:00.00").Frame(test::TlmFrame()).Utc("14-Mar-2024 09:45:00.00").Frame(test::TlmFrame());
+  const auto path = log.WriteTo(dir / "gap.kss");
+  FakeClock clock;
+  ReplaySource source(path.string(), 100, clock.Timing());
+  std::vector<std::string> said;
+  source.SetReporter([&](LinkState, const std::string& m) { said.push_back(m); });
+  ASSERT_TRUE(source.Start());
+  std::uint8_t buffer[4096];
+  while (source.Read(buffer, sizeof buffer, 100).status != SourceStatus::End) {
+  }
+  EXPECT_EQ(source.ShortenedGaps(), 1u);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("240.0 s"), std::string::npos) << said[0];
+
+  ReplaySource missing((dir / "none.kss").string(), 1);
+  EXPECT_FALSE(missing.Start());
+  EXPECT_FALSE(missing.Error().empty());
+}
+
+}  // namespace
+}  // namespace norvala

@@ -1,0 +1,437 @@
+// The network layer without norvala-decode: the station file, frame
+// identities and SiDS forms, the outbox journal, InfluxDB lines, and the
+// forwarder against the test server with a clock that skips its waits.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "core/decoder_core.h"
+#include "net/curl_library.h"
+#include "net/forwarder.h"
+#include "net/influx.h"
+#include "net/outbox.h"
+#include "net/sids.h"
+#include "net/station.h"
+#include "support/files.h"
+#include "support/kiss_log_builder.h"
+#include "support/test_http_server.h"
+
+namespace norvala {
+namespace {
+
+using test::Bytes;
+using test::KissLogBuilder;
+
+Bytes BinaryStamp(std::uint64_t millis) {
+  Bytes frame{9};
+  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(millis >> shift));
+  return frame;
+}
+
+// --- Station ---------------------------------------------------------------
+
+TEST(Station, ReadsTheStationSectionWithComments) {
+  const Station s = ParseStation(
+      "; my station\n[other]\ncallsign = WRONG\n[station]\ncallsign = N0CALL\r\n"
+      "latitude = 49.73145     ; decimal degrees, north positive\n"
+      "longitude = -8.95564    # east positive\nnorad_id = 99901 ; catalogue\n");
+  EXPECT_EQ(s.callsign, "N0CALL");
+  EXPECT_DOUBLE_EQ(*s.latitude, 49.73145);
+  EXPECT_DOUBLE_EQ(*s.longitude, -8.95564);
+  EXPECT_EQ(s.noradId, "99901");
+  EXPECT_TRUE(MissingStationFields(s).empty());
+  EXPECT_EQ(SidsLatitude(*s.latitude), "49.73145N");
+  EXPECT_EQ(SidsLongitude(*s.longitude), "8.95564W");
+  EXPECT_EQ(SidsLatitude(-0.000004), "0.00000S");
+  // What the window writes reads back the same.
+  const Station again = ParseStation(StationIniText(s));
+  EXPECT_EQ(again.callsign, s.callsign);
+  EXPECT_DOUBLE_EQ(*again.latitude, *s.latitude);
+  EXPECT_DOUBLE_EQ(*again.longitude, *s.longitude);
+  EXPECT_EQ(again.noradId, s.noradId);
+}
+
+TEST(Station, NamesWhatIsMissingOrUnreadable) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> missing;
+    std::size_t problems;
+  };
+  const Case cases[] = {
+      {"", {"callsign", "latitude", "longitude", "norad_id"}, 0},
+      {"[station]\ncallsign = X\nlatitude = 91\nlongitude = 10\nnorad_id = 1", {"latitude"}, 1},
+      {"[station]\ncallsign = X\nlatitude = 1\nlongitude = 10E\nnorad_id = 12a", {"longitude", "norad_id"}, 2},
+      {"[station]\nlatitude = 1\nlongitude = -180\nnorad_id = 7", {"callsign"}, 0},
+      {"[station]\ncallsign = X\nlatitude = nan\nlongitude = 0\nnorad_id = 7", {"latitude"}, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> problems;
+    const Station s = ParseStation(c.text, &problems);
+    EXPECT_EQ(MissingStationFields(s), c.missing) << c.text;
+    EXPECT_EQ(problems.size(), c.problems) << c.text;
+  }
+}
+
+// --- Frames and forms ----------------------------------------------------------
+
+TEST(SidsTime, TextAndMillisecondsFormsAgree) {
+  struct Case {
+    const char* text;
+    const char* iso;
+  };
+  const Case cases[] = {
+      {"14-Mar-2024 09:41:07.08 UTC", "2024-03-14T09:41:07.080Z"},
+      {"14-Mar-2024 09:41:07.99 UTC", "2024-03-14T09:41:07.990Z"},
+      {"1-jan-1970 00:00:00 UTC", "1970-01-01T00:00:00.000Z"},
+      {"31-Dec-2099 23:59:59.5 UTC", "2099-12-31T23:59:59.500Z"},
+  };
+  for (const auto& c : cases) {
+    const auto millis = TimeTextMillis(c.text);
+    ASSERT_TRUE(millis) << c.text;
+    EXPECT_EQ(IsoMillis(*millis), c.iso);
+  }
+  EXPECT_FALSE(TimeTextMillis(""));
+  EXPECT_FALSE(TimeTextMillis("no time here"));
+}
+
+struct Taken {
+  FrameId id;
+  SidsFrame frame;
+};
+
+std::vector<Taken> FramesOf(const Bytes& log, int times = 1) {
+  std::vector<Taken> taken;
+  SidsFrameSink sink([&](const FrameId& id, const SidsFrame& f) { taken.push_back({id, f}); });
+  for (int i = 0; i < times; ++i) {
+    // A new core each time: the time text would carry over from the last pass.
+    DecoderCore core;
+    core.SetRecordSink(&sink);
+    sink.OnFileStart("log");
+    core.DecodeLogBytes(log.data(), log.size());
+    core.SetRecordSink(nullptr);
+  }
+  return taken;
+}
+
+TEST(SidsFrames, TimesBytesAndIdentities) {
+  const Bytes chunk = test::CamFrame(0x11, 64).bytes();
+  const Bytes log = KissLogBuilder()
+                        .Frame(test::TlmFrame())  // no time yet: not sent
+                        .Frame(BinaryStamp(1710409267081))
+                        .Frame(chunk)
+                        .Utc("14-Mar-2024 09:41:08.08")
+                        .Frame(chunk)
+                        .Frame(chunk)  // the same chunk twice under one stamp: two frames
+                        .bytes();
+  const auto taken = FramesOf(log);
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(IsoMillis(taken[0].frame.millis), "2024-03-14T09:41:07.081Z");  // the stamp's milliseconds
+  EXPECT_EQ(IsoMillis(taken[1].frame.millis), "2024-03-14T09:41:08.080Z");
+  EXPECT_EQ(taken[0].frame.bytes, std::string(chunk.begin() + 1, chunk.end()));
+  const std::set<std::pair<std::uint64_t, std::uint64_t>> ids{{taken[0].id.hi, taken[0].id.lo},
+                                                               {taken[1].id.hi, taken[1].id.lo},
+                                                               {taken[2].id.hi, taken[2].id.lo}};
+  EXPECT_EQ(ids.size(), 3u);
+  // The same log again: the same identities, so the outbox sends nothing new.
+  const auto twice = FramesOf(log, 2);
+  ASSERT_EQ(twice.size(), 6u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(twice[i].id, twice[i + 3].id);
+}
+
+TEST(SidsFrames, FormFieldsInOrder) {
+  Station station;
+  station.callsign = "N0CALL/P";
+  station.latitude = 49.73145;
+  station.longitude = -8.95564;
+  station.noradId = "99901";
+  SidsFrame frame;
+  frame.millis = 1710409267080;
+  frame.bytes = std::string("\x00\xAB\x7F", 3);
+  EXPECT_EQ(SidsForm(station, frame, "1.6.4"),
+            "noradID=99901&source=N0CALL%2FP&timestamp=2024-03-14T09%3A41%3A07.080Z&frame=00AB7F"
+            "&locator=longLat&longitude=8.95564W&latitude=49.73145N&version=1.6.4");
+  const auto back = ReadSidsPayload(SidsPayload(frame));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->millis, frame.millis);
+  EXPECT_EQ(back->bytes, frame.bytes);
+}
+
+// --- Outbox ---------------------------------------------------------------------
+
+FrameId Id(int n) { return IdHasher().AddNumber(static_cast<std::uint64_t>(n)).Id(); }
+
+TEST(Outbox, StatesSurviveReopeningAndATornLine) {
+  test::TempDir dir;
+  const std::string path = (dir / "d.journal").string();
+  std::string error;
+  {
+    auto j = OutboxJournal::Open(path, "http://x/", 20000, error);
+    ASSERT_TRUE(j) << error;
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(j->Add(Id(i), "payload " + std::to_string(i)));
+    EXPECT_FALSE(j->Add(Id(2), "again"));  // known: not queued twice
+    EXPECT_TRUE(j->Acknowledge(Id(0)));
+    EXPECT_TRUE(j->Reject(Id(3), "HTTP 400: bad frame"));
+    EXPECT_TRUE(j->Sync());
+  }
+  // A crash in the middle of a line.
+  {
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    out << "A " << IdText(Id(1)) << " 20000 - -";
+  }
+  auto j = OutboxJournal::Open(path, "http://x/", 20000, error);
+  ASSERT_TRUE(j) << error;
+  EXPECT_EQ(j->Count(OutboxState::Queued), 3u);
+  EXPECT_EQ(j->Count(OutboxState::Acknowledged), 1u);
+  EXPECT_EQ(j->Count(OutboxState::Rejected), 1u);
+  EXPECT_EQ(j->Find(Id(1))->state, OutboxState::Queued);
+  EXPECT_EQ(j->Find(Id(1))->payload, "payload 1");
+  EXPECT_EQ(j->LastRejection(), "HTTP 400: bad frame");
+  EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(1), Id(2), Id(4)}));
+  // The torn line is gone from the file: what follows reads back.
+  EXPECT_TRUE(j->Acknowledge(Id(1)));
+  EXPECT_EQ(j->RetryRejected(), 1u);
+  EXPECT_TRUE(j->Sync());
+  j.reset();
+  j = OutboxJournal::Open(path, "http://x/", 20000, error);
+  ASSERT_TRUE(j) << error;
+  EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(2), Id(4), Id(3)}));
+  EXPECT_EQ(j->Find(Id(3))->payload, "payload 3");
+  EXPECT_EQ(j->Count(OutboxState::Rejected), 0u);
+}
+
+TEST(Outbox, CompactionKeepsOneLinePerFrameForThirtyDays) {
+  test::TempDir dir;
+  const std::string path = (dir / "d.journal").string();
+  std::string error;
+  {
+    auto j = OutboxJournal::Open(path, "http://x/", 1000, error);
+    ASSERT_TRUE(j);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(j->Add(Id(i), "p"));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(j->Acknowledge(Id(i)));
+    ASSERT_TRUE(j->Reject(Id(8), "no"));
+    ASSERT_TRUE(j->Sync());
+    ASSERT_TRUE(j->Compact(1000));
+    EXPECT_EQ(j->Lines(), 11u);  // the destination line and one per frame
+  }
+  auto lines = [&] {
+    const std::string text = test::ReadFile(path);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+  EXPECT_EQ(lines(), 11);
+  // Thirty days on nothing is dropped; a day later the answered ones are.
+  EXPECT_EQ(OutboxJournal::Open(path, "http://x/", 1030, error)->Count(OutboxState::Acknowledged), 8u);
+  auto later = OutboxJournal::Open(path, "http://x/", 1031, error);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->Count(OutboxState::Acknowledged), 0u);
+  EXPECT_EQ(later->Count(OutboxState::Rejected), 0u);
+  EXPECT_EQ(later->Count(OutboxState::Queued), 1u);
+  EXPECT_EQ(lines(), 2);
+}
+
+TEST(Outbox, OneProcessAtATime) {
+  test::TempDir dir;
+  std::string error;
+  bool busy = false;
+  auto first = Outbox::Open((dir / "o").string(), error, busy);
+  ASSERT_TRUE(first) << error;
+  auto second = Outbox::Open((dir / "o").string(), error, busy);
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(busy);
+  EXPECT_NE(error.find("in use"), std::string::npos) << error;
+  first.reset();
+  EXPECT_TRUE(Outbox::Open((dir / "o").string(), error, busy));
+}
+
+TEST(Outbox, ListsEveryDestination) {
+  test::TempDir dir;
+  std::string error;
+  bool busy = false;
+  {
+    auto o = Outbox::Open(dir.path().string(), error, busy);
+    o->Destination("http://a/", error)->Add(Id(1), "x");
+    o->Destination("http://b/?q=1 2", error)->Add(Id(1), "x");
+    o->Destination("http://b/?q=1 2", error)->Sync();
+  }
+  auto o = Outbox::Open(dir.path().string(), error, busy);
+  const auto all = o->AllDestinations(error);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0]->Url(), "http://a/");
+  EXPECT_EQ(all[1]->Url(), "http://b/?q=1 2");
+  EXPECT_EQ(all[1]->Count(OutboxState::Queued), 1u);
+}
+
+// --- InfluxDB lines ------------------------------------------------------------
+
+TEST(InfluxLines, EscapingAndUrl) {
+  EXPECT_EQ(InfluxKey("Gyro 0 x axis [°/s]"), "Gyro\\ 0\\ x\\ axis\\ [°/s]");
+  EXPECT_EQ(InfluxKey("a,b=c\\d"), "a\\,b\\=c\\\\d");
+  EXPECT_EQ(InfluxMeasurement("a,b=c"), "a\\,b=c");
+  EXPECT_EQ(InfluxString("say \"hi\" \\"), "\"say \\\"hi\\\" \\\\\"");
+  EXPECT_EQ(InfluxWriteUrl("http://h:8086/write?db=x"), "http://h:8086/write?db=x&precision=ms");
+  EXPECT_EQ(InfluxWriteUrl("http://h:8086/write?db=x&precision=s"), "http://h:8086/write?db=x&precision=s");
+  EXPECT_EQ(InfluxWriteUrl("http://h/api/v2/write?org=O&bucket=B"),
+            "http://h/api/v2/write?org=O&bucket=B&precision=ms");
+}
+
+TEST(InfluxLines, PacketAndSequenceTagsKeepPointsApart) {
+  const Bytes log = KissLogBuilder()
+                        .Frame(test::EpsFrame())  // no time: skipped
+                        .Utc("14-Mar-2024 09:41:07.08")
+                        .Frame(test::EpsFrame())
+                        .Frame(test::EpsFrame())
+                        .Frame(test::CdhsFrame())
+                        .Frame(test::AdcsBFrame())
+                        .Frame(BinaryStamp(1710409300123))
+                        .Frame(test::Com2Frame())
+                        .bytes();
+  std::vector<std::string> lines;
+  InfluxLineSink sink("N0 CALL", [&](std::string line) { lines.push_back(std::move(line)); });
+  DecoderCore core;
+  core.SetRecordSink(&sink);
+  core.BeginBatch();
+  core.DecodeLogBytes(log.data(), log.size());
+  core.SetRecordSink(nullptr);
+  EXPECT_EQ(sink.WithoutTime(), 2u);  // the first EPS packet's EPS and COM records
+  ASSERT_EQ(lines.size(), 7u);
+  const char* heads[] = {
+      "eps,packet=eps,satellite=Norvala-1,seq=0,station=N0\\ CALL obc_time=\"",
+      "com,packet=com-in-eps,satellite=Norvala-1,seq=0,station=N0\\ CALL ",
+      "eps,packet=eps,satellite=Norvala-1,seq=1,station=N0\\ CALL obc_time=\"",
+      "com,packet=com-in-eps,satellite=Norvala-1,seq=1,station=N0\\ CALL ",
+      "cdhs,packet=cdhs,satellite=Norvala-1,seq=0,station=N0\\ CALL ",
+      "adcs,packet=adcs-b,satellite=Norvala-1,seq=0,station=N0\\ CALL ",
+      "com,packet=com-2,satellite=Norvala-1,seq=0,station=N0\\ CALL ",
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(heads[i], 0), 0u) << lines[i];
+  EXPECT_TRUE(lines[0].ends_with(" 1710409267080"));
+  EXPECT_TRUE(lines[6].ends_with(" 1710409300123"));  // a binary stamp's milliseconds
+  EXPECT_NE(lines[4].find("i,"), std::string::npos);  // CDHS values are integers
+  EXPECT_NE(lines[5].find(",Sun\\ 24="), std::string::npos);
+}
+
+// --- The forwarder ------------------------------------------------------------
+
+class SkippingClock : public ForwardClock {
+ public:
+  double Now() const override { return now_; }
+  bool Skips() const override { return true; }
+  void Skip(double seconds) override {
+    skipped_.push_back(seconds);
+    now_ += seconds;
+  }
+  const std::vector<double>& Skipped() const { return skipped_; }
+
+ private:
+  double now_ = 1000;
+  std::vector<double> skipped_;
+};
+
+class ForwarderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    curl_ = CurlLibrary::Load(error);
+    ASSERT_TRUE(curl_) << error;
+    journal_ = OutboxJournal::Open((dir_ / "j").string(), "x", 20000, error);
+    ASSERT_TRUE(journal_) << error;
+  }
+  // Offers n items "item 0" ... and finishes; the server's answers decide.
+  void Run(test::TestHttpServer& server, int n, double wait, ForwarderTimes times = {}) {
+    Forwarder f(*curl_, &clock_, times);
+    RequestShape shape;
+    shape.url = server.Url();
+    shape.body = [](const std::vector<std::string_view>& p) { return std::string(p.front()); };
+    const int d = f.AddDestination(*journal_, shape);
+    f.Start();
+    for (int i = 0; i < n; ++i) f.Offer(d, Id(i), "item " + std::to_string(i));
+    f.Finish(wait);
+    status_ = f.Status().front();
+  }
+  test::TempDir dir_;
+  const CurlLibrary* curl_ = nullptr;
+  std::unique_ptr<OutboxJournal> journal_;
+  SkippingClock clock_;
+  DestinationStatus status_;
+};
+
+TEST(ForwarderAnswers, WhichAnswerDoesWhat) {
+  for (long s : {200L, 201L, 204L, 299L}) EXPECT_EQ(ClassifyAnswer(s), AnswerKind::Acknowledged) << s;
+  for (long s : {400L, 401L, 403L, 404L, 413L, 499L}) EXPECT_EQ(ClassifyAnswer(s), AnswerKind::Rejected) << s;
+  for (long s : {0L, 100L, 301L, 408L, 429L, 500L, 503L}) EXPECT_EQ(ClassifyAnswer(s), AnswerKind::Retry) << s;
+}
+
+TEST_F(ForwarderTest, FailuresWaitDoublingThenEverythingIsAcknowledgedOnce) {
+  // Five failures of different kinds in a row, then success. The drop comes
+  // first: on a kept-alive connection curl itself tries a dropped request again.
+  test::TestHttpServer server([](const test::HttpSeen&, std::size_t i) {
+    const int kinds[] = {test::HttpReply::kDrop, 500, 429, 408, test::HttpReply::kStall};
+    return test::HttpReply{i < 5 ? kinds[i] : 201, "", 0};
+  });
+  ForwarderTimes times;
+  times.requestTimeout = 0.5;
+  Run(server, 1, 1000, times);
+  EXPECT_EQ(clock_.Skipped(), (std::vector<double>{1, 2, 4, 8, 16}));
+  EXPECT_EQ(server.Acknowledged(), std::vector<std::string>{"item 0"});
+  EXPECT_EQ(journal_->Find(Id(0))->state, OutboxState::Acknowledged);
+  EXPECT_EQ(status_.sent, 1u);
+  EXPECT_EQ(status_.queued, 0u);
+}
+
+TEST_F(ForwarderTest, WaitsStopDoublingAtFiveMinutesAndEndAtTheDeadline) {
+  test::TestHttpServer server([](const test::HttpSeen&, std::size_t) { return test::HttpReply{503, "busy", 0}; });
+  Run(server, 3, 1200);
+  // 1 + 2 + ... + 256 = 511 s, then 300 s waits: 811, 1111; the next would pass 1200.
+  EXPECT_EQ(clock_.Skipped(), (std::vector<double>{1, 2, 4, 8, 16, 32, 64, 128, 256, 300, 300}));
+  EXPECT_EQ(status_.queued, 3u);
+  EXPECT_EQ(status_.lastError, "HTTP 503: busy");
+  EXPECT_EQ(journal_->QueuedInOrder(), (std::vector<FrameId>{Id(0), Id(1), Id(2)}));
+}
+
+TEST_F(ForwarderTest, EightInFlightAndRejectionsNotRetried) {
+  test::TestHttpServer server([](const test::HttpSeen& r, std::size_t) {
+    return test::HttpReply{r.body == "item 7" ? 400 : 201, r.body == "item 7" ? "bad frame" : "", 20};
+  });
+  Run(server, 60, 10);
+  EXPECT_EQ(server.Count(), 60u);
+  EXPECT_LE(server.MostAtOnce(), 8);
+  EXPECT_GE(server.MostAtOnce(), 2);
+  EXPECT_LE(server.Connections(), 8);
+  EXPECT_EQ(status_.sent, 59u);
+  EXPECT_EQ(status_.rejectedNow, 1u);
+  EXPECT_EQ(status_.lastRejection, "HTTP 400: bad frame");
+  EXPECT_EQ(journal_->Find(Id(7))->state, OutboxState::Rejected);
+  EXPECT_TRUE(clock_.Skipped().empty());
+  // Offered again, known frames are not sent again.
+  Run(server, 60, 10);
+  EXPECT_EQ(server.Count(), 60u);
+}
+
+TEST_F(ForwarderTest, RetriesGoInTheOrderReceived) {
+  std::atomic<bool> down{true};
+  test::TestHttpServer server([&](const test::HttpSeen&, std::size_t) {
+    return test::HttpReply{down ? 500 : 201, "", 0};
+  });
+  Run(server, 5, 0);  // all fail; the deadline ends the run at once
+  EXPECT_EQ(journal_->Count(OutboxState::Queued), 5u);
+  down = false;
+  const std::size_t before = server.Count();
+  ForwarderTimes times;
+  Forwarder f(*curl_, &clock_, times);
+  RequestShape shape;
+  shape.url = server.Url();
+  shape.maxInFlight = 1;
+  shape.body = [](const std::vector<std::string_view>& p) { return std::string(p.front()); };
+  f.AddDestination(*journal_, shape);
+  f.Start();
+  f.Finish(10);
+  const auto requests = server.Requests();
+  std::vector<std::string> bodies;
+  for (std::size_t i = before; i < requests.size(); ++i) bodies.push_back(requests[i].body);
+  EXPECT_EQ(bodies, (std::vector<std::string>{"item 0", "item 1", "item 2", "item 3", "item 4"}));
+}
+
+}  // namespace
+}  // namespace norvala

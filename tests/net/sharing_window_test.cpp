@@ -1,0 +1,157 @@
+// The window's Telemetry > "Station and forwarding...", on Qt's offscreen
+// platform: the station file and settings it writes, the token file's mode,
+// the one question before anything is sent, destinations switched on and
+// off, and the counts in the status line, against the test SiDS server.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+#include "net/station.h"
+#include "support/files.h"
+#include "support/kiss_log_builder.h"
+#include "support/test_http_server.h"
+#include "ui/form1.h"
+#include "ui/network_sharing.h"
+
+namespace norvala {
+namespace {
+
+using test::KissLogBuilder;
+
+class NoDialog : public LogFileDialog {
+ public:
+  DialogOutcome Ask(QWidget*) override { return {DialogOutcome::Kind::Cancelled, {}}; }
+};
+
+class SharingWindowTest : public ::testing::Test {
+ protected:
+  SharingWindowTest() {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir_ / "config").string()));
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString((dir_ / "state").string()));
+    ConfSettings settings{dir_.path().string() + "/", true};
+    window_ = std::make_unique<Form1>(core_, settings, std::make_unique<NoDialog>(),
+                                      [](QWidget*, const QString&) {});
+    window_->show();
+    sharing().ask = [this](QWidget*, const QString& question) {
+      questions_.push_back(question);
+      return answer_;
+    };
+  }
+  ~SharingWindowTest() override {
+    window_.reset();
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_STATE_HOME");
+  }
+  NetworkSharing& sharing() { return *window_->Sharing(); }
+
+  // Telemetry > "Station and forwarding...", filled in as a user would.
+  void Settle(const std::vector<std::pair<std::string, bool>>& destinations, const QString& token) {
+    sharing().runDialog = [&](QDialog& d) {
+      d.findChild<QLineEdit*>(QStringLiteral("Callsign"))->setText(QStringLiteral("N0CALL"));
+      d.findChild<QLineEdit*>(QStringLiteral("Latitude"))->setText(QStringLiteral("49.73145"));
+      d.findChild<QLineEdit*>(QStringLiteral("Longitude"))->setText(QStringLiteral("-8.95564"));
+      d.findChild<QLineEdit*>(QStringLiteral("NoradId"))->setText(QStringLiteral("99901"));
+      auto* list = d.findChild<QListView*>(QStringLiteral("Destinations"));
+      auto* model = qobject_cast<QStandardItemModel*>(list->model());
+      for (const auto& [url, on] : destinations) {
+        d.findChild<QLineEdit*>(QStringLiteral("NewDestination"))->setText(QString::fromStdString(url));
+        d.findChild<QPushButton*>(QStringLiteral("AddDestination"))->click();
+        model->item(model->rowCount() - 1)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+      }
+      d.findChild<QLineEdit*>(QStringLiteral("InfluxToken"))->setText(token);
+      return true;
+    };
+    sharing().SettingsAction()->trigger();
+  }
+
+  bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+  }
+
+  QString Log() {
+    KissLogBuilder log;
+    log.Utc("14-Mar-2024 09:41:07.08");
+    for (int i = 0; i < 5; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+    return QString::fromStdString(log.WriteTo(dir_ / "pass.kss").string());
+  }
+
+  test::TempDir dir_;
+  DecoderCore core_;
+  std::unique_ptr<Form1> window_;
+  QStringList questions_;
+  bool answer_ = true;
+};
+
+TEST_F(SharingWindowTest, SavesTheStationAsksOnceAndForwardsToTheDestinationsSwitchedOn) {
+  test::TestHttpServer on;
+  test::TestHttpServer off;
+  Settle({{on.Url(), true}, {off.Url(), false}}, QStringLiteral("s3cret"));
+  EXPECT_EQ(questions_.size(), 1);
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
+
+  const Station station = ParseStation(test::ReadFile(dir_ / "config/norvala-decoder/station.ini"));
+  EXPECT_EQ(station.callsign, "N0CALL");
+  EXPECT_DOUBLE_EQ(*station.latitude, 49.73145);
+  EXPECT_DOUBLE_EQ(*station.longitude, -8.95564);
+  EXPECT_EQ(station.noradId, "99901");
+  const auto token = dir_ / "config/norvala-decoder/influx-token";
+  EXPECT_EQ(test::ReadFile(token), "s3cret");
+  struct stat st {};
+  ASSERT_EQ(::stat(token.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(sharing().Load().sids.size(), 2);
+
+  window_->OpenFiles({Log()});
+  ASSERT_TRUE(WaitFor([&] { return on.Acknowledged().size() == 5; })) << on.Count();
+  ASSERT_TRUE(WaitFor([&] { return window_->Ui().Label3->text().contains(QStringLiteral("5 sent")); }))
+      << window_->Ui().Label3->text().toStdString();
+  const QString host = QStringLiteral("127.0.0.1:") + QString::number(on.port());
+  EXPECT_EQ(window_->Ui().Label3->text(), host + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
+  EXPECT_TRUE(window_->Ui().Label3->toolTip().contains(QStringLiteral("HTTP 201"))) <<
+      window_->Ui().Label3->toolTip().toStdString();
+  EXPECT_EQ(off.Count(), 0u);
+  EXPECT_NE(on.Requests().front().body.find("source=N0CALL"), std::string::npos);
+
+  // Saved again: no second question, and the same log sends nothing new.
+  Settle({}, QStringLiteral("s3cret"));
+  EXPECT_EQ(questions_.size(), 1);
+  window_->OpenFiles({Log()});
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(on.Count(), 5u);
+}
+
+TEST_F(SharingWindowTest, DeclinedSharingSendsNothing) {
+  answer_ = false;
+  test::TestHttpServer server;
+  Settle({{server.Url(), true}}, QString());
+  EXPECT_EQ(questions_.size(), 1);
+  EXPECT_FALSE(sharing().Forwarding());
+  EXPECT_EQ(window_->Ui().Label3->text(),
+            QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
+  window_->OpenFiles({Log()});
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(server.Count(), 0u);
+  // Not asked again on the next save.
+  Settle({}, QString());
+  EXPECT_EQ(questions_.size(), 1);
+}
+
+}  // namespace
+}  // namespace norvala

@@ -1,0 +1,310 @@
+// norvala-decode --sids against the test SiDS server on 127.0.0.1: what a
+// form holds, every frame acknowledged once across runs and kills, answers
+// that reject, and the usage errors.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "net/outbox.h"
+#include "support/background_process.h"
+#include "support/fake_tnc.h"
+#include "support/files.h"
+#include "support/kiss_log_builder.h"
+#include "support/run_decode.h"
+#include "support/test_http_server.h"
+#include "norvala_version.h"
+
+namespace norvala {
+namespace {
+
+using test::Bytes;
+using test::Decode;
+using test::KissLogBuilder;
+
+Bytes BinaryStamp(std::uint64_t millis) {
+  Bytes frame{9};
+  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(millis >> shift));
+  return frame;
+}
+
+std::string Hex(const Bytes& bytes, std::size_t from) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
+constexpr const char* kStation =
+    "[station]\ncallsign = N0CALL\nlatitude = 49.73145     ; north positive\n"
+    "longitude = -8.95564    ; east positive\nnorad_id = 99901\n";
+
+// A log of n distinct EPS frames, a text stamp before every tenth.
+Bytes NumberedLog(int n) {
+  KissLogBuilder log;
+  for (int i = 0; i < n; ++i) {
+    if (i % 10 == 0) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "14-Mar-2024 09:%02d:%02d.%02d", 10 + i / 600, (i / 10) % 60, i % 100);
+      log.Utc(stamp);
+    }
+    log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+  }
+  return log.bytes();
+}
+
+class SidsCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteFile(dir_ / "station.ini", std::string(kStation));
+    outbox_ = (dir_ / "outbox").string();
+  }
+  std::filesystem::path Log(const Bytes& bytes, const std::string& name = "pass.kss") {
+    test::WriteFile(dir_ / name, bytes);
+    return dir_ / name;
+  }
+  test::CommandOutcome Run(std::vector<std::string> args) {
+    std::vector<std::string> all{"--station", (dir_ / "station.ini").string(), "--outbox", outbox_};
+    all.insert(all.end(), args.begin(), args.end());
+    return Decode(dir_, all);
+  }
+  std::vector<std::string> Sids(const std::vector<const test::TestHttpServer*>& servers) {
+    std::vector<std::string> args;
+    for (const auto* s : servers) {
+      args.push_back("--sids");
+      args.push_back(s->Url());
+    }
+    return args;
+  }
+  test::TempDir dir_;
+  std::string outbox_;
+};
+
+std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(SidsCli, FormsOfBinaryAndTextStampsAndNothingWithoutATime) {
+  const Bytes a = test::TlmFrame().bytes();
+  const Bytes b = test::CamFrame(0x11, 64).bytes();
+  const auto log = Log(KissLogBuilder()
+                           .Frame(test::ComFrame())  // before any stamp: no time, not sent
+                           .Frame(BinaryStamp(1710409267081))
+                           .Frame(a)
+                           .Utc("14-Mar-2024 09:41:08.08")
+                           .Frame(b)
+                           .bytes());
+  const std::string tail = std::string("&locator=longLat&longitude=8.95564W&latitude=49.73145N&version=") + kVersion;
+  const std::vector<std::string> forms{
+      "noradID=99901&source=N0CALL&timestamp=2024-03-14T09%3A41%3A07.081Z&frame=" + Hex(a, 1) + tail,
+      "noradID=99901&source=N0CALL&timestamp=2024-03-14T09%3A41%3A08.080Z&frame=" + Hex(b, 1) + tail,
+  };
+
+  // The dry run prints them and touches no outbox and no server.
+  test::TestHttpServer server;
+  const auto dry = Run({"--sids", server.Url(), "--sids-dry-run", log.string()});
+  ASSERT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.out, forms[0] + "\n" + forms[1] + "\n");
+  EXPECT_FALSE(std::filesystem::exists(outbox_));
+  EXPECT_EQ(server.Count(), 0u);
+
+  const auto plain = Decode(dir_, {"--json", "-", log.string()});
+  const auto sent = Run({"--sids", server.Url(), "--json", "-", log.string()});
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(sent.out, plain.out);  // forwarding changes nothing of the decoding
+  EXPECT_NE(sent.err.find("1 data frames without a readable time not sent"), std::string::npos) << sent.err;
+  auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  // Both go at once, in either order.
+  std::sort(requests.begin(), requests.end(), [](const auto& x, const auto& y) { return x.body < y.body; });
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(requests[i].method, "POST");
+    EXPECT_EQ(requests[i].target, "/sids");
+    EXPECT_EQ(requests[i].headers.at("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(requests[i].body, forms[i]);
+  }
+}
+
+TEST_F(SidsCli, EveryFrameAcknowledgedOnceAcrossRunsAndDestinations) {
+  const auto log = Log(NumberedLog(30));
+  std::atomic<bool> down{true};
+  test::TestHttpServer flaky([&](const test::HttpSeen&, std::size_t) {
+    return test::HttpReply{down ? 500 : 201, down ? "maintenance" : "", 0};
+  });
+  test::TestHttpServer steady;
+
+  const auto first = Run(Plus(Sids({&flaky, &steady}), {"--sids-wait", "0", log.string()}));
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find(flaky.Url() + ": 30 still queued; last error: HTTP 500: maintenance"), std::string::npos)
+      << first.err;
+  EXPECT_EQ(steady.Acknowledged().size(), 30u);
+
+  // The outbox says what is left; a run without a log sends only that.
+  const auto list = Run({"--outbox-list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find(flaky.Url() + "\tqueued 30\trejected 0\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(steady.Url() + "\tqueued 0\trejected 0\n"), std::string::npos) << list.out;
+  down = false;
+  const auto second = Run(Sids({&flaky, &steady}));
+  EXPECT_EQ(second.status, 0) << second.err;
+  const auto acknowledged = flaky.Acknowledged();
+  EXPECT_EQ(acknowledged.size(), 30u);
+  EXPECT_EQ(std::set<std::string>(acknowledged.begin(), acknowledged.end()).size(), 30u);
+  const auto steadyAcknowledged = steady.Acknowledged();
+  EXPECT_EQ(std::set<std::string>(acknowledged.begin(), acknowledged.end()),
+            std::set<std::string>(steadyAcknowledged.begin(), steadyAcknowledged.end()));
+
+  // The same log again, under another name: nothing new.
+  const std::size_t before = flaky.Count() + steady.Count();
+  const auto again = Run(Plus(Sids({&flaky, &steady}), {Log(NumberedLog(30), "copy.kss").string()}));
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(flaky.Count() + steady.Count(), before);
+}
+
+TEST_F(SidsCli, RejectedFramesAreCountedNotRetriedUntilAsked) {
+  const Bytes log = NumberedLog(12);
+  const std::string refused = Hex(test::EpsFrame().S16LE(26, 5).bytes(), 1);
+  std::atomic<bool> strict{true};
+  test::TestHttpServer server([&](const test::HttpSeen& r, std::size_t) {
+    const bool bad = strict && r.body.find(refused) != std::string::npos;
+    return test::HttpReply{bad ? 400 : 201, bad ? "frame not accepted" : "", 0};
+  });
+  const auto first = Run(Plus(Sids({&server}), {Log(log).string()}));
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.err.find("11 sent, 0 queued, 1 rejected"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("HTTP 400: frame not accepted"), std::string::npos) << first.err;
+  EXPECT_EQ(server.Count(), 12u);
+
+  const auto again = Run(Plus(Sids({&server}), {Log(log).string()}));
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(server.Count(), 12u);
+  EXPECT_NE(Run({"--outbox-list"}).out.find("\tqueued 0\trejected 1\n"), std::string::npos);
+
+  strict = false;
+  const auto retry = Run(Plus(Sids({&server}), {"--outbox-retry-rejected"}));
+  EXPECT_EQ(retry.status, 0) << retry.err;
+  EXPECT_EQ(server.Count(), 13u);
+  EXPECT_NE(server.Requests().back().body.find(refused), std::string::npos);
+  EXPECT_NE(Run({"--outbox-list"}).out.find("\tqueued 0\trejected 0\n"), std::string::npos);
+}
+
+TEST_F(SidsCli, KilledMidRunLosesNothingAndRepeatsAtMostTheRequestsInFlight) {
+  const int frames = 400;
+  const auto log = Log(NumberedLog(frames));
+  std::atomic<int> delayMs{15};
+  test::TestHttpServer server([&](const test::HttpSeen&, std::size_t) { return test::HttpReply{201, "", delayMs}; });
+  {
+    test::BackgroundProcess run(NORVALA_DECODE,
+                                {"--station", (dir_ / "station.ini").string(), "--outbox", outbox_, "--sids",
+                                 server.Url(), log.string()},
+                                dir_ / "killed.out");
+    ASSERT_TRUE(run.started());
+    for (int i = 0; i < 1000 && server.Acknowledged().size() < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.Signal(SIGKILL);
+    run.Wait(10);
+  }
+  const std::size_t beforeKill = server.Acknowledged().size();
+  ASSERT_GE(beforeKill, 100u);
+  ASSERT_LT(beforeKill, static_cast<std::size_t>(frames)) << "the run ended before the kill";
+  delayMs = 0;
+  const auto after = Run(Plus(Sids({&server}), {log.string()}));
+  EXPECT_EQ(after.status, 0) << after.err;
+
+  std::map<std::string, int> times;
+  for (const auto& body : server.Acknowledged()) ++times[body];
+  EXPECT_EQ(times.size(), static_cast<std::size_t>(frames));
+  int repeated = 0;
+  for (const auto& [body, n] : times) {
+    EXPECT_LE(n, 2) << body;
+    repeated += n - 1;
+  }
+  EXPECT_LE(repeated, 8);
+}
+
+TEST_F(SidsCli, ASecondProcessOnTheOutboxSaysSo) {
+  std::string error;
+  bool busy = false;
+  auto held = Outbox::Open(outbox_, error, busy);
+  ASSERT_TRUE(held) << error;
+  test::TestHttpServer server;
+  const auto r = Run(Plus(Sids({&server}), {Log(NumberedLog(3)).string()}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("is in use by another process"), std::string::npos) << r.err;
+  EXPECT_EQ(server.Count(), 0u);
+}
+
+TEST_F(SidsCli, LiveFramesFromATncAreForwardedToo) {
+  // No stamps of its own: the live session stamps each frame with the clock.
+  KissLogBuilder log;
+  for (int i = 0; i < 12; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+  test::FakeTncPlan plan;
+  plan.frames = test::SplitFrames(log.bytes());
+  plan.maxPiece = 64;
+  test::FakeTnc tnc(plan);
+  test::TestHttpServer sids;
+  test::TestHttpServer influx([](const test::HttpSeen&, std::size_t) { return test::HttpReply{204, "", 0}; });
+  const auto r = Run({"--connect", "127.0.0.1:" + std::to_string(tnc.port()), "--stop-after-frames", "12",
+                      "--stop-after-seconds", "30", "--sids", sids.Url(), "--influx", influx.Url("/write?db=n")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto forms = sids.Acknowledged();
+  EXPECT_EQ(std::set<std::string>(forms.begin(), forms.end()).size(), 12u);
+  for (const auto& form : forms) EXPECT_NE(form.find("&timestamp=20"), std::string::npos) << form;
+  std::size_t lines = 0;
+  for (const auto& body : influx.Acknowledged()) lines += static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+  EXPECT_EQ(lines, 24u);  // an EPS and a COM record per frame
+  EXPECT_EQ(influx.Requests().front().target, "/write?db=n&precision=ms");
+}
+
+TEST_F(SidsCli, DecodingWithoutForwardingOpensNoOutbox) {
+  ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+  const auto r = Decode(dir_, {"--json", (dir_ / "out.json").string(), Log(NumberedLog(3)).string()});
+  ::unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "state"));
+}
+
+TEST_F(SidsCli, UsageErrors) {
+  const auto log = Log(NumberedLog(2)).string();
+  test::WriteFile(dir_ / "partial.ini", std::string("[station]\ncallsign = N0CALL\nlatitude = 95\n"));
+  std::filesystem::create_directories(dir_ / "config/norvala-decoder");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const std::string url = "http://127.0.0.1:9/sids";
+  const std::string partial = (dir_ / "partial.ini").string();
+  const std::string station = (dir_ / "station.ini").string();
+  const Case cases[] = {
+      {{"--station", partial, "--sids", url, log}, 2, "lacks latitude, longitude, norad_id"},
+      {{"--station", (dir_ / "none.ini").string(), "--sids", url, log}, 1, "cannot read the station file"},
+      {{"--station", (dir_ / "none.ini").string(), "--influx", url, log}, 1, "cannot read the station file"},
+      {{"--sids", url, log}, 2, "no station file at " + (dir_ / "config/norvala-decoder/station.ini").string()},
+      {{"--station", station, "--sids-dry-run", log}, 2, "--sids-dry-run needs --sids"},
+      {{"--station", station, "--sids", url, "--sids-dry-run", "--json", "-", log}, 2, "give --json or --jsonl a FILE"},
+      {{"--station", station, "--sids", url, "--sids-dry-run", "--jsonl", "-", log}, 2, "give --json or --jsonl a FILE"},
+      {{"--station", station, "--sids", url, "--sids-wait", "-1", log}, 2, "--sids-wait"},
+  };
+  ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  for (const auto& c : cases) {
+    const auto r = Decode(dir_, Plus({"--outbox", outbox_}, c.args));
+    EXPECT_EQ(r.status, c.status) << c.args[1] << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace norvala
