@@ -58,6 +58,38 @@ inline std::string HexDump(const std::uint8_t* bytes, std::size_t n) {
   return out;
 }
 
+// A binary stamp (gr-satellites, SatNOGS): a timestamp frame of exactly nine
+// bytes whose second and third bytes are 0 holds milliseconds since 1970,
+// big-endian, in the last eight. Its time text is "DD-Mon-YYYY HH:MM:SS.cc
+// UTC", hundredths cut. Worked out here by days from the civil calendar's
+// rule (a 400-year era of 146,097 days), not by the library the core uses.
+inline bool BinaryStampText(const Bytes& frame, std::string& text) {
+  if (frame.size() != 9 || frame[1] != 0 || frame[2] != 0) return false;
+  std::uint64_t ms = 0;
+  for (std::size_t i = 1; i < 9; ++i) ms = ms << 8 | frame[i];
+  const std::uint64_t days = ms / 86'400'000;
+  const std::uint64_t inDay = ms % 86'400'000;
+  // Days from 1 March of year 0, so that a leap day ends its year.
+  const std::uint64_t z = days + 719'468;
+  const std::uint64_t era = z / 146'097;
+  const std::uint64_t doe = z - era * 146'097;
+  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint64_t mp = (5 * doy + 2) / 153;
+  const unsigned day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  const unsigned month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  const std::uint64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char out[64];
+  std::snprintf(out, sizeof out, "%02u-%s-%04llu %02u:%02u:%02u.%02u UTC", day, kMonths[month - 1],
+                static_cast<unsigned long long>(year), static_cast<unsigned>(inDay / 3'600'000),
+                static_cast<unsigned>(inDay / 60'000 % 60), static_cast<unsigned>(inDay / 1000 % 60),
+                static_cast<unsigned>(inDay % 1000 / 10));
+  text = out;
+  return true;
+}
+
 // What one data frame should become.
 struct DataFrame {
   std::string time;
@@ -93,6 +125,7 @@ inline Outcome Decode(const std::uint8_t* data, std::size_t n, std::string timeT
     std::copy_n(frame.begin(), kept, buffer.begin());
     const std::size_t last = std::min<std::size_t>(length - 1, 512);  // last position that counts
     if (frame[0] == 9) {
+      if (BinaryStampText(frame, out.timeText)) continue;
       const std::string text(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(last));
       const std::size_t utc = text.find("UTC");
       out.timeText = (utc != std::string::npos && utc >= 24) ? text.substr(utc - 24, 27) : text;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/path_text.h"
 #include "core/time_text.h"
 #include "images/fits_file.h"
 
@@ -167,7 +168,9 @@ bool DataOutRun::End(DecoderCore& core) {
     ok = false;
   }
   if (jsonlOut_ && !jsonlOut_->Finish()) {
-    std::cerr << "norvala-decode: cannot write " << options_.jsonlPath << ": " << jsonlOut_->Error() << "\n";
+    std::cerr << "norvala-decode: cannot write "
+              << (options_.jsonlPath == "-" ? std::string("standard output") : PrintablePath(options_.jsonlPath))
+              << ": " << jsonlOut_->Error() << "\n";
     ok = false;
   }
   if (!options_.fitsDir.empty()) {

@@ -49,6 +49,8 @@ class DataOutRun {
   // pictures written; false (said on stderr) when anything failed.
   bool End(DecoderCore& core);
   void WriteReport(std::ostream& out) const;
+  // --jsonl - met a closed or failed standard output.
+  bool StandardOutputBroken() const { return jsonlOut_ && options_.jsonlPath == "-" && !jsonlOut_->Ok(); }
   // With --alarms: the changes of alarm level per level, after the summary.
   void WriteAlarmCounts(std::ostream& out) const;
 

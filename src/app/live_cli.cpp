@@ -4,7 +4,11 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <new>
 
+#include "base/replacing_file.h"
+#include "base/stop_request.h"
+#include "base/path_text.h"
 #include "core/live_session.h"
 #include "core/replay_source.h"
 
@@ -12,17 +16,25 @@ namespace norvala {
 
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int) { stopSignal = 1; }
+extern "C" void OnStopSignal(int sig) {
+  if (StopRequested()) {
+    // A second signal: at once, leaving no temporary file behind.
+    RemoveTemporaries();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    return;
+  }
+  RequestStop();
+}
 
 void CatchStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a wait on the link ends at once.
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // No SA_RESTART: a wait on the link, or a write that blocks, ends at once.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  // A dropped connection must not end the session; a failed write to
+  // standard output says EPIPE instead.
   std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -71,12 +83,23 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
   app.add_option("--stop-after-frames", args.stopAfterFrames, "stop a live session after N data frames")
       ->type_name("N")
       ->check(CLI::PositiveNumber);
+  // CLI::PositiveNumber lets "nan" through (every comparison with it is false).
+  static const CLI::Validator positiveFinite(
+      [](std::string& value) {
+        double v = 0;
+        if (!CLI::detail::lexical_cast(value, v) || !std::isfinite(v) || v <= 0) {
+          return std::string("not a positive finite number: ") + value;
+        }
+        return std::string();
+      },
+      "POSITIVE", "positive finite");
   app.add_option("--stop-after-seconds", args.stopAfterSeconds, "stop a live session after S seconds")
       ->type_name("S")
-      ->check(CLI::PositiveNumber);
+      ->check(positiveFinite);
 }
 
-int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files) {
+int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files,
+            const std::function<bool()>& outputBroken) {
   std::unique_ptr<ByteSource> source;
   if (!args.connect.empty()) {
     std::string host;
@@ -110,13 +133,26 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
 
   FrameRecorder recorder;
   if (!args.record.empty() && !recorder.Open(args.record)) {
-    std::cerr << "norvala-decode: cannot record to " << args.record << ": " << recorder.Error() << "\n";
+    std::cerr << "norvala-decode: cannot record to " << PrintablePath(args.record) << ": " << recorder.Error() << "\n";
     return 1;
+  }
+  if (recorder.TailCut() > 0) {
+    std::cerr << "norvala-decode: " << PrintablePath(args.record) << " ended inside a frame: its last "
+              << recorder.TailCut() << " bytes, never a whole frame, were cut off\n";
   }
   CatchStopSignals();
   const LiveLimits limits{args.stopAfterFrames, args.stopAfterSeconds};
-  const LiveOutcome outcome = RunLiveSession(core, *source, recorder.IsOpen() ? &recorder : nullptr, limits,
-                                             [] { return stopSignal != 0; });
+  LiveOutcome outcome;
+  bool outOfMemory = false;
+  try {
+    outcome = RunLiveSession(core, *source, recorder.IsOpen() ? &recorder : nullptr, limits,
+                             [&] { return StopRequested() || (outputBroken && outputBroken()); },
+                             [](const std::string& message) { std::cerr << "norvala-decode: " << message << "\n"; });
+  } catch (const std::bad_alloc&) {
+    // The outputs of what was decoded are still written.
+    outOfMemory = true;
+    outcome.dataFrames = core.FramesInFile() > 0 ? static_cast<std::uint64_t>(core.FramesInFile()) : 0;
+  }
 
   BatchFile f;
   f.path = source->Name();
@@ -129,13 +165,21 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
   files.push_back(std::move(f));
   std::cerr << "norvala-decode: stopped after " << outcome.dataFrames << " data frames";
   if (outcome.cutFrames > 0) std::cerr << " (" << outcome.cutFrames << " cut frames left out)";
-  if (recorder.BytesWritten() > 0) std::cerr << "; " << recorder.BytesWritten() << " bytes recorded to " << args.record;
+  if (recorder.BytesWritten() > 0) {
+    std::cerr << "; " << recorder.BytesWritten() << " bytes recorded to " << PrintablePath(args.record);
+  }
   std::cerr << "\n";
+  int status = 0;
+  if (!outcome.recordError.empty()) status = 1;  // said when it happened
+  if (outOfMemory) {
+    std::cerr << "norvala-decode: out of memory: the session ended early\n";
+    status = 1;
+  }
   if (!outcome.ok) {
     std::cerr << "norvala-decode: " << outcome.error << "\n";
-    return 1;
+    status = 1;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace norvala

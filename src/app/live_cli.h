@@ -2,6 +2,7 @@
 // norvala-decode's live options: --connect, --follow, --replay, --record and the limits.
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct LiveArgs {
 
 void AddLiveOptions(CLI::App& app, LiveArgs& args);
 
-// Runs the session until a limit, SIGINT or SIGTERM; the source becomes the
+// Runs the session until a limit, SIGINT, SIGTERM or SIGHUP, or until
+// outputBroken() (a closed standard output) says so; the source becomes the
 // batch's one file. Returns the exit status so far (0 or 1), messages on stderr.
-int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files);
+int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files,
+            const std::function<bool()>& outputBroken);
 
 }  // namespace norvala

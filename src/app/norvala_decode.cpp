@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "live_cli.h"
 #include "merge_cli.h"
+#include "base/path_clash.h"
 #include "base/path_text.h"
 #include "base/replacing_file.h"
 #include "core/batch_json.h"
@@ -29,9 +31,33 @@ void SayCannotWrite(const std::string& what, const std::string& reason) {
   std::cerr << "norvala-decode: cannot write " << what << ": " << reason << "\n";
 }
 
+// Every file the run may write, with the option that names it (standard output excluded).
+std::vector<norvala::NamedPath> OutputFiles(const std::string& jsonPath, bool exportImages, const std::string& pngDir,
+                                            const norvala::DataOutOptions& dataOut, const norvala::LiveArgs& live,
+                                            const norvala::MergeArgs& merge) {
+  namespace fs = std::filesystem;
+  std::vector<norvala::NamedPath> out;
+  if (!live.record.empty()) out.push_back({"--record", live.record});
+  if (!jsonPath.empty() && jsonPath != "-") out.push_back({"--json", jsonPath});
+  if (!dataOut.jsonlPath.empty() && dataOut.jsonlPath != "-") out.push_back({"--jsonl", dataOut.jsonlPath});
+  if (!dataOut.csvDir.empty()) {
+    for (const char* name : {"eps.csv", "com.csv", "cdhs.csv", "adcs.csv"}) {
+      out.push_back({"--csv", (fs::path(dataOut.csvDir) / name).string()});
+    }
+  }
+  for (int slot = 1; slot <= 3; ++slot) {
+    const std::string n = "slot" + std::to_string(slot);
+    if (!dataOut.fitsDir.empty()) out.push_back({"--fits", (fs::path(dataOut.fitsDir) / (n + ".fits")).string()});
+    if (!pngDir.empty()) out.push_back({"--png", (fs::path(pngDir) / (n + ".png")).string()});
+  }
+  if (exportImages) out.push_back({"--export", norvala::kExportFileName});
+  if (!merge.out.empty()) out.push_back({"--merge", merge.out});
+  return out;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   CLI::App app{"Decode Norvala-1 KISS logs as one batch, as File > Open does.", "norvala-decode"};
   app.set_version_flag("--version", std::string("norvala-decode ") + norvala::kVersion, "Print the version and exit");
   app.footer(
@@ -66,6 +92,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // No output may land on a log or on another output.
+  std::vector<norvala::NamedPath> inputs;
+  for (const auto& log : logs) inputs.push_back({"the log", log});
+  if (!live.follow.empty()) inputs.push_back({"the followed log", live.follow});
+  const auto outputs = OutputFiles(jsonPath, exportImages, pngDir, dataOut, live, merge);
+  if (const std::string clash = norvala::FindOutputClash(inputs, outputs); !clash.empty()) {
+    std::cerr << "norvala-decode: " << clash << "\n";
+    return 2;
+  }
+  // And whatever writes later meets the same check at the door.
+  if (!live.record.empty()) inputs.push_back({"the recording", live.record});
+  norvala::SetProtectedFiles(inputs);
+
   if (merge.Wanted()) return norvala::RunMerge(merge, logs);
   if (dataOut.channels) {
     norvala::WriteChannelTable(std::cout);
@@ -91,6 +130,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::DataOutRun dataRun(dataOut);
   if (!dataRun.LoadLimits()) return 2;
@@ -100,9 +140,15 @@ int main(int argc, char** argv) {
   int status = 0;
   std::vector<norvala::BatchFile> files;
   if (live.Live()) {
-    status = norvala::RunLive(live, *core, files);
+    status = norvala::RunLive(live, *core, files, [&dataRun] { return dataRun.StandardOutputBroken(); });
   } else {
-    files = norvala::RunBatch(*core, logs);
+    try {
+      files = norvala::RunBatch(*core, logs);
+    } catch (const std::bad_alloc&) {
+      // What was decoded so far still goes out.
+      std::cerr << "norvala-decode: out of memory: decoding stopped early\n";
+      status = 1;
+    }
   }
   if (netRun.Finish() != 0) status = 1;
   if (files.empty()) return status;
@@ -180,4 +226,15 @@ int main(int argc, char** argv) {
     status = 1;
   }
   return status;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Unwinding has removed the temporary files of the outputs it passed; any left go here.
+    norvala::RemoveTemporaries();
+    std::cerr << "norvala-decode: out of memory\n";
+    return 1;
+  }
 }

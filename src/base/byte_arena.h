@@ -17,18 +17,23 @@ class ByteArena {
   // Copies n bytes (n <= kChunk) and returns their offset.
   std::uint64_t Append(const void* data, std::size_t n);
   const char* At(std::uint64_t offset) const {
-    return chunks_[offset / kChunk].get() + offset % kChunk;
+    return chunks_[offset / kChunk - dropped_].get() + offset % kChunk;
   }
   std::uint64_t BytesHeld() const { return chunks_.size() * kChunk; }
   // Forgets every block, keeping the first chunk for the next ones.
   void Clear() {
     if (chunks_.size() > 1) chunks_.resize(1);
     used_ = chunks_.empty() ? kChunk : 0;
+    dropped_ = 0;
   }
+  // Hands back the chunks that hold only blocks before offset; the offsets
+  // of the blocks kept stay as they were.
+  void DropBefore(std::uint64_t offset);
 
  private:
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::size_t used_ = kChunk;  // in the last chunk
+  std::uint64_t dropped_ = 0;  // chunks handed back before chunks_[0]
 };
 
 }  // namespace norvala

@@ -1,7 +1,8 @@
 #pragma once
-// Append-only storage for long lists: elements live in fixed-size chunks, so
-// growing a list of millions never copies what is already there and never
-// needs twice its size at once.
+// Storage for long lists: elements live in fixed-size chunks, so growing a
+// list of millions never copies what is already there and never needs twice
+// its size at once. The oldest elements may be dropped (a rolling list);
+// their chunks are handed back as soon as they hold none that is kept.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,26 +15,46 @@ template <typename T, std::size_t ChunkElements = 65536>
 class ChunkedVector {
  public:
   void push_back(const T& v) {
-    if (size_ % ChunkElements == 0 && size_ / ChunkElements == chunks_.size()) {
+    const std::size_t at = first_ + size_;
+    if (at % ChunkElements == 0 && at / ChunkElements == chunks_.size()) {
       chunks_.push_back(std::make_unique<T[]>(ChunkElements));
     }
-    chunks_[size_ / ChunkElements][size_ % ChunkElements] = v;
+    chunks_[at / ChunkElements][at % ChunkElements] = v;
     ++size_;
   }
-  const T& operator[](std::size_t i) const { return chunks_[i / ChunkElements][i % ChunkElements]; }
-  T& operator[](std::size_t i) { return chunks_[i / ChunkElements][i % ChunkElements]; }
+  const T& operator[](std::size_t i) const {
+    const std::size_t at = first_ + i;
+    return chunks_[at / ChunkElements][at % ChunkElements];
+  }
+  T& operator[](std::size_t i) {
+    const std::size_t at = first_ + i;
+    return chunks_[at / ChunkElements][at % ChunkElements];
+  }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Keeps the first n elements (n <= size()), and the first chunk for the
   // elements to come.
   void truncate(std::size_t n) {
     size_ = n;
-    chunks_.resize(std::min(chunks_.size(), std::max<std::size_t>(1, (n + ChunkElements - 1) / ChunkElements)));
+    if (n == 0) first_ = 0;
+    const std::size_t needed = (first_ + n + ChunkElements - 1) / ChunkElements;
+    chunks_.resize(std::min(chunks_.size(), std::max<std::size_t>(1, needed)));
   }
   void clear() { truncate(0); }
+  // Drops the n oldest elements (n <= size()); what was element n is now 0.
+  void pop_front(std::size_t n) {
+    first_ += n;
+    size_ -= n;
+    const std::size_t freed = std::min(first_ / ChunkElements, chunks_.size() - 1);
+    if (freed > 0) {
+      chunks_.erase(chunks_.begin(), chunks_.begin() + static_cast<std::ptrdiff_t>(freed));
+      first_ -= freed * ChunkElements;
+    }
+  }
 
  private:
   std::vector<std::unique_ptr<T[]>> chunks_;
+  std::size_t first_ = 0;  // of element 0 in chunks_[0]
   std::size_t size_ = 0;
 };
 

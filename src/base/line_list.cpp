@@ -34,4 +34,18 @@ std::string LineList::operator[](std::size_t i) const {
   return out;
 }
 
+void LineList::DropFront(std::size_t n) {
+  if (n == 0) return;
+  items_.pop_front(n);
+  if (!items_.empty()) tails_.DropBefore(items_[0].offset);
+}
+
+std::size_t LineList::LowestHead(std::size_t none) const {
+  // Heads are appended in order, so the first line with a head has the lowest.
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].head != kNoHead) return items_[i].head;
+  }
+  return none;
+}
+
 }  // namespace norvala

@@ -1,5 +1,5 @@
 #pragma once
-// An append-only list of lines, where a line may begin with a text of
+// A list of lines (appended; the oldest may be dropped), where a line may begin with a text of
 // another TextList (a time text): that text is shared, never copied, so a
 // million lines behind one long text cost no more than their own parts. A
 // tail equal to the one before shares its bytes too.
@@ -32,6 +32,11 @@ class LineList {
   }
   std::string operator[](std::size_t i) const;
   void AppendTo(std::size_t i, std::string& out) const;
+  // Drops the n oldest lines (n <= size()); line n becomes line 0.
+  void DropFront(std::size_t n);
+  // The lowest number of a heads text that a kept line begins with, or
+  // `none` when no line has one.
+  std::size_t LowestHead(std::size_t none) const;
 
  private:
   static constexpr std::uint32_t kNoHead = UINT32_MAX;

@@ -1,14 +1,19 @@
 #include "base/replacing_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "base/path_clash.h"
+#include "base/stop_request.h"
 
 namespace norvala {
 
@@ -28,9 +33,7 @@ std::atomic<bool> gHandlerInstalled{false};
 
 extern "C" void RemoveTemporariesAndStop(int sig) {
   const int savedErrno = errno;
-  for (auto& slot : gTemps) {
-    if (slot.state.load() == kHeld) ::unlink(slot.path);
-  }
+  RemoveTemporaries();
   // Stopped as the signal would have stopped us, exit status and all.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -40,7 +43,7 @@ extern "C" void RemoveTemporariesAndStop(int sig) {
 void InstallHandlerOnce() {
   bool expected = false;
   if (!gHandlerInstalled.compare_exchange_strong(expected, true)) return;
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old {};
     if (::sigaction(sig, nullptr, &old) != 0) continue;
     // Someone else handles it, or it is ignored (nohup): leave it so.
@@ -71,6 +74,12 @@ void ReleaseTemporary(int slot) {
 
 }  // namespace
 
+void RemoveTemporaries() noexcept {
+  for (auto& slot : gTemps) {
+    if (slot.state.load() == kHeld) ::unlink(slot.path);
+  }
+}
+
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 void ReplacingFile::Discard() {
@@ -86,6 +95,11 @@ bool ReplacingFile::Open() {
   Discard();
   error_.clear();
   inPlace_ = false;
+  // An input of this run (a log, the recording) is never an output.
+  if (std::string clash = ProtectedFileClash(target_); !clash.empty()) {
+    error_ = std::move(clash);
+    return false;
+  }
   struct stat st {};
   const bool exists = ::lstat(target_.c_str(), &st) == 0;
   const bool regular = exists && S_ISREG(st.st_mode);
@@ -95,7 +109,7 @@ bool ReplacingFile::Open() {
   }
   if (exists && !regular && !S_ISLNK(st.st_mode)) {
     // A device or FIFO cannot be replaced by a file: it is written to.
-    return OpenInPlace(/*truncate=*/false);
+    return OpenInPlace();
   }
   // A rename would ignore the file's own write permission; writing in place
   // would not, and the user expects that.
@@ -121,15 +135,16 @@ bool ReplacingFile::Open() {
     createError = errno;
     if (createError != EEXIST) break;
   }
-  // The folder takes no new file, but the user may write the file itself.
-  if (regular && (createError == EACCES || createError == EPERM)) return OpenInPlace(/*truncate=*/true);
+  // A folder that takes no new file is refused even where the user may
+  // write the target itself: written in place, a failure or a stop would
+  // leave it cut.
   errno = createError;
   return Fail();
 }
 
-bool ReplacingFile::OpenInPlace(bool truncate) {
+bool ReplacingFile::OpenInPlace() {
   // Not through a symlink put there since; not held up by a FIFO without a reader.
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (truncate ? O_TRUNC : 0));
+  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd_ < 0) return Fail();
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
@@ -180,10 +195,36 @@ bool WriteWholeFile(const std::string& target, std::string_view bytes, bool sync
 
 bool WriteAllToFd(int fd, const void* data, std::size_t n) {
   const auto* p = static_cast<const char*>(data);
+  int regular = -1;  // not asked yet
   while (n > 0) {
-    const ssize_t done = ::write(fd, p, n);
+    std::size_t piece = n;
+    if (StopRequested()) {
+      // Stopping: the outputs get until the stop's deadline, and a pipe or
+      // socket whose reader does not read gets a short while only. A piece
+      // of PIPE_BUF bytes never blocks once poll says there is room.
+      const std::int64_t left = StopWriteDeadlineMs() - MonotonicMs();
+      if (left <= 0) {
+        errno = ECANCELED;
+        return false;
+      }
+      if (regular < 0) {
+        struct stat st {};
+        regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+      }
+      if (regular == 0) {
+        pollfd pfd{fd, POLLOUT, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<std::int64_t>(left, kStalledWriteMs)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+          if (ready == 0) errno = ECANCELED;
+          return false;
+        }
+        piece = std::min<std::size_t>(n, PIPE_BUF);
+      }
+    }
+    const ssize_t done = ::write(fd, p, piece);
     if (done < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) continue;  // seen as a stop above when it was one
       return false;
     }
     p += done;

@@ -11,12 +11,11 @@
 // The bytes go to a temporary file beside the target, renamed over the target
 // only when every byte is written: a failure at any point leaves an earlier
 // file of that name as it was, and removes the temporary file (also when the
-// program is stopped by SIGINT or SIGTERM). A symlink in the target's place is
+// program is stopped by SIGINT, SIGTERM or SIGHUP). A symlink in the target's place is
 // replaced, never written through. A target the user may not write is refused,
-// as writing it in place would be. Where the folder takes no new file but the
-// existing target may be written, the target is written in place (not
-// atomic, but what the user asked for); so is a device or FIFO named as the
-// target (/dev/stdout, /dev/full).
+// as writing it in place would be, and so is a target in a folder that takes
+// no new file. A device or FIFO named as the target (/dev/stdout, /dev/full)
+// is written to.
 
 #include <cstddef>
 #include <functional>
@@ -45,13 +44,13 @@ class ReplacingFile {
   const std::string& Target() const { return target_; }
   // Why the last step failed ("Permission denied", "No space left on device").
   const std::string& Error() const { return error_; }
-  // The target is written in place rather than replaced.
+  // The target is a device or FIFO, written to rather than replaced.
   bool InPlace() const { return inPlace_; }
 
  private:
   bool Fail();
   bool Fail(const char* reason);
-  bool OpenInPlace(bool truncate);
+  bool OpenInPlace();
   void Discard();
 
   std::string target_;
@@ -85,8 +84,12 @@ class SinkBuffer : public std::streambuf {
   bool failed_ = false;
 };
 
-// Writes n bytes to a file descriptor, going on after EINTR and short
-// writes; errno tells why when false.
+// Writes n bytes to a file descriptor, going on after short writes and
+// after EINTR; once a stop is requested (base/stop_request.h) it gives up
+// at the stop's deadline (errno ECANCELED). errno tells why when false.
 bool WriteAllToFd(int fd, const void* data, std::size_t n);
+
+// Removes every temporary file open at this moment; safe in a signal handler.
+void RemoveTemporaries() noexcept;
 
 }  // namespace norvala

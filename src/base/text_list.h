@@ -1,5 +1,6 @@
 #pragma once
-// An append-only list of texts whose characters live in a byte arena.
+// A list of texts whose characters live in a byte arena. Texts are only
+// appended; the oldest may be dropped, and the others keep their numbers.
 
 #include <cstdint>
 #include <string_view>
@@ -13,16 +14,23 @@ namespace norvala {
 class TextList {
  public:
   void Append(std::string_view text);
-  std::size_t size() const { return items_.size(); }
+  // One more than the number of the newest text.
+  std::size_t size() const { return first_ + items_.size(); }
   // No texts, keeping the first chunks of memory for the next ones.
   void Clear() {
     arena_.Clear();
     items_.clear();
+    first_ = 0;
   }
+  // Text i, for i from First() to size() - 1.
   std::string_view operator[](std::size_t i) const {
-    const Item& it = items_[i];
+    const Item& it = items_[i - first_];
     return {arena_.At(it.offset), it.length};
   }
+  // The number of the oldest text kept.
+  std::size_t First() const { return first_; }
+  // Drops the texts numbered below first (at most all but the newest).
+  void DropBefore(std::size_t first);
 
  private:
   struct Item {
@@ -31,6 +39,7 @@ class TextList {
   };
   ByteArena arena_;
   ChunkedVector<Item> items_;
+  std::size_t first_ = 0;  // texts dropped
 };
 
 }  // namespace norvala

@@ -29,18 +29,7 @@ bool BufferedOutput::Drain() {
     if (file_) {
       if (!file_->Write(buffer_.data(), buffer_.size())) error_ = file_->Error();
     } else {
-      const char* p = buffer_.data();
-      std::size_t n = buffer_.size();
-      while (n > 0) {
-        const ssize_t done = ::write(fd_, p, n);
-        if (done < 0) {
-          if (errno == EINTR) continue;
-          error_ = std::strerror(errno);
-          break;
-        }
-        p += done;
-        n -= static_cast<std::size_t>(done);
-      }
+      if (!WriteAllToFd(fd_, buffer_.data(), buffer_.size())) error_ = std::strerror(errno);
     }
   }
   // After a failure the text is dropped: nothing more can reach the output.

@@ -20,6 +20,7 @@ void DecoderCore::BeginBatch() {
   coverage_.Clear();
   framesInFile_ = 0;
   hexDump_.clear();
+  liveCapped_ = false;
 }
 
 void DecoderCore::ResetToStart() {
@@ -40,6 +41,11 @@ void DecoderCore::ResetToStart() {
   payloads_.Clear();
   frames_.clear();
   hexDump_.clear();
+  liveCapped_ = false;
+  framesDropped_ = 0;
+  outputsDropped_ = 0;
+  hexDumpDropped_ = 0;
+  dropsSincePoolTrim_ = 0;
   for (auto& box : boxes_) box.clear();
   obcLabel_.clear();
   timePool_.Append(timeText_);

@@ -3,6 +3,7 @@
 // frame lists, the record stores, the image store and the value-box texts.
 // A window shows this state; it never owns any of it.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,7 @@ struct FileResult {
   std::uint64_t bytes = 0;
   std::uint64_t from = 0;  // where in the file the reading began
   bool cancelled = false;  // the cancel hook stopped the reading
+  bool live = false;  // the bytes came from a live session: there is no file to read again
 };
 
 class DecoderCore {
@@ -164,12 +166,26 @@ class DecoderCore {
 
   // --- Live sessions -----------------------------------------------------
   // A live session is one batch that grows: BeginBatch, then the record
-  // stores keep the newest 500 records of each kind.
+  // stores keep the newest 500 records of each kind, and the frame lists the
+  // newest LiveFrameCap() data frames (and as many Outputs lines), so that
+  // memory stays flat however long it runs. Logs decoded from files keep
+  // every frame.
+  static constexpr std::size_t kLiveFrameCap = 1'000'000;
   void BeginLive();
+  std::size_t LiveFrameCap() const { return liveFrameCap_; }
+  // Another cap for the live sessions to come (tests use small ones).
+  void SetLiveFrameCap(std::size_t cap) { liveFrameCap_ = std::max<std::size_t>(cap, 1); }
+  // Data frames and Outputs lines dropped from the front of the lists since
+  // start-up: a view that shows the lists starts again when these change.
+  std::uint64_t FramesDropped() const { return framesDropped_; }
+  std::uint64_t OutputsDropped() const { return outputsDropped_; }
+  std::uint64_t HexDumpDropped() const { return hexDumpDropped_; }
   // Decodes whole KISS frames as a log's; FramesInFile counts on.
   void FeedLive(const std::uint8_t* data, std::size_t n);
   // The value boxes from the newest records, then the observer's summary.
   void ShowLiveSummary() { ShowFileSummary(); }
+  // The session's end, for the record sink: it counts as one file of `bytes`.
+  void EndLive(std::uint64_t bytes);
   // Only the box texts and Label4's text from the newest records: a window
   // following a live session refreshes without the summary's other steps.
   void UpdateBoxes();
@@ -201,7 +217,7 @@ class DecoderCore {
   std::size_t HexDumpCount() const { return hexDump_.size(); }
   std::string HexDumpLine(std::size_t row) const;
   void AppendHexDumpLine(std::size_t row, std::string& out) const;
-  std::uint64_t HexDumpFrame(std::size_t row) const { return hexDump_[row]; }
+  std::uint64_t HexDumpFrame(std::size_t row) const { return hexDump_[row] - framesDropped_; }
   // Keeps only the hex dump lines that contain needle (case-sensitive).
   void FilterHexDump(std::string_view needle);
 
@@ -211,6 +227,8 @@ class DecoderCore {
   void HandleDataFrame(std::uint64_t length);
   // The current time text as the pool's last entry.
   void ListTime();
+  // In a live session, drops the oldest frames and lines beyond the cap.
+  void KeepLiveCap();
   void ShowFileSummary();
   // Hands on what passed packet test `test` made: coverage, sink events.
   void AfterTest(std::size_t test, const RecordPlace& at);
@@ -239,7 +257,15 @@ class DecoderCore {
   LineList outputs_{timePool_};
   ByteArena payloads_;
   ChunkedVector<FrameEntry> frames_;
+  // Frames by their number since start-up (FramesDropped() + index).
   ChunkedVector<std::uint64_t> hexDump_;
+  bool liveCapped_ = false;
+  std::size_t liveFrameCap_ = kLiveFrameCap;
+  std::uint64_t framesDropped_ = 0;
+  std::uint64_t outputsDropped_ = 0;
+  std::uint64_t hexDumpDropped_ = 0;
+  static constexpr std::size_t kPoolTrimEvery = 65536;
+  std::size_t dropsSincePoolTrim_ = 0;
 
   std::array<std::string, 99> boxes_;
   std::string obcLabel_;

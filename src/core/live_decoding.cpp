@@ -8,6 +8,7 @@ namespace norvala {
 void DecoderCore::BeginLive() {
   BeginBatch();
   records_.SetRolling(true);
+  liveCapped_ = true;
   liveFramer_.Reset();
   framesInFile_ = 0;
   progress_ = 0;
@@ -15,6 +16,13 @@ void DecoderCore::BeginLive() {
 
 void DecoderCore::FeedLive(const std::uint8_t* data, std::size_t n) {
   liveFramer_.Feed(data, n, [this](const std::uint8_t* head, std::uint64_t length) { HandleFrame(head, length); });
+}
+
+void DecoderCore::EndLive(std::uint64_t bytes) {
+  FileResult result;
+  result.bytes = bytes;
+  result.live = true;
+  if (sink_ != nullptr) sink_->OnFileEnd(currentLogPath_, result);
 }
 
 }  // namespace norvala

@@ -109,6 +109,9 @@ void LiveReader::Run() {
       status_.recordPath = recorder.IsOpen() ? wanted : std::string();
       status_.recordFrom = from;
       status_.recordError = error.empty() ? std::string() : "cannot record to " + wanted + ": " + error;
+      status_.recordNote = recorder.TailCut() == 0
+                               ? std::string()
+                               : "cut " + std::to_string(recorder.TailCut()) + " bytes of an unfinished frame off its end";
     }
     frames.clear();
     const auto step = stream.Read(frames, kWaitMs);

@@ -26,6 +26,7 @@ class LiveReader {
     std::string recordPath;       // empty when not recording
     std::uint64_t recordFrom = 0;  // the recording's length when this session began writing it
     std::string recordError;      // why the recording stopped
+    std::string recordNote;       // a cut tail taken off the recording's end when it was opened
     bool running = true;          // false once the source failed or ended
   };
 

@@ -13,7 +13,8 @@ constexpr int kWaitMs = 200;
 }  // namespace
 
 LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder* recorder, const LiveLimits& limits,
-                           const std::function<bool()>& stopRequested) {
+                           const std::function<bool()>& stopRequested,
+                           const std::function<void(const std::string&)>& say) {
   using Clock = std::chrono::steady_clock;
   core.BeginLive();
   core.SetCurrentLogPath(source.Name());
@@ -36,30 +37,31 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
     }
     frames.clear();
     const auto step = stream.Read(frames, wait, room);
-    if (!frames.empty()) {
-      // Recorded before it is decoded, so that a crash while decoding loses no frame.
-      if (recorder != nullptr && !recorder->Append(frames)) {
-        outcome = {false, "cannot write " + recorder->Path() + ": " + recorder->Error()};
-        break;
-      }
-      core.FeedLive(frames.data(), frames.size());
-    } else if (recorder != nullptr && !recorder->SyncIfDue()) {
-      outcome = {false, "cannot write " + recorder->Path() + ": " + recorder->Error()};
-      break;
+    // Recorded before it is decoded, so that a crash while decoding loses no frame.
+    if (recorder != nullptr && !(frames.empty() ? recorder->SyncIfDue() : recorder->Append(frames))) {
+      outcome.recordError = "recording stopped: cannot write " + recorder->Path() + ": " + recorder->Error() +
+                            " (" + std::to_string(recorder->BytesWritten()) + " bytes recorded, whole frames only)";
+      if (say) say(outcome.recordError);
+      recorder->Close();
+      recorder = nullptr;
     }
+    if (!frames.empty()) core.FeedLive(frames.data(), frames.size());
     if (step.status == SourceStatus::Failed) {
-      outcome = {false, source.Name() + ": " + source.Error()};
+      outcome.ok = false;
+      outcome.error = source.Name() + ": " + source.Error();
       break;
     }
     if (step.status == SourceStatus::End) break;
   }
-  if (recorder != nullptr && !recorder->Close() && outcome.ok) {
-    outcome = {false, "cannot write " + recorder->Path() + ": " + recorder->Error()};
+  if (recorder != nullptr && !recorder->Close()) {
+    outcome.recordError = "cannot write " + recorder->Path() + ": " + recorder->Error();
+    if (say) say(outcome.recordError);
   }
   outcome.dataFrames = stream.DataFrames();
   outcome.cutFrames = stream.CutFrames();
   outcome.bytes = stream.BytesRead();
   core.ShowLiveSummary();
+  core.EndLive(outcome.bytes);
   return outcome;
 }
 

@@ -20,14 +20,18 @@ struct LiveLimits {
 struct LiveOutcome {
   bool ok = true;
   std::string error;  // why the session ended early, when not ok
+  // Why the recording stopped (the session went on unrecorded), or "".
+  std::string recordError;
   std::uint64_t dataFrames = 0;
   std::uint64_t cutFrames = 0;
   std::uint64_t bytes = 0;
 };
 
 // Starts a live batch in core and runs it. stopRequested is asked several
-// times a second; recorder may be null.
+// times a second; recorder may be null. A recording that fails is closed and
+// said through `say`; the session goes on unrecorded.
 LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder* recorder, const LiveLimits& limits,
-                           const std::function<bool()>& stopRequested);
+                           const std::function<bool()>& stopRequested,
+                           const std::function<void(const std::string&)>& say = {});
 
 }  // namespace norvala

@@ -249,9 +249,38 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   entry.timeIndex = static_cast<std::uint32_t>(timePool_.size() - 1);
   entry.payloadLength = static_cast<std::uint16_t>(payloadLength);
   entry.tag = tag;
-  hexDump_.push_back(frames_.size());
+  // The frame first: a hex dump row never names a frame that failed to be listed.
   frames_.push_back(entry);
+  hexDump_.push_back(framesDropped_ + frames_.size() - 1);
   if (sink_ != nullptr) sink_->OnFrame(at, {length, frame_.Run(FrameBuffer::kFirst, FrameBuffer::kLast)->data(), false, passed, tag});
+  if (liveCapped_) KeepLiveCap();
+}
+
+void DecoderCore::KeepLiveCap() {
+  if (frames_.size() > liveFrameCap_) {
+    const std::size_t n = frames_.size() - liveFrameCap_;
+    frames_.pop_front(n);
+    framesDropped_ += n;
+    // The hex dump list holds frames in order; a filter may have left out some.
+    std::size_t gone = 0;
+    while (gone < hexDump_.size() && hexDump_[gone] < framesDropped_) ++gone;
+    hexDump_.pop_front(gone);
+    hexDumpDropped_ += gone;
+    payloads_.DropBefore(frames_[0].payloadOffset);
+    dropsSincePoolTrim_ += n;
+  }
+  if (outputs_.size() > liveFrameCap_) {
+    const std::size_t n = outputs_.size() - liveFrameCap_;
+    outputs_.DropFront(n);
+    outputsDropped_ += n;
+  }
+  // Time texts no kept frame or line names go too; looked for only now and
+  // then, since a line without a time text may stand far from the next one
+  // with one.
+  if (dropsSincePoolTrim_ >= kPoolTrimEvery) {
+    dropsSincePoolTrim_ = 0;
+    timePool_.DropBefore(std::min<std::size_t>(frames_[0].timeIndex, outputs_.LowestHead(SIZE_MAX)));
+  }
 }
 
 void DecoderCore::ListTime() {
@@ -273,7 +302,7 @@ std::string DecoderCore::PayloadDumpOf(std::size_t i) const {
 }
 
 void DecoderCore::AppendHexDumpLine(std::size_t row, std::string& out) const {
-  const FrameEntry& e = frames_[static_cast<std::size_t>(hexDump_[row])];
+  const FrameEntry& e = frames_[static_cast<std::size_t>(hexDump_[row] - framesDropped_)];
   norvala::AppendHexDumpLine(out, PacketTagText(e.tag), e.number, PayloadOf(e), e.payloadLength);
 }
 
@@ -291,7 +320,7 @@ void DecoderCore::FilterHexDump(std::string_view needle) {
   std::size_t kept = 0;
   for (std::size_t row = 0; row < hexDump_.size(); ++row) {
     const std::uint64_t i = hexDump_[row];
-    const FrameEntry& e = frames_[static_cast<std::size_t>(i)];
+    const FrameEntry& e = frames_[static_cast<std::size_t>(i - framesDropped_)];
     if (matcher.Matches(PacketTagText(e.tag), e.number, PayloadOf(e), e.payloadLength)) hexDump_[kept++] = i;
   }
   hexDump_.truncate(kept);

@@ -165,13 +165,14 @@ void LogReportSink::OnFileStart(std::string_view path) {
   fileCoverage_.Clear();
 }
 
-void LogReportSink::OnFileEnd(std::string_view /*path*/, const FileResult& result) {
+void LogReportSink::OnFileEnd(std::string_view path, const FileResult& result) {
+  if (report_.files.empty()) OnFileStart(path);  // a live session without a frame
   FileReport& f = report_.files.back();
   f.readable = result.readable;
   f.error = result.error;
   ReportCounts& c = f.counts;
   c.bytes = result.bytes;
-  if (result.readable) ScanFile(f.path, result.from, result.bytes, c);
+  if (result.readable && !result.live) ScanFile(f.path, result.from, result.bytes, c);
   for (int slot = 1; slot <= 3; ++slot) c.cellsWritten[static_cast<std::size_t>(slot)] = fileCoverage_.CellsWritten(slot);
   report_.batch.Add(c);
   for (int slot = 1; slot <= 3; ++slot) {
@@ -199,12 +200,20 @@ void LogReportSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
       ++c.textStamps;
     }
     if (const auto t = ParseTimeText(at.timeText)) {
+      bool listed = false;
       if (haveStamp_ && std::fabs(t->seconds - lastSeconds_) > 60) {
-        report_.gaps.push_back({report_.files.back().path, lastStamp_, std::string(at.timeText), t->seconds - lastSeconds_});
+        TextList& times = report_.gapTimes;
+        if (!lastStampListed_) times.Append(lastStamp_);
+        const auto from = static_cast<std::uint32_t>(times.size() - 1);
+        times.Append(at.timeText);
+        report_.gaps.push_back({report_.files.size() - 1, from, static_cast<std::uint32_t>(times.size() - 1),
+                                t->seconds - lastSeconds_});
+        listed = true;
       }
       haveStamp_ = true;
       lastSeconds_ = t->seconds;
       lastStamp_.assign(at.timeText);
+      lastStampListed_ = listed;
     }
     if (c.textStamps + c.binaryStamps == 1) c.firstTime.assign(at.timeText);
     c.lastTime.assign(at.timeText);
@@ -243,7 +252,8 @@ void WriteLogReport(const LogReport& report, std::ostream& out) {
   for (const auto& g : report.gaps) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%+.2f", g.seconds);
-    out << "  " << PathToUtf8(g.file) << ": " << Shown(g.from) << " -> " << Shown(g.to) << " (" << seconds
+    out << "  " << PathToUtf8(report.files[g.file].path) << ": " << Shown(report.GapFrom(g)) << " -> "
+        << Shown(report.GapTo(g)) << " (" << seconds
         << " s)\n";
   }
   WriteChannelStatistics(report.statistics, out);

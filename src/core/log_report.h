@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text_list.h"
 #include "core/channel_statistics.h"
 #include "core/decoder_core.h"
 #include "images/cam_coverage.h"
@@ -44,10 +45,13 @@ struct ReportCounts {
   void Add(const ReportCounts& other);
 };
 
+// A gap names its file and its two time texts by number: a log of stamps
+// jumping back and forth holds a gap per stamp, and must not cost a copy of
+// its path and texts for each.
 struct TimeGap {
-  std::string file;
-  std::string from;  // time texts
-  std::string to;
+  std::size_t file = 0;  // into LogReport::files
+  std::uint32_t from = 0;  // into LogReport::gapTimes
+  std::uint32_t to = 0;
   double seconds = 0;
 };
 
@@ -62,6 +66,9 @@ struct LogReport {
   std::vector<FileReport> files;
   ReportCounts batch;
   std::vector<TimeGap> gaps;  // between consecutive readable stamps, longer than a minute
+  TextList gapTimes;          // the gaps' time texts, each stamp's once
+  std::string_view GapFrom(const TimeGap& g) const { return gapTimes[g.from]; }
+  std::string_view GapTo(const TimeGap& g) const { return gapTimes[g.to]; }
   ChannelStatistics statistics;  // every channel over every record of the batch
 };
 
@@ -90,6 +97,7 @@ class LogReportSink : public RecordSink {
   bool haveStamp_ = false;
   double lastSeconds_ = 0;
   std::string lastStamp_;
+  bool lastStampListed_ = false;  // lastStamp_ is gapTimes' newest text
 };
 
 // Counts the framing faults of a file's bytes: FESC not followed by TFEND

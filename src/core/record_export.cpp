@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "base/csv_text.h"
 #include "core/batch_json.h"
 
 namespace norvala {
@@ -42,20 +43,6 @@ std::vector<std::string> MakeChannelNames() {
     if (uses[name] > 1) name += " (ch " + std::to_string(ch) + ")";
   }
   return names;
-}
-
-// The CSV field of a text: quoted when it holds a comma, a quote or a line break.
-void AppendCsvText(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
 }
 
 void AppendUnsigned(std::string& out, std::uint64_t v) {

@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
+
+#include "base/replacing_file.h"
 
 namespace norvala {
 
@@ -51,17 +54,13 @@ bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std:
     }
   }
 
-  static std::atomic<unsigned> serial{0};
-  const std::filesystem::path temp =
-      path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                            std::to_string(serial++));
-  std::error_code gone;
-  std::filesystem::remove(temp, gone);
+  // Made in memory, then written through the program's one file writer: a
+  // failed write names the system's reason, and the file lands whole or not at all.
+  void* memory = nullptr;
+  std::size_t memorySize = 0;
   fitsfile* f = nullptr;
   int status = 0;
-  // The disk-file form takes the name as it is: no '!' or brackets read as commands.
-  const std::string name = temp.string();
-  fits_create_diskfile(&f, name.c_str(), &status);
+  fits_create_memfile(&f, &memory, &memorySize, 2880 * 256, std::realloc, &status);
   long axes[2] = {kW, kH};
   fits_create_img(f, USHORT_IMG, 2, axes, &status);  // BITPIX 16, BZERO 32768, BSCALE 1
   fits_write_date(f, &status);
@@ -81,23 +80,21 @@ bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std:
   fits_update_key(f, TLONGLONG, "CHUNKS", &chunks, "camera chunks received for the slot", &status);
   fits_update_key(f, TLONGLONG, "CELLSWRT", &cells, "pixels written by chunks, of 307200", &status);
   fits_write_img(f, TUSHORT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &status);
+  LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+  fits_get_hduaddrll(f, &headStart, &dataStart, &dataEnd, &status);  // the end of the last block
   int closeStatus = 0;
   if (f != nullptr) fits_close_file(f, &closeStatus);
   if (status == 0) status = closeStatus;
-  if (status != 0) {
+  if (status == 0 && (dataEnd <= 0 || static_cast<std::size_t>(dataEnd) > memorySize)) status = MEMORY_ALLOCATION;
+  bool ok = status == 0;
+  if (!ok) {
     error = StatusText(status);
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return false;
+  } else {
+    ok = WriteWholeFile(path.string(), std::string_view(static_cast<const char*>(memory), static_cast<std::size_t>(dataEnd)),
+                        /*syncToDisk=*/false, error);
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    error = ec.message();
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  std::free(memory);
+  return ok;
 }
 
 }  // namespace norvala

@@ -58,7 +58,10 @@ class ByteSource {
 };
 
 // A regular file read as `tail -f` does: what it holds, then what is appended;
-// a truncated or replaced file is read again from its start.
+// a truncated, replaced or rewritten file is read again from its start. A
+// rewrite in place (`cp bigger.kss followed.kss`) may leave the file longer
+// than what was read, so the last bytes read are kept and compared with what
+// the file now holds there before every read.
 class FollowedFile : public ByteSource {
  public:
   explicit FollowedFile(std::string path) : path_(std::move(path)) {}
@@ -70,11 +73,18 @@ class FollowedFile : public ByteSource {
   bool Start() override { return Open(); }
 
  private:
+  // The file no longer holds the bytes last read just before offset_.
+  bool Rewritten();
+  void KeepTail(const std::uint8_t* data, std::size_t n);
+
   std::string path_;
   int fd_ = -1;
   std::uint64_t offset_ = 0;
   std::uint64_t dev_ = 0;
   std::uint64_t ino_ = 0;
+  static constexpr std::size_t kTail = 64;
+  std::uint8_t tail_[kTail] = {};
+  std::size_t tailLength_ = 0;  // the bytes just before offset_
 };
 
 // A KISS TCP link. A dropped or refused link is tried again after 1 s, the

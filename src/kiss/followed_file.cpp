@@ -45,6 +45,7 @@ bool FollowedFile::Open() {
     error_ = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
   } else {
     offset_ = 0;
+    tailLength_ = 0;
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     Report(LinkState::Following, "following " + path_);
@@ -62,10 +63,21 @@ SourceRead FollowedFile::Read(std::uint8_t* buffer, std::size_t capacity, int ti
     Pause(std::min(timeoutMs, kPollMs));
     return {SourceStatus::Idle, 0};
   }
+  if (Rewritten()) {
+    struct stat now {};
+    const bool shorter = ::fstat(fd_, &now) == 0 && static_cast<std::uint64_t>(now.st_size) < offset_;
+    Report(LinkState::Following,
+           path_ + (shorter ? " was truncated" : " was rewritten in place") + "; reading it from its start");
+    ::lseek(fd_, 0, SEEK_SET);
+    offset_ = 0;
+    tailLength_ = 0;
+    return {SourceStatus::Restart, 0};
+  }
   for (;;) {
     const ssize_t got = ::read(fd_, buffer, capacity);
     if (got > 0) {
       offset_ += static_cast<std::uint64_t>(got);
+      KeepTail(buffer, static_cast<std::size_t>(got));
       return {SourceStatus::Bytes, static_cast<std::size_t>(got)};
     }
     if (got < 0 && errno == EINTR) continue;
@@ -82,15 +94,34 @@ SourceRead FollowedFile::Read(std::uint8_t* buffer, std::size_t capacity, int ti
     fd_ = -1;
     return {SourceStatus::Restart, 0};
   }
-  struct stat open {};
-  if (::fstat(fd_, &open) == 0 && static_cast<std::uint64_t>(open.st_size) < offset_) {
-    Report(LinkState::Following, path_ + " was truncated; reading it from its start");
-    ::lseek(fd_, 0, SEEK_SET);
-    offset_ = 0;
-    return {SourceStatus::Restart, 0};
-  }
   Pause(std::min(timeoutMs, kPollMs));
   return {SourceStatus::Idle, 0};
+}
+
+void FollowedFile::KeepTail(const std::uint8_t* data, std::size_t n) {
+  if (n >= kTail) {
+    std::memcpy(tail_, data + n - kTail, kTail);
+    tailLength_ = kTail;
+    return;
+  }
+  const std::size_t keep = std::min(tailLength_, kTail - n);
+  std::memmove(tail_, tail_ + tailLength_ - keep, keep);
+  std::memcpy(tail_ + keep, data, n);
+  tailLength_ = keep + n;
+}
+
+bool FollowedFile::Rewritten() {
+  if (offset_ == 0) return false;
+  std::uint8_t now[kTail];
+  const std::size_t n = tailLength_;
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd_, now + got, n - got, static_cast<off_t>(offset_ - n + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return true;  // shorter than what was read: truncated
+    got += static_cast<std::size_t>(r);
+  }
+  return std::memcmp(now, tail_, n) != 0;
 }
 
 }  // namespace norvala

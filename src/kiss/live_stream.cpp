@@ -1,10 +1,12 @@
 #include "kiss/live_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 
 #include "kiss/kiss_framer.h"
@@ -71,21 +73,16 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
     }
     const std::size_t span = fend == nullptr ? left : static_cast<std::size_t>(fend - p);
     if (!overlong_) {
-      if (raw_.size() + span > kMaxFrame) {
-        overlong_ = true;
-        raw_.clear();
-      } else {
-        raw_.insert(raw_.end(), p, p + span);
-      }
+      // A longer frame keeps its first kMaxFrame bytes: it is counted and
+      // decoded (from its first 512 bytes) as a log's framer does.
+      const std::size_t take = std::min(span, kMaxFrame - raw_.size());
+      raw_.insert(raw_.end(), p, p + take);
+      overlong_ = take < span;
     }
     pos_ += span;
     if (fend == nullptr) break;
     ++pos_;  // the closing FEND also opens the next frame
-    if (overlong_) {
-      ++cutFrames_;
-      overlong_ = false;
-      continue;
-    }
+    overlong_ = false;
     if (raw_.empty()) continue;
     // The command byte 9 is never escaped, so the first raw byte tells the kind.
     if (raw_[0] == 9) {
@@ -105,14 +102,75 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
 
 FrameRecorder::~FrameRecorder() { Close(); }
 
+namespace {
+
+// The offset just past the last FEND among the file's first `size` bytes
+// (0 when it holds none); false with errno when it cannot be read.
+bool EndOfLastFend(int fd, std::uint64_t size, std::uint64_t& end) {
+  std::uint8_t block[64 * 1024];
+  std::uint64_t upTo = size;
+  while (upTo > 0) {
+    const std::uint64_t from = upTo > sizeof block ? upTo - sizeof block : 0;
+    const std::size_t n = static_cast<std::size_t>(upTo - from);
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd, block + got, n - got, static_cast<off_t>(from + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        if (r == 0) errno = EIO;  // shorter than it said
+        return false;
+      }
+      got += static_cast<std::size_t>(r);
+    }
+    for (std::size_t i = n; i > 0; --i) {
+      if (block[i - 1] == FEND) {
+        end = from + i;
+        return true;
+      }
+    }
+    upTo = from;
+  }
+  end = 0;
+  return true;
+}
+
+}  // namespace
+
 bool FrameRecorder::Open(const std::string& path) {
   Close();
   path_ = path;
-  // Appending only: an existing log keeps every byte it holds.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  tailCut_ = 0;
+  // Never through a symlink, and never held up by a FIFO without a reader.
+  fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd_ < 0) {
-    error_ = std::strerror(errno);
+    error_ = errno == ELOOP ? "a symbolic link: not followed" : std::strerror(errno);
     return false;
+  }
+  const auto refuse = [this](std::string why) {
+    error_ = std::move(why);
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return refuse(std::strerror(errno));
+  // A recording is synced and cut back: only a regular file can be.
+  if (!S_ISREG(st.st_mode)) return refuse(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  if (size_ > 0) {
+    std::uint8_t first = 0;
+    if (::pread(fd_, &first, 1, 0) != 1) return refuse(std::strerror(errno));
+    if (first != FEND) return refuse("not a KISS log (its first byte is no FEND): nothing appended");
+    std::uint64_t end = 0;
+    if (!EndOfLastFend(fd_, size_, end)) return refuse(std::strerror(errno));
+    if (end < size_) {
+      // A frame never finished: cut off, it never was a frame.
+      if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) return refuse(std::strerror(errno));
+      tailCut_ = size_ - end;
+      size_ = end;
+    }
   }
   lastSyncMs_ = SteadyMs();
   return true;
@@ -123,14 +181,28 @@ bool FrameRecorder::Append(const std::vector<std::uint8_t>& frames) {
   std::size_t done = 0;
   while (done < frames.size()) {
     const ssize_t n = ::write(fd_, frames.data() + done, frames.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = std::strerror(errno);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = std::strerror(n < 0 ? errno : EIO);
+      // Back to the last whole frame written, so that no cut frame stays in
+      // the log. Each frame is FEND, its bytes, FEND: every second FEND ends one.
+      std::size_t whole = 0;
+      std::size_t fends = 0;
+      for (std::size_t i = 0; i < done; ++i) {
+        if (frames[i] == FEND && ++fends % 2 == 0) whole = i + 1;
+      }
+      if (whole < done && ::ftruncate(fd_, static_cast<off_t>(size_ + whole)) != 0) {
+        error_ += std::string("; cutting back the unfinished frame failed: ") + std::strerror(errno);
+      } else {
+        written_ += whole;
+        size_ += whole;
+      }
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
   written_ += done;
+  size_ += done;
   dirty_ = dirty_ || done > 0;
   return SyncIfDue();
 }

@@ -14,7 +14,9 @@ namespace norvala {
 
 class LiveStream {
  public:
-  // Longer frames are dropped: nothing a TNC sends comes near this.
+  // The escaped bytes kept of a frame: a longer one is handed on cut to
+  // these (its first 512 bytes, all the core reads, stay whole), so that a
+  // link without FENDs cannot fill memory and every frame still counts.
   static constexpr std::size_t kMaxFrame = std::size_t{1} << 20;
 
   explicit LiveStream(ByteSource& source);
@@ -29,7 +31,7 @@ class LiveStream {
   Step Read(std::vector<std::uint8_t>& out, int timeoutMs, std::uint64_t maxDataFrames = UINT64_MAX);
 
   std::uint64_t DataFrames() const { return dataFrames_; }
-  // Frames void because the stream broke off inside them, or too long.
+  // Frames void because the stream broke off inside them.
   std::uint64_t CutFrames() const { return cutFrames_; }
   std::uint64_t BytesRead() const { return bytesRead_; }
   // The clock's stamps come before data frames on this connection.
@@ -53,8 +55,13 @@ class LiveStream {
   std::uint64_t bytesRead_ = 0;
 };
 
-// Appends whole frames to a log: never truncates it, hands every frame to the
-// system at once, and syncs it to disk at least every 2 seconds and on Close.
+// Appends whole frames to a log: hands every frame to the system at once,
+// and syncs it to disk at least every 2 seconds and on Close. The log holds
+// only whole frames: a write that fails part-way is cut back to the frames
+// before it, and a log that ends inside a frame (a recorder killed in the
+// middle of one) loses that dead tail before anything is appended, so that
+// the next FEND cannot close it into a frame. Only a regular file that is
+// empty or starts with FEND is recorded to; a symlink is not followed.
 class FrameRecorder {
  public:
   FrameRecorder() = default;
@@ -64,7 +71,10 @@ class FrameRecorder {
 
   bool Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
-  // Writes bytes that hold whole frames; false (with Error()) on failure.
+  // Bytes after the log's last FEND that Open cut off (they never were a frame).
+  std::uint64_t TailCut() const { return tailCut_; }
+  // Writes bytes that hold whole frames (each FEND, its bytes, FEND); on a
+  // failure (false, with Error()) the log keeps the whole ones written.
   bool Append(const std::vector<std::uint8_t>& frames);
   // Syncs when 2 seconds have passed since the last sync and something is unsynced.
   bool SyncIfDue();
@@ -79,6 +89,8 @@ class FrameRecorder {
   bool dirty_ = false;
   std::int64_t lastSyncMs_ = 0;
   std::uint64_t written_ = 0;
+  std::uint64_t size_ = 0;  // of the log, up to its last whole frame
+  std::uint64_t tailCut_ = 0;
   std::string path_;
   std::string error_;
 };

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/csv_text.h"
 #include "base/replacing_file.h"
 
 namespace norvala {
@@ -122,11 +123,10 @@ std::pair<double, double> PaddedRange(double lo, double hi, bool bars) {
 QString CsvNumber(double v) { return QString::number(v, 'g', 15); }
 
 QString CsvField(const QString& text) {
-  static const QRegularExpression needsQuotes(QStringLiteral("[,\"\r\n]"));
-  if (!text.contains(needsQuotes)) return text;
-  QString quoted = text;
-  quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
+  // The exports' rule: quotes, and an apostrophe before a formula's first character.
+  std::string cell;
+  AppendCsvText(cell, text.toStdString());
+  return QString::fromStdString(cell);
 }
 
 }  // namespace

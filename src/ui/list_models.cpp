@@ -21,13 +21,29 @@ QVariant OutputsModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
     return {};
   }
-  const std::string line = core_.Outputs()[static_cast<std::size_t>(index.row())];
+  // While dropped rows are being removed, the rows still have their old numbers.
+  const int row = index.row() - removing_;
+  if (row < 0) return {};
+  const std::string line = core_.Outputs()[static_cast<std::size_t>(row)];
   return Latin1(line);
 }
 
 void OutputsModel::Sync() {
+  // A live session drops the oldest lines beyond its cap.
+  const std::uint64_t dropped = core_.OutputsDropped() - dropped_;
+  if (dropped > 0) {
+    const int gone = static_cast<int>(std::min<std::uint64_t>(dropped, static_cast<std::uint64_t>(rows_)));
+    dropped_ = core_.OutputsDropped();
+    if (gone > 0) {
+      removing_ = gone;
+      beginRemoveRows(QModelIndex(), 0, gone - 1);
+      rows_ -= gone;
+      removing_ = 0;
+      endRemoveRows();
+    }
+  }
   const int n = ClampRows(core_.Outputs().size());
-  if (n <= rows_) return;  // only ever appended to
+  if (n <= rows_) return;
   for (int row = rows_; row < n; ++row) {
     widest_ = std::max(widest_, ClampRows(core_.Outputs()[static_cast<std::size_t>(row)].size()));
   }
@@ -44,13 +60,35 @@ QVariant HexDumpModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
     return {};
   }
+  // While dropped rows are being removed, the rows still have their old numbers.
+  const int row = index.row() - removing_;
+  if (row < 0) return {};
   std::string line;
-  core_.AppendHexDumpLine(static_cast<std::size_t>(index.row()), line);
+  core_.AppendHexDumpLine(static_cast<std::size_t>(row), line);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return Latin1(line);
 }
 
 void HexDumpModel::Sync() {
+  // A live session drops the oldest frames beyond its cap.
+  const std::uint64_t dropped = core_.HexDumpDropped() - dropped_;
+  if (dropped > 0) {
+    const int gone = static_cast<int>(std::min<std::uint64_t>(dropped, static_cast<std::uint64_t>(rows_)));
+    dropped_ = core_.HexDumpDropped();
+    if (gone > 0) {
+      removing_ = gone;
+      beginRemoveRows(QModelIndex(), 0, gone - 1);
+      rows_ -= gone;
+      longestRow_ -= gone;
+      highestRow_ -= gone;
+      removing_ = 0;
+      endRemoveRows();
+      if (longestRow_ < 0 || highestRow_ < 0) {
+        longestRow_ = highestRow_ = -1;
+        if (rows_ > 0) TakeUp(0, rows_ - 1);
+      }
+    }
+  }
   const int n = ClampRows(core_.HexDumpCount());
   if (n < rows_) {
     Reload();
@@ -65,6 +103,7 @@ void HexDumpModel::Sync() {
 
 void HexDumpModel::Reload() {
   beginResetModel();
+  dropped_ = core_.HexDumpDropped();
   rows_ = ClampRows(core_.HexDumpCount());
   longestRow_ = -1;
   highestRow_ = -1;

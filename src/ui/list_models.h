@@ -11,7 +11,8 @@
 
 namespace norvala {
 
-// List2: the TLM and CAM lines of every batch since start-up (append-only).
+// List2: the TLM and CAM lines of every batch since start-up (a live
+// session drops the oldest beyond its cap).
 class OutputsModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -28,6 +29,8 @@ class OutputsModel : public QAbstractListModel {
   const DecoderCore& core_;
   int rows_ = 0;
   int widest_ = 0;
+  std::uint64_t dropped_ = 0;  // the core's OutputsDropped() last seen
+  int removing_ = 0;           // rows the core dropped, while their removal is announced
 };
 
 // List6: the tagged hex dump line of each data frame of the batch, as the
@@ -53,6 +56,8 @@ class HexDumpModel : public QAbstractListModel {
 
   const DecoderCore& core_;
   int rows_ = 0;
+  std::uint64_t dropped_ = 0;  // the core's HexDumpDropped() last seen
+  int removing_ = 0;           // rows the core dropped, while their removal is announced
   // The rows with the longest payload and with the highest frame number.
   int longestRow_ = -1;
   int highestRow_ = -1;

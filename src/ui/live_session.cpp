@@ -1,5 +1,7 @@
 #include "ui/live_session.h"
 
+#include "base/path_clash.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,6 +186,8 @@ void LiveSession::Follow(const QString& path) {
 
 void LiveSession::RecordTo(const QString& path) {
   if (reader_) reader_->RecordTo(LocalPath(path));
+  // No output of the window may replace the recording.
+  AddProtectedFile({"the recording", LocalPath(path)});
   window_.core_.SetCurrentLogPath(LocalPath(path));
 }
 
@@ -210,6 +214,10 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   recorded_.clear();
   sourceName_ = QString::fromStdString(source->Name());
   if (followed) recorded_.push_back({source->Name(), 0});
+  std::vector<NamedPath> inputs;
+  if (!recordPath.isEmpty()) inputs.push_back({"the recording", LocalPath(recordPath)});
+  if (!source->IsLink()) inputs.push_back({"the followed log", source->Name()});
+  SetProtectedFiles(std::move(inputs));
   reader_ = std::make_unique<LiveReader>(std::move(source), LocalPath(recordPath));
   timer_.start();
   UpdateActions();
@@ -373,6 +381,7 @@ void LiveSession::ShowStatus(const LiveReader::Status& status) {
     const QString path = QFile::decodeName(status.recordPath.c_str());
     folder = QFileInfo(path).path() + QLatin1Char('/');
     text += QStringLiteral(" | recording to ") + path;
+    if (!status.recordNote.empty()) text += QStringLiteral(" (") + QString::fromStdString(status.recordNote) + QLatin1Char(')');
   } else if (!status.recordError.empty()) {
     text += QStringLiteral(" | ") + QString::fromStdString(status.recordError);
   }

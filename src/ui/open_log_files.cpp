@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include "base/path_clash.h"
 #include "ui/form1.h"
 #include "ui/list_models.h"
 #include "ui/live_session.h"
@@ -106,6 +107,11 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   // events once, then the decoding (which ends with the summary after a file).
   const QStringList paths = list3_;
   const int n = static_cast<int>(paths.size());
+  // No output of the window (export, payload file, snapshot, CSV, picture)
+  // may replace a log of the batch.
+  std::vector<NamedPath> logs;
+  for (const QString& p : paths) logs.push_back({"the log", LocalPathBytes(p)});
+  SetProtectedFiles(std::move(logs));
   std::vector<BatchSource> sources;
   for (const QString& p : paths) sources.push_back({LocalPathBytes(p), 0});
   liveShown_ = false;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "base/line_list.h"
+#include "base/path_clash.h"
 #include "base/path_text.h"
 #include "base/read_file.h"
 #include "base/replacing_file.h"
@@ -87,10 +88,10 @@ TEST(ReplacingFile, DevicesAreWrittenToAndFailuresSaid) {
   EXPECT_TRUE(WriteWholeFile("/dev/null", "bytes", true, error)) << error;
 }
 
-// Stopped by SIGINT or SIGTERM while writing: no temporary file is left,
-// and the process ends by the signal, as it would have without us.
+// Stopped by SIGINT, SIGTERM or SIGHUP while writing: no temporary file is
+// left, and the process ends by the signal, as it would have without us.
 TEST(ReplacingFile, TemporaryRemovedWhenStoppedBySignal) {
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir dir;
     Write(dir / "out.txt", "earlier");
     const pid_t pid = ::fork();
@@ -107,6 +108,45 @@ TEST(ReplacingFile, TemporaryRemovedWhenStoppedBySignal) {
     EXPECT_EQ(EntriesIn(dir.path()), 1u) << "a temporary file was left behind";
     EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier");
   }
+}
+
+// Every output goes through the replacing writer, which never replaces an
+// input of the run, however its path is spelt.
+TEST(ReplacingFile, NeverReplacesAnInputOfTheRun) {
+  TempDir dir;
+  fs::create_directory(dir / "sub");
+  Write(dir / "pass.kss", "the log");
+  fs::create_hard_link(dir / "pass.kss", dir / "hard.kss");
+  fs::create_symlink(dir / "pass.kss", dir / "link.kss");
+  fs::create_directory_symlink(dir.path(), dir / "here");
+  SetProtectedFiles({{"the log", (dir / "pass.kss").string()}, {"the recording", (dir / "rec.kss").string()}});
+  struct Case {
+    fs::path target;
+    const char* said;
+  };
+  const Case cases[] = {
+      {dir / "pass.kss", "the log"},
+      {dir / "sub" / ".." / "pass.kss", "the log"},
+      {dir / "hard.kss", "the log"},
+      {dir / "here" / "pass.kss", "the log"},
+      {dir / "sub" / ".." / "rec.kss", "the recording"},  // not there yet: by its resolved path
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target.string());
+    std::string error;
+    EXPECT_FALSE(WriteWholeFile(c.target.string(), "an output", false, error));
+    EXPECT_EQ(error.rfind(std::string("it is ") + c.said, 0), 0u) << error;
+  }
+  EXPECT_EQ(ReadFile(dir / "pass.kss"), "the log");
+  EXPECT_FALSE(fs::exists(dir / "rec.kss"));
+  std::string error;
+  EXPECT_TRUE(WriteWholeFile((dir / "other.json").string(), "x", false, error)) << error;
+  // A symlink to the log in an output's place is replaced, not written through.
+  EXPECT_TRUE(WriteWholeFile((dir / "link.kss").string(), "x", false, error)) << error;
+  EXPECT_FALSE(fs::is_symlink(dir / "link.kss"));
+  EXPECT_TRUE(WriteWholeFile("/dev/null", "x", false, error)) << error;
+  SetProtectedFiles({});
+  EXPECT_TRUE(WriteWholeFile((dir / "rec.kss").string(), "x", false, error)) << error;
 }
 
 TEST(ReadSmallFile, OnlyRegularFilesWithinTheLimit) {

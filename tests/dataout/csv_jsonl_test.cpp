@@ -131,7 +131,9 @@ TEST(CsvExport, EveryRecordOneRowAndTheStoredOnesEqualTheJson) {
     for (std::size_t i = 0; i < stored.size(); ++i) {
       const Row& row = rows[i + 1];
       ASSERT_EQ(row.size(), width) << "row " << i + 1;
-      EXPECT_EQ(row[0], stored[i]["utc"].get<std::string>()) << "row " << i + 1;
+      // The JSON's text, with the apostrophe that a TAB first earns in CSV.
+      const std::string utc = stored[i]["utc"].get<std::string>();
+      EXPECT_EQ(row[0], (utc.starts_with('\t') ? "'" : "") + utc) << "row " << i + 1;
       EXPECT_EQ(row[2], log.string());
       if (std::string(k.name) == "eps") {
         EXPECT_EQ(row[4], stored[i]["obc_time"].get<std::string>());
@@ -165,11 +167,47 @@ TEST(CsvExport, EveryRecordOneRowAndTheStoredOnesEqualTheJson) {
 
   // Time texts: ISO when they read as a time, empty when not; quotes doubled.
   EXPECT_EQ(eps[1][1], "2024-03-14T09:41:07.25Z");
-  EXPECT_EQ(eps[301][0], "\tsay \"hi\", caf\u00e9");
+  EXPECT_EQ(eps[301][0], "'\tsay \"hi\", caf\u00e9");  // a TAB first: an apostrophe before it
   EXPECT_EQ(eps[301][1], "");
   EXPECT_EQ(eps[401][1], "2024-03-14T09:45:00.50Z");
-  EXPECT_NE(ReadFile(dir / "csv" / "eps.csv").find("\r\n\"\tsay \"\"hi\"\", caf\u00e9\","), std::string::npos)
+  EXPECT_NE(ReadFile(dir / "csv" / "eps.csv").find("\r\n\"'\tsay \"\"hi\"\", caf\u00e9\","), std::string::npos)
       << "RFC 4180 quoting of the time text";
+}
+
+// A text cell that a spreadsheet would take as a formula (=, +, -, @, TAB
+// or CR first) gets an apostrophe as its first character, inside any quotes;
+// numbers stay numbers.
+TEST(CsvExport, TextCellsThatASpreadsheetWouldRunGetAnApostrophe) {
+  struct Case {
+    std::string timeText;  // 27 characters, "UTC" at 25
+    std::string file;
+    std::string utcCell;   // as written in the file, quotes and all
+    std::string fileCell;
+  };
+  const Case cases[] = {
+      {"=cmd|' /C calc.exe    '!UTC", "=1+cmd|' -C calc'!A0.kss", "'=cmd|' /C calc.exe    '!UTC",
+       "'=1+cmd|' -C calc'!A0.kss"},
+      {"+14-Nov-2014 10:23:45.6 UTC", "@pass.kss", "'+14-Nov-2014 10:23:45.6 UTC", "'@pass.kss"},
+      {"-14-Nov-2014 10:23:45.6 UTC", "+pass.kss", "'-14-Nov-2014 10:23:45.6 UTC", "'+pass.kss"},
+      {"@SUM(1+1)*cmd|' /C calc!UTC", "pass.kss", "'@SUM(1+1)*cmd|' /C calc!UTC", "pass.kss"},
+      {"=HYPERLINK(\"x\",\"yz\")    UTC", "a,=b.kss", "\"'=HYPERLINK(\"\"x\"\",\"\"yz\"\")    UTC\"", "\"a,=b.kss\""},
+      {"\r14-Nov-2014 10:23:45.6 UTC", "pass.kss", "\"'\r14-Nov-2014 10:23:45.6 UTC\"", "pass.kss"},
+      {"15-Nov-2014 10:23:45.67 UTC", "pass.kss", "15-Nov-2014 10:23:45.67 UTC", "pass.kss"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeText);
+    ASSERT_EQ(c.timeText.size(), 27u);
+    test::TempDir dir;
+    KissLogBuilder().Timestamp(c.timeText).Frame(test::EpsFrame().S16LE(26, -5)).WriteTo(dir / c.file);
+    // Run in the log's folder: the file column holds the name as given.
+    const Outcome r = test::RunCommand(NORVALA_DECODE, {"--csv", "csv", "--", c.file}, dir.path(), dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = ReadFile(dir / "csv" / "eps.csv");
+    const std::size_t row = text.find("\r\n") + 2;
+    EXPECT_EQ(text.substr(row, c.utcCell.size() + 1), c.utcCell + ",") << text.substr(row, 80);
+    const std::string file = "," + c.fileCell + ",1,";
+    EXPECT_NE(text.find(file, row), std::string::npos) << text.substr(row, 120);
+  }
 }
 
 TEST(JsonlExport, OneObjectPerLineForRecordsChunksAndRequests) {

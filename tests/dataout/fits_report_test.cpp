@@ -259,8 +259,8 @@ TEST(LogReport, CountsEachFaultPerFileAndForTheBatch) {
   EXPECT_EQ(batch.firstTime, "14-Mar-2024 09:41:07.00 UTC");
   EXPECT_EQ(batch.lastTime, "14-Mar-2024 09:43:30.00 UTC");
   ASSERT_EQ(report.gaps.size(), 1u);
-  EXPECT_EQ(report.gaps[0].from, "14-Mar-2024 09:41:37.00 UTC") << "a binary stamp counts as a time";
-  EXPECT_EQ(report.gaps[0].to, "14-Mar-2024 09:43:07.00 UTC");
+  EXPECT_EQ(report.GapFrom(report.gaps[0]), "14-Mar-2024 09:41:37.00 UTC") << "a binary stamp counts as a time";
+  EXPECT_EQ(report.GapTo(report.gaps[0]), "14-Mar-2024 09:43:07.00 UTC");
   EXPECT_DOUBLE_EQ(report.gaps[0].seconds, 90);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
 
 #include "core/decoder_core.h"
 #include "kiss/live_stream.h"
@@ -165,7 +166,7 @@ std::vector<Bytes> RunStream(ScriptedSource& source, std::uint64_t* dataFrames =
     Bytes plain;
     KissFramer framer;
     framer.Feed(f.data(), f.size(), [&](const std::uint8_t* head, std::uint64_t length) {
-      plain.assign(head, head + length);
+      plain.assign(head, head + std::min<std::uint64_t>(length, 512));  // the framer hands on the first 512 bytes
     });
     frames.push_back(plain);
   }
@@ -229,6 +230,48 @@ TEST(LiveStream, CutFramesAreLeftOutAndTheClockStampsUntilTheLinkDoes) {
   EXPECT_EQ(fileFrames[1], b);
 }
 
+// A frame longer than the stream keeps is still a frame, counted and decoded
+// as a log's framer counts and decodes it: later frames keep their numbers.
+TEST(LiveStream, FramesPastTheLimitCountAsInAFile) {
+  for (const std::size_t length : {LiveStream::kMaxFrame - 1, LiveStream::kMaxFrame, LiveStream::kMaxFrame + 1,
+                                   LiveStream::kMaxFrame + 300'000}) {
+    SCOPED_TRACE(length);
+    test::FrameBytes big = test::EpsFrame();
+    Bytes longFrame = big.bytes();
+    longFrame.resize(length, 0x11);
+    longFrame[length - 1] = 0xC0;  // escaped on the wire, past the limit when the frame is long
+    const Bytes log = KissLogBuilder().Frame(test::TlmFrame()).Frame(longFrame).Frame(test::ComFrame()).bytes();
+    std::deque<ScriptedSource::Step> steps{{log}};
+    ScriptedSource file(steps, false);
+    std::uint64_t data = 0;
+    std::uint64_t cut = 0;
+    const auto frames = RunStream(file, &data, &cut);
+    EXPECT_EQ(data, 3u);
+    EXPECT_EQ(cut, 0u);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(Bytes(frames[1].begin(), frames[1].begin() + 512), Bytes(longFrame.begin(), longFrame.begin() + 512));
+    EXPECT_EQ(frames[2], test::ComFrame().bytes());
+
+    // Decoded live, the frames are numbered and decoded as in a file.
+    DecoderCore fileCore;
+    Decode(fileCore, log);
+    DecoderCore live;
+    live.BeginLive();
+    for (const auto& f : test::SplitFrames(log)) {
+      std::deque<ScriptedSource::Step> one{{f}};
+      ScriptedSource piece(one, false);
+      LiveStream stream(piece);
+      Bytes out;
+      for (int i = 0; i < 1000 && stream.Read(out, 0).status != SourceStatus::End; ++i) {
+      }
+      live.FeedLive(out.data(), out.size());
+    }
+    ASSERT_EQ(live.FrameCount(), fileCore.FrameCount());
+    for (std::size_t i = 0; i < live.FrameCount(); ++i) EXPECT_EQ(live.HexDumpLine(i), fileCore.HexDumpLine(i));
+    EXPECT_EQ(live.Records().EpsCount, fileCore.Records().EpsCount);
+  }
+}
+
 TEST(LiveStream, StopsAfterTheFramesAskedForAndKeepsTheRest) {
   KissLogBuilder log;
   for (int i = 0; i < 5; ++i) log.Frame(test::TlmFrame().Set(26, static_cast<std::uint8_t>(i)));
@@ -240,6 +283,172 @@ TEST(LiveStream, StopsAfterTheFramesAskedForAndKeepsTheRest) {
   EXPECT_EQ(test::SplitFrames(out).size(), 2u);
   EXPECT_EQ(stream.Read(out, 0, 10).dataFrames, 3u);
   EXPECT_EQ(out, log.bytes());
+}
+
+// A live session keeps the newest frames and Outputs lines up to its cap:
+// what it lists is what a plain decode of the same frames lists at the end.
+TEST(LiveFrameCap, KeepsTheNewestFramesAsAPlainDecodeListsThem) {
+  struct Case {
+    const char* name;
+    std::size_t cap;
+    int frames;
+    bool filter;  // the hex dump narrowed before the cap is reached
+  };
+  const Case cases[] = {
+      {"under the cap", 50, 40, false},
+      {"at the cap", 50, 50, false},
+      {"one past", 50, 51, false},
+      {"many chunks past, small cap", 7, 200'000, false},
+      {"a cap across chunk borders", 70'000, 200'000, false},
+      {"hex dump narrowed halfway", 300, 500, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every frame its own stamp and payload; every fifth a request line, every seventh a camera chunk.
+    KissLogBuilder log;
+    for (int i = 0; i < c.frames; ++i) {
+      log.Frame(BinaryStamp(1683099536077 + 10ull * static_cast<unsigned>(i)));
+      if (i % 5 == 0) {
+        log.Frame(test::TlmFrame().Set(26, static_cast<std::uint8_t>(i)));
+      } else if (i % 7 == 0) {
+        log.Frame(test::CamFrame(1, static_cast<std::uint32_t>(i % 1000) * 200));
+      } else {
+        log.Frame(test::FrameBytes::Data(40)
+                      .Set(1, 1)
+                      .Set(30, static_cast<std::uint8_t>(i))
+                      .Set(31, static_cast<std::uint8_t>(i >> 8))
+                      .Set(32, static_cast<std::uint8_t>(i >> 16)));
+      }
+    }
+    const Bytes bytes = log.bytes();
+    DecoderCore file;
+    Decode(file, bytes);
+
+    DecoderCore live;
+    live.SetLiveFrameCap(c.cap);
+    live.BeginLive();
+    const auto frames = test::SplitFrames(bytes);
+    for (std::size_t i = 0; i < frames.size(); i += 64) {
+      if (c.filter && i == frames.size() / 2 / 64 * 64) live.FilterHexDump("TLM|");
+      Bytes handful;
+      for (std::size_t j = i; j < std::min(frames.size(), i + 64); ++j) handful.insert(handful.end(), frames[j].begin(), frames[j].end());
+      live.FeedLive(handful.data(), handful.size());
+    }
+    live.ShowLiveSummary();
+
+    const std::size_t kept = std::min<std::size_t>(c.cap, file.FrameCount());
+    ASSERT_EQ(live.FrameCount(), kept);
+    const std::size_t skip = file.FrameCount() - kept;
+    EXPECT_EQ(live.FramesDropped(), skip);
+    EXPECT_EQ(live.FramesInFile(), file.FramesInFile());
+    for (std::size_t i = 0; i < kept; i += std::max<std::size_t>(1, kept / 997)) {
+      EXPECT_EQ(live.Entry(i).number, file.Entry(skip + i).number) << i;
+      EXPECT_EQ(live.TimeOf(i), file.TimeOf(skip + i)) << i;
+      EXPECT_EQ(live.PayloadDumpOf(i), file.PayloadDumpOf(skip + i)) << i;
+    }
+    EXPECT_EQ(live.TimeOf(kept - 1), file.TimeOf(file.FrameCount() - 1));
+    const std::size_t lines = std::min<std::size_t>(c.cap, file.Outputs().size());
+    ASSERT_EQ(live.Outputs().size(), lines);
+    EXPECT_EQ(live.OutputsDropped(), file.Outputs().size() - lines);
+    for (std::size_t i = 0; i < lines; i += std::max<std::size_t>(1, lines / 997)) {
+      EXPECT_EQ(live.Outputs()[i], file.Outputs()[file.Outputs().size() - lines + i]) << i;
+    }
+    // The hex dump lists the kept frames (those the filter let through, and every later one).
+    if (!c.filter) {
+      ASSERT_EQ(live.HexDumpCount(), kept);
+      EXPECT_EQ(live.HexDumpLine(0), file.HexDumpLine(skip));
+      EXPECT_EQ(live.HexDumpLine(kept - 1), file.HexDumpLine(file.FrameCount() - 1));
+    } else {
+      // The rows the filter left, of the kept frames, then every frame after it.
+      std::size_t want = 0;
+      std::size_t firstUnfiltered = kept;
+      for (std::size_t row = 0; row < live.HexDumpCount(); ++row) {
+        EXPECT_EQ(live.HexDumpLine(row), file.HexDumpLine(skip + live.HexDumpFrame(row))) << row;
+        if (live.HexDumpLine(row).rfind("TLM|", 0) != 0) firstUnfiltered = std::min<std::size_t>(firstUnfiltered, live.HexDumpFrame(row));
+      }
+      for (std::size_t i = 0; i < kept; ++i) {
+        if (i >= firstUnfiltered || file.HexDumpLine(skip + i).rfind("TLM|", 0) == 0) ++want;
+      }
+      EXPECT_EQ(live.HexDumpCount(), want);
+      EXPECT_LT(live.HexDumpCount(), kept);
+    }
+  }
+}
+
+TEST(LiveFrameCap, FilesKeepEveryFrameAfterALiveSession) {
+  DecoderCore core;
+  core.SetLiveFrameCap(10);
+  KissLogBuilder log;
+  for (int i = 0; i < 30; ++i) log.Frame(test::TlmFrame().Set(26, static_cast<std::uint8_t>(i)));
+  const Bytes bytes = log.bytes();
+  core.BeginLive();
+  core.FeedLive(bytes.data(), bytes.size());
+  EXPECT_EQ(core.FrameCount(), 10u);
+  core.BeginBatch();
+  core.DecodeLogBytes(bytes.data(), bytes.size());
+  EXPECT_EQ(core.FrameCount(), 40u);
+  ASSERT_EQ(core.HexDumpCount(), 30u);
+  EXPECT_EQ(core.HexDumpFrame(0), 10u);
+  EXPECT_EQ(core.Entry(0).number, 21u);
+  EXPECT_EQ(core.Entry(10).number, 1u);
+}
+
+// A log that ends anywhere inside its last frame, then one frame recorded
+// onto it: it decodes to the old whole frames plus exactly that one.
+TEST(FrameRecorder, ALogCutInsideItsLastFrameGetsExactlyTheNewFrame) {
+  const Bytes whole = KissLogBuilder().Utc("03-May-2023 07:38:56.07").Frame(test::EpsFrame()).bytes();
+  const Bytes last = KissLogBuilder().Frame(test::CdhsFrame().Set(30, 0xC0).Set(31, 0xDB)).bytes();
+  const Bytes added = KissLogBuilder().Frame(test::TlmFrame()).bytes();
+  Bytes expected = whole;
+  expected.insert(expected.end(), added.begin(), added.end());
+  DecoderCore want;
+  Decode(want, expected);
+  test::TempDir dir;
+  // Every length of the last frame but its whole: from its opening FEND alone to all but its closing FEND.
+  for (std::size_t keep = 1; keep < last.size(); ++keep) {
+    SCOPED_TRACE(keep);
+    Bytes log = whole;
+    log.insert(log.end(), last.begin(), last.begin() + static_cast<std::ptrdiff_t>(keep));
+    const auto path = dir / "cut.kss";
+    KissLogBuilder().Raw(log).WriteTo(path);
+    FrameRecorder recorder;
+    ASSERT_TRUE(recorder.Open(path.string())) << recorder.Error();
+    EXPECT_EQ(recorder.TailCut(), keep - 1);
+    ASSERT_TRUE(recorder.Append(added));
+    ASSERT_TRUE(recorder.Close());
+    const std::string bytes = test::ReadFile(path);
+    DecoderCore got;
+    Decode(got, Bytes(bytes.begin(), bytes.end()));
+    ASSERT_EQ(got.FrameCount(), want.FrameCount());
+    for (std::size_t i = 0; i < want.FrameCount(); ++i) EXPECT_EQ(got.HexDumpLine(i), want.HexDumpLine(i));
+    EXPECT_EQ(got.TimeText(), want.TimeText());
+  }
+}
+
+// Only an empty file or a KISS log (starting with FEND) is recorded onto;
+// anything else is refused and left as it was.
+TEST(FrameRecorder, RefusesWhatIsNoKissLog) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"one FEND", "\xC0", true},
+      {"text", "hello\n", false},
+      {"a frame after other bytes", std::string("xx\xC0\x01\x02\xC0", 6), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / "rec.kss";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    FrameRecorder recorder;
+    EXPECT_EQ(recorder.Open(path.string()), c.opens) << recorder.Error();
+    recorder.Close();
+    EXPECT_EQ(test::ReadFile(path), c.bytes);
+  }
 }
 
 TEST(FrameRecorder, AppendsAndNeverTruncates) {

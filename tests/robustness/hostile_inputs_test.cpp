@@ -124,7 +124,10 @@ KissLogBuilder GoodLog() {
 
 TEST_F(HostileInputs, UsageErrorsExitTwo) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"--no-such-option", "a.kss"}, {"--connect", "127.0.0.1:9", "a.kss"}}) {
+       {std::vector<std::string>{}, {"--no-such-option", "a.kss"}, {"--connect", "127.0.0.1:9", "a.kss"},
+        {"--connect", "127.0.0.1:9", "--stop-after-seconds", "nan"},
+        {"--connect", "127.0.0.1:9", "--stop-after-seconds", "inf"},
+        {"--connect", "127.0.0.1:9", "--stop-after-seconds", "-1"}}) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_FALSE(r.err.empty());
@@ -157,6 +160,97 @@ TEST_F(HostileInputs, EmptyOptionValuesAreUsageErrors) {
   const RunResult named = Run({"--json=" + (work / "out=").string(), a});
   EXPECT_EQ(named.status, 0) << named.err;
   EXPECT_GT(test::ReadFile(work / "out=").size(), 0u);
+}
+
+// No output may land on a log, on the recording or on another output,
+// however its path is spelt: a usage error naming both, and nothing written
+// (Run checks that no file changed).
+TEST_F(HostileInputs, AnOutputOverAnInputOrAnotherOutputIsAUsageError) {
+  const std::string log = Log("pass.kss", GoodLog()).string();
+  Log("new_image.fits", GoodLog());
+  fs::create_directory(work / "out");
+  Log("out/eps.csv", GoodLog());
+  Log("out/slot2.png", GoodLog());
+  Log("out/slot3.fits", GoodLog());
+  fs::create_directory_symlink(work.path(), work / "here");
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const std::string other = "sub/../pass.kss";
+  fs::create_directory(work / "sub");
+  const Case cases[] = {
+      {{"--json", log, log}, "--json"},
+      {{"--jsonl", log, log}, "--jsonl"},
+      {{"--json", other, log}, "--json"},
+      {{"--json", "here/pass.kss", log}, "--json"},
+      {{"--csv", "out", "out/eps.csv"}, "--csv"},
+      {{"--png", "out", "out/slot2.png"}, "--png"},
+      {{"--fits", "out", "out/slot3.fits"}, "--fits"},
+      {{"--export", "new_image.fits"}, "--export"},
+      {{"--json", "a.json", "--jsonl", "./a.json", log}, "--jsonl"},
+      {{"--json", "x/../b.json", "--jsonl", "b.json", log}, "--jsonl"},
+      {{"--connect", "127.0.0.1:9", "--record", "rec.kss", "--json", "rec.kss"}, "--json"},
+      {{"--follow", log, "--jsonl", "pass.kss"}, "--jsonl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(std::string(c.said) + " "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("are the same file"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work / "a.json"));
+    EXPECT_FALSE(fs::exists(work / "rec.kss"));
+  }
+  // Character devices never clash: /dev/null may take two outputs.
+  const RunResult nulls = Run({"--json", "/dev/null", "--jsonl", "/dev/null", log});
+  EXPECT_EQ(nulls.status, 0) << nulls.err;
+}
+
+// Memory that runs out (here an address-space limit below what a log of
+// one-byte frames needs): the outputs that can be written are written, no
+// temporary file stays, and the run ends with exit 1 and a message.
+TEST_F(HostileInputs, RunningOutOfMemoryStillWritesTheOutputs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
+#endif
+#endif
+  Bytes bytes = GoodLog().bytes();
+  const std::size_t good = bytes.size();
+  bytes.reserve(good + (std::size_t{24} << 20));
+  for (std::size_t i = 0; i < (std::size_t{12} << 20); ++i) bytes.insert(bytes.end(), {0xC0, 0x00});
+  bytes.push_back(0xC0);
+  const std::string log = Log("ones.kss", bytes).string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<const char*> written;
+  };
+  const Case cases[] = {
+      {"CSV and JSON Lines", {"--csv", "csv", "--jsonl", "out.jsonl", log}, {"csv/eps.csv", "csv/cdhs.csv", "out.jsonl"}},
+      {"the report", {"--report", log}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 400000; exec \"$@\"", "sh", NORVALA_DECODE};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const RunResult r = test::RunCommand(argv, capture.path(), work.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
+    for (const char* name : c.written) {
+      EXPECT_TRUE(fs::exists(work / name)) << name;
+    }
+    if (!c.written.empty()) {
+      // The records decoded before memory ran out: the EPS one.
+      EXPECT_NE(test::ReadFile(work / "csv" / "eps.csv").find("\r\n15-Nov-2014 10:23:45.67 UTC,"), std::string::npos);
+    }
+    for (const auto& e : fs::recursive_directory_iterator(work.path())) {
+      EXPECT_EQ(e.path().filename().string().find(".norvala-"), std::string::npos) << e.path();
+    }
+  }
 }
 
 TEST_F(HostileInputs, UnreadablePathsAreNamedAndTheBatchGoesOn) {
@@ -374,23 +468,37 @@ TEST_F(HostileInputs, ReadOnlyTargetsAreRefused) {
   EXPECT_TRUE(fs::exists(work / "pngs" / "slot2.png"));
 }
 
-// A folder that takes no new file, holding targets the user may write: they
-// are written in place, as asked.
-TEST_F(HostileInputs, FolderThatTakesNoNewFileGetsItsFilesWrittenInPlace) {
+// A folder that takes no new file, holding targets the user may write: no
+// output is written in place, where a misspelt log, a stop or a full disk
+// would leave it cut or empty. Each is refused before anything is touched.
+TEST_F(HostileInputs, FolderThatTakesNoNewFileIsRefusedAndItsFilesKept) {
   if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and /usr/bin/setpriv to run as nobody";
-  const std::string log = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0))).string();
+  const std::string log = Log("pictures.kss", KissLogBuilder().Frame(test::CamFrame(2, 0)).Frame(test::EpsFrame())).string();
   std::ofstream(work / "header.txt") << "HEADER";
-  for (const fs::path& p : {work / "new_image.fits", work / "out.json"}) {
+  fs::create_directory(work / "csv");
+  std::vector<fs::path> targets{work / "new_image.fits", work / "out.json", work / "out.jsonl"};
+  for (const char* name : {"eps.csv", "com.csv", "cdhs.csv", "adcs.csv"}) targets.push_back(work / "csv" / name);
+  for (const fs::path& p : targets) {
     std::ofstream(p) << "an earlier file of the user's";
     ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
   }
-  const RunResult r = Exec({"--export", "--json", "out.json", log}, /*asNobody=*/true);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(fs::file_size(work / "new_image.fits"), 6u + 2457600u);
-  EXPECT_FALSE(nlohmann::json::parse(test::ReadFile(work / "out.json"), nullptr, false).is_discarded());
-  std::size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(work.path())) ++entries;
-  EXPECT_EQ(entries, 5u);  // notes.txt, the log, header.txt and the two outputs
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+  };
+  const Case cases[] = {
+      {{"--export", log}, "export not written: cannot write new_image.fits: Permission denied"},
+      {{"--json", "out.json", log}, "cannot write out.json: Permission denied"},
+      {{"--jsonl", "out.jsonl", log}, "cannot write out.jsonl: Permission denied"},
+      {{"--csv", "csv", log}, "cannot write CSV: "},
+      {{"--csv", "csv", "misspelt.kss"}, "cannot write CSV: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const RunResult r = Run(c.args, /*asNobody=*/true);  // checks that no file changed
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
 }
 
 // A symlink planted in an output's place is replaced; what it pointed to

@@ -212,7 +212,9 @@ TEST_F(ChartTest, CsvCopyGivesTheChartRows) {
   QString expected = QStringLiteral("record,time,%1\n").arg(caption);
   expected += QStringLiteral("1,,%1\n").arg(v(3, 1));
   expected += QStringLiteral("2,15-Nov-2014 10:23:45.67 UTC,%1\n").arg(v(3, 2));
-  expected += QStringLiteral("3,\"%1\",%2\n").arg(quoted, v(3, 3));
+  // The time text starts with the stamp's command byte, a TAB: an apostrophe first, as in every CSV.
+  ASSERT_TRUE(utc.startsWith('\t'));
+  expected += QStringLiteral("3,\"'%1\",%2\n").arg(quoted, v(3, 3));
 
   std::unique_ptr<QMenu> menu(chart().MakeContextMenu(nullptr));
   for (QAction* a : menu->actions()) {

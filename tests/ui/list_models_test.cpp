@@ -45,6 +45,34 @@ TEST_F(WindowTest, ListModelsFollowTheCore) {
   EXPECT_EQ(ui().Label13->text(), "1");
 }
 
+// A live session's lists drop their oldest rows beyond the cap: the models
+// follow (Qt's model tester checks every signal), showing the newest rows.
+TEST_F(WindowTest, ListModelsFollowALiveSessionsCap) {
+  QAbstractItemModelTester outputsTester(ui().List2Model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester hexTester(ui().List6Model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  core_->SetLiveFrameCap(5);
+  core_->BeginLive();
+  ui().List6Model->Reload();
+  for (const int frames : {3, 4, 20}) {
+    SCOPED_TRACE(frames);
+    KissLogBuilder log;
+    for (int i = 0; i < frames; ++i) log.Frame(TlmFrame().Set(26, static_cast<std::uint8_t>(i)));
+    core_->FeedLive(log.bytes().data(), log.bytes().size());
+    ui().List2Model->Sync();
+    ui().List6Model->Sync();
+    const int rows = static_cast<int>(std::min<std::size_t>(core_->FrameCount(), 5));
+    ASSERT_EQ(ui().List6Model->rowCount(), rows);
+    ASSERT_EQ(ui().List2Model->rowCount(), rows);
+    for (int row = 0; row < rows; ++row) {
+      EXPECT_EQ(ui().List6Model->index(row).data().toString().toStdString(),
+                core_->HexDumpLine(static_cast<std::size_t>(row)).substr(0, core_->HexDumpLine(static_cast<std::size_t>(row)).size() - 2));
+      EXPECT_EQ(ui().List2Model->index(row).data().toString().toStdString(), core_->Outputs()[static_cast<std::size_t>(row)]);
+    }
+    EXPECT_TRUE(ui().List6Model->index(rows - 1).data().toString().startsWith(
+        QStringLiteral("TLM|%1:").arg(core_->FramesInFile(), 3, 10, QLatin1Char('0'))));
+  }
+}
+
 TEST_F(WindowTest, ListTextsAreSingleByte) {
   // A time text without "UTC" is the frame's whole text, bytes above 127 included.
   KissLogBuilder log;
