@@ -130,7 +130,6 @@ int Run(int argc, char** argv) {
     return 2;
   }
 
-
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::DataOutRun dataRun(dataOut);
   if (!dataRun.LoadLimits()) return 2;
@@ -151,7 +150,9 @@ int Run(int argc, char** argv) {
     }
   }
   if (netRun.Finish() != 0) status = 1;
-  if (files.empty()) return status;
+  // Nothing was decoded: only queued frames were sent, or the live source
+  // never started. A batch cut short by memory still writes its outputs.
+  if ((logs.empty() && !live.Live()) || (live.Live() && files.empty())) return status;
   if (!dataRun.End(*core)) status = 1;
 
   for (const auto& f : files) {

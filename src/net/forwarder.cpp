@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "base/stop_request.h"
+
 namespace norvala {
 
 namespace {
@@ -355,6 +357,13 @@ void Forwarder::Run() {
       if (abort_) return;
       ended = ended_ && offers_.empty();
       deadline = deadline_;
+      // A stop leaves requests in flight unanswered: their items stay queued.
+      if (ended && StopRequested()) {
+        if (stopDeadline_ < 0) {
+          stopDeadline_ = now + std::max(0.0, static_cast<double>(StopWriteDeadlineMs() - MonotonicMs()) / 1000);
+        }
+        if (now >= stopDeadline_) break;
+      }
     }
     std::vector<bool> enabled;
     {

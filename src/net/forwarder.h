@@ -90,7 +90,10 @@ class Forwarder {
   void Offer(int destination, const FrameId& id, std::string payload);
   // The input has ended: waits until every item is answered, or until no
   // request is in flight and the next try would come more than waitSeconds
-  // after this call. Then the thread stops.
+  // after this call. Then the thread stops. After a stop request (SIGINT,
+  // SIGTERM) it waits only until the stop's write deadline, whatever is in
+  // flight: the program ends within seconds, and what is unanswered stays
+  // queued for the next run.
   void Finish(double waitSeconds);
 
   // Stops or resumes sending to a destination (the window's switches).
@@ -129,6 +132,7 @@ class Forwarder {
   std::vector<Offered> offers_;
   bool ended_ = false;
   bool abort_ = false;
+  double stopDeadline_ = -1;  // on clock_, once a stop is requested after the input ended
   double deadline_ = 0;
   std::vector<DestinationStatus> status_;
   std::vector<bool> enabled_;

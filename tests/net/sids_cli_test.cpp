@@ -266,6 +266,32 @@ TEST_F(SidsCli, LiveFramesFromATncAreForwardedToo) {
   EXPECT_EQ(influx.Requests().front().target, "/write?db=n&precision=ms");
 }
 
+TEST_F(SidsCli, AStopEndsALiveRunWithinSecondsWhileTheServerStalls) {
+  KissLogBuilder log;
+  for (int i = 0; i < 6; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+  test::FakeTncPlan plan;
+  plan.frames = test::SplitFrames(log.bytes());
+  test::FakeTnc tnc(plan);
+  // Every request hangs past the stop's deadline; the request timeout is 10 s.
+  test::TestHttpServer server([](const test::HttpSeen&, std::size_t) { return test::HttpReply{test::HttpReply::kStall, "", 0}; });
+  test::BackgroundProcess run(NORVALA_DECODE,
+                              {"--station", (dir_ / "station.ini").string(), "--outbox", outbox_, "--connect",
+                               "127.0.0.1:" + std::to_string(tnc.port()), "--sids", server.Url()},
+                              dir_ / "stopped.out");
+  ASSERT_TRUE(run.started());
+  for (int i = 0; i < 1000 && server.Count() < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.Count(), 6u) << test::ReadFile(dir_ / "stopped.out");
+  const auto stopped = std::chrono::steady_clock::now();
+  run.Signal(SIGINT);
+  const int status = run.Wait(8);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+  EXPECT_EQ(status, 1) << test::ReadFile(dir_ / "stopped.out");
+  EXPECT_LT(seconds, 6.0) << "a stop waited for the stalled requests";
+  // Nothing was answered, so every frame is still queued for the next run.
+  EXPECT_NE(test::ReadFile(dir_ / "stopped.out").find("6 still queued"), std::string::npos)
+      << test::ReadFile(dir_ / "stopped.out");
+}
+
 TEST_F(SidsCli, DecodingWithoutForwardingOpensNoOutbox) {
   ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
   const auto r = Decode(dir_, {"--json", (dir_ / "out.json").string(), Log(NumberedLog(3)).string()});
