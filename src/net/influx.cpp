@@ -85,12 +85,7 @@ InfluxLineSink::InfluxLineSink(std::string station, Take take) : station_(std::m
 }
 
 void InfluxLineSink::Hold(std::string_view kind, const RecordPlace& at, std::string fields) {
-  std::optional<std::uint64_t> millis;
-  if (binaryMillis_ && at.timeText == binaryText_) {
-    millis = binaryMillis_;
-  } else {
-    millis = TimeTextMillis(at.timeText);
-  }
+  const std::optional<std::uint64_t> millis = stamps_.Of(at.timeText);
   if (!millis) {
     // Kept in place so that the frame's records still pair with its tests.
     pending_.push_back({kind, {}, ~std::uint64_t{0}});
@@ -131,9 +126,7 @@ void InfluxLineSink::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
 
 void InfluxLineSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   if (frame.timestamp) {
-    const std::size_t stored = static_cast<std::size_t>(std::min<std::uint64_t>(frame.length, FrameBuffer::kLast));
-    binaryMillis_ = BinaryStampMillis(std::span<const std::uint8_t>(frame.head, stored));
-    binaryText_.assign(at.timeText);
+    stamps_.OnStamp(at, frame);
     return;
   }
   // The frame's records came in the order of the tests it passed.

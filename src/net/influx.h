@@ -15,6 +15,7 @@
 
 #include "core/decoder_core.h"
 #include "net/forwarder.h"
+#include "net/sids.h"
 
 namespace norvala {
 
@@ -58,8 +59,7 @@ class InfluxLineSink : public RecordSink {
   std::string station_;
   Take take_;
   std::vector<Pending> pending_;  // the records of the frame being decoded
-  std::optional<std::uint64_t> binaryMillis_;
-  std::string binaryText_;
+  StampMillis stamps_;
   std::array<std::unordered_map<std::string, std::uint32_t>, 7> seq_;  // per packet: time text -> records
   std::vector<std::string> channelKeys_;
   std::vector<std::string> sunKeys_;

@@ -103,22 +103,25 @@ RequestShape SidsRequestShape(const std::string& url, const Station& station, co
   return shape;
 }
 
+void StampMillis::OnStamp(const RecordPlace& at, const FrameSeen& frame) {
+  const std::size_t stored = static_cast<std::size_t>(std::min<std::uint64_t>(frame.length, FrameBuffer::kLast));
+  binaryMillis_ = BinaryStampMillis(std::span<const std::uint8_t>(frame.head, stored));
+  binaryText_.assign(at.timeText);
+}
+
+std::optional<std::uint64_t> StampMillis::Of(std::string_view timeText) const {
+  if (binaryMillis_ && timeText == binaryText_) return binaryMillis_;
+  return TimeTextMillis(timeText);
+}
+
 void SidsFrameSink::OnFileStart(std::string_view /*path*/) { seen_.clear(); }
 
 void SidsFrameSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
-  const std::size_t stored = static_cast<std::size_t>(std::min<std::uint64_t>(frame.length, FrameBuffer::kLast));
   if (frame.timestamp) {
-    binaryMillis_ = BinaryStampMillis(std::span<const std::uint8_t>(frame.head, stored));
-    binaryText_.assign(at.timeText);
+    stamps_.OnStamp(at, frame);
     return;
   }
-  // A binary stamp's milliseconds while its time text holds; else the text's hundredths.
-  std::optional<std::uint64_t> millis;
-  if (binaryMillis_ && at.timeText == binaryText_) {
-    millis = binaryMillis_;
-  } else {
-    millis = TimeTextMillis(at.timeText);
-  }
+  const std::optional<std::uint64_t> millis = stamps_.Of(at.timeText);
   if (!millis) {
     ++withoutTime_;
     return;
@@ -127,6 +130,8 @@ void SidsFrameSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
     ++tooLong_;
     return;
   }
+  // Within 512 bytes here: the whole frame.
+  const auto stored = static_cast<std::size_t>(frame.length);
   SidsFrame sids;
   sids.millis = *millis;
   if (stored > 1) sids.bytes.assign(reinterpret_cast<const char*>(frame.head) + 1, stored - 1);

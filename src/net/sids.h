@@ -23,6 +23,19 @@ std::optional<std::uint64_t> TimeTextMillis(std::string_view timeText);
 // "2024-03-14T09:41:07.080Z".
 std::string IsoMillis(std::uint64_t millis);
 
+// The milliseconds of what follows each stamp: a binary stamp's own while
+// its time text holds, else the text's hundredths.
+class StampMillis {
+ public:
+  // Every timestamp frame, as the decoder hands it on.
+  void OnStamp(const RecordPlace& at, const FrameSeen& frame);
+  std::optional<std::uint64_t> Of(std::string_view timeText) const;
+
+ private:
+  std::optional<std::uint64_t> binaryMillis_;  // of the last stamp, when it was binary
+  std::string binaryText_;                     // the time text that stamp made
+};
+
 // What the outbox keeps of a frame: its time and its bytes after the KISS
 // command byte.
 struct SidsFrame {
@@ -59,8 +72,7 @@ class SidsFrameSink : public RecordSink {
  private:
   Take take_;
   std::unordered_map<FrameId, std::uint64_t, FrameIdHash> seen_;  // (time text, bytes) -> occurrences
-  std::optional<std::uint64_t> binaryMillis_;  // of the last stamp, when it was binary
-  std::string binaryText_;                    // the time text that stamp made
+  StampMillis stamps_;
   std::uint64_t withoutTime_ = 0;
   std::uint64_t tooLong_ = 0;
 };

@@ -86,11 +86,8 @@ TEST(Replay, FramesComeAtThePaceOfTheirStampsAndLongPausesAreShortened) {
   // Back in time (a second pass in the same file): at once.
   p.log.Utc("14-Mar-2024 08:00:00.00");
   p.Mark(12);
-  std::vector<std::uint8_t> stamp;
-  const std::uint64_t millis = 1710403200000;  // a binary stamp, 3 s on from the text stamp before it
-  stamp = {9, 0, 0, 0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 8; ++i) stamp[static_cast<std::size_t>(8 - i)] = static_cast<std::uint8_t>((millis + 3000) >> (8 * i));
-  p.log.Frame(stamp);
+  // A binary stamp, 3 s on from the text stamp before it (08:00:00).
+  p.log.Frame(test::BinaryStampFrame(1710403200000 + 3000));
   p.Mark(15);
   p.log.Frame(test::CdhsFrame());
   p.Mark(15);

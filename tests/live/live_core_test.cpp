@@ -20,11 +20,6 @@ namespace {
 using test::Bytes;
 using test::KissLogBuilder;
 
-Bytes BinaryStamp(std::uint64_t millis) {
-  Bytes frame{9};
-  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(millis >> shift));
-  return frame;
-}
 
 void Decode(DecoderCore& core, const Bytes& log) {
   core.BeginBatch();
@@ -46,7 +41,7 @@ TEST(BinaryTimeStamp, MillisecondsBecomeTheStationTimeText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(UtcStampText(c.millis), c.text);
-    const Bytes log = KissLogBuilder().Frame(BinaryStamp(c.millis)).Frame(test::EpsFrame()).bytes();
+    const Bytes log = KissLogBuilder().Frame(test::BinaryStampFrame(c.millis)).Frame(test::EpsFrame()).bytes();
     DecoderCore core;
     Decode(core, log);
     EXPECT_EQ(core.TimeText(), c.text);
@@ -80,7 +75,7 @@ TEST(BinaryTimeStamp, OtherTimestampFramesAreReadAsText) {
 // 520 EPS packets, each with its own time text.
 Bytes ManyEpsPackets(int n) {
   KissLogBuilder log;
-  for (int i = 1; i <= n; ++i) log.Frame(BinaryStamp(1683099536077 + 1000ull * i)).Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+  for (int i = 1; i <= n; ++i) log.Frame(test::BinaryStampFrame(1683099536077 + 1000ull * i)).Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
   return log.bytes();
 }
 
@@ -186,7 +181,7 @@ TEST(LiveStream, CutFramesAreLeftOutAndTheClockStampsUntilTheLinkDoes) {
   const Bytes wireA = KissLogBuilder().Frame(a).bytes();
   const Bytes wireB = KissLogBuilder().Frame(b).bytes();
   const Bytes wireC = KissLogBuilder().Frame(c).bytes();
-  const Bytes stamp = BinaryStamp(1683099536077);
+  const Bytes stamp = test::BinaryStampFrame(1683099536077);
   const Bytes wireStamp = KissLogBuilder().Frame(stamp).bytes();
   Bytes cutB(wireB.begin(), wireB.begin() + 20);
 
@@ -307,7 +302,7 @@ TEST(LiveFrameCap, KeepsTheNewestFramesAsAPlainDecodeListsThem) {
     // Every frame its own stamp and payload; every fifth a request line, every seventh a camera chunk.
     KissLogBuilder log;
     for (int i = 0; i < c.frames; ++i) {
-      log.Frame(BinaryStamp(1683099536077 + 10ull * static_cast<unsigned>(i)));
+      log.Frame(test::BinaryStampFrame(1683099536077 + 10ull * static_cast<unsigned>(i)));
       if (i % 5 == 0) {
         log.Frame(test::TlmFrame().Set(26, static_cast<std::uint8_t>(i)));
       } else if (i % 7 == 0) {

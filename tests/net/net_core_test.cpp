@@ -25,11 +25,6 @@ namespace {
 using test::Bytes;
 using test::KissLogBuilder;
 
-Bytes BinaryStamp(std::uint64_t millis) {
-  Bytes frame{9};
-  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(millis >> shift));
-  return frame;
-}
 
 // --- Station ---------------------------------------------------------------
 
@@ -120,7 +115,7 @@ TEST(SidsFrames, TimesBytesAndIdentities) {
   const Bytes chunk = test::CamFrame(0x11, 64).bytes();
   const Bytes log = KissLogBuilder()
                         .Frame(test::TlmFrame())  // no time yet: not sent
-                        .Frame(BinaryStamp(1710409267081))
+                        .Frame(test::BinaryStampFrame(1710409267081))
                         .Frame(chunk)
                         .Utc("14-Mar-2024 09:41:08.08")
                         .Frame(chunk)
@@ -284,7 +279,7 @@ TEST(InfluxLines, PacketAndSequenceTagsKeepPointsApart) {
                         .Frame(test::EpsFrame())
                         .Frame(test::CdhsFrame())
                         .Frame(test::AdcsBFrame())
-                        .Frame(BinaryStamp(1710409300123))
+                        .Frame(test::BinaryStampFrame(1710409300123))
                         .Frame(test::Com2Frame())
                         .bytes();
   std::vector<std::string> lines;

@@ -27,11 +27,6 @@ using test::Bytes;
 using test::Decode;
 using test::KissLogBuilder;
 
-Bytes BinaryStamp(std::uint64_t millis) {
-  Bytes frame{9};
-  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(millis >> shift));
-  return frame;
-}
 
 std::string Hex(const Bytes& bytes, std::size_t from) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -98,7 +93,7 @@ TEST_F(SidsCli, FormsOfBinaryAndTextStampsAndNothingWithoutATime) {
   const Bytes b = test::CamFrame(0x11, 64).bytes();
   const auto log = Log(KissLogBuilder()
                            .Frame(test::ComFrame())  // before any stamp: no time, not sent
-                           .Frame(BinaryStamp(1710409267081))
+                           .Frame(test::BinaryStampFrame(1710409267081))
                            .Frame(a)
                            .Utc("14-Mar-2024 09:41:08.08")
                            .Frame(b)

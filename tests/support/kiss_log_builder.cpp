@@ -71,4 +71,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+Bytes BinaryStampFrame(std::uint64_t millis) {
+  Bytes frame{9};
+  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(millis >> shift));
+  return frame;
+}
+
 }  // namespace norvala::test

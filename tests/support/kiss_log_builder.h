@@ -46,6 +46,10 @@ FrameBytes CamFrame(std::uint8_t slotId, std::uint32_t address, std::uint32_t le
 // A camera chunk whose 160 pixels are given as 10-bit values.
 FrameBytes CamFrameOfPixels(std::uint8_t slotId, std::uint32_t address, const std::array<std::uint16_t, 160>& pixels);
 
+// A gr-satellites binary stamp: command byte 9, then the milliseconds since
+// 1970 in eight big-endian bytes.
+Bytes BinaryStampFrame(std::uint64_t millis);
+
 class KissLogBuilder {
  public:
   // Bytes as they stand, no FEND and no escaping.

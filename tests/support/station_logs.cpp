@@ -32,9 +32,7 @@ void AppendStamp(Bytes& log, std::int64_t millis, bool binary) {
     AppendTextStampFrame(log, UtcStampText(static_cast<std::uint64_t>(millis)));
     return;
   }
-  Bytes frame{9};
-  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(millis >> shift));
-  AppendKissFrame(log, frame);
+  AppendKissFrame(log, BinaryStampFrame(static_cast<std::uint64_t>(millis)));
 }
 
 Bytes StationLog(const std::vector<Transmission>& pass, const Station& station, const std::vector<bool>& heard) {
