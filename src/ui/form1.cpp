@@ -117,7 +117,13 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
   }
 }
 
-Form1::~Form1() { core_.SetObserver(nullptr); }
+Form1::~Form1() {
+  // The forwarding reaches into the core and this window as it stops: it
+  // goes while both are whole, not with the widget's children afterwards.
+  delete sharing_;
+  sharing_ = nullptr;
+  core_.SetObserver(nullptr);
+}
 
 void Form1::ShowConfIniProblem(const std::string& problem) {
   SetStatus(QStringLiteral("conf.ini not read, defaults used: ") + QFile::decodeName(QByteArray::fromStdString(problem)));
