@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "base/path_text.h"
+#include "core/alarm_list.h"
 #include "core/time_text.h"
 #include "images/fits_file.h"
 
@@ -68,13 +69,7 @@ class AlarmTextLines : public AlarmListener {
     std::string& line = out_.Text();
     line += TerminalText(at.timeText);
     line += '\t';
-    line += ChannelExportName(change.channel);
-    line += '\t';
-    AppendNumber(line, change.value);
-    line += '\t';
-    line += AlarmLevelName(change.previous);
-    line += " -> ";
-    line += AlarmLevelName(change.level);
+    AppendAlarmFields(line, change);
     line += '\n';
     if (flushEachLine_) {
       out_.Flush();

@@ -11,7 +11,10 @@ DecoderCore::~DecoderCore() = default;
 void DecoderCore::ResetRecords() {
   framesInFile_ = 0;
   records_.Reset();
-  for (int ch = 1; ch <= 97; ++ch) boxes_[static_cast<std::size_t>(ch)].clear();
+  for (int ch = 1; ch <= 97; ++ch) {
+    boxes_[static_cast<std::size_t>(ch)].clear();
+    boxValues_[static_cast<std::size_t>(ch)].reset();
+  }
 }
 
 void DecoderCore::BeginBatch() {
@@ -47,6 +50,7 @@ void DecoderCore::ResetToStart() {
   hexDumpDropped_ = 0;
   dropsSincePoolTrim_ = 0;
   for (auto& box : boxes_) box.clear();
+  boxValues_.fill(std::nullopt);
   obcLabel_.clear();
   timePool_.Append(timeText_);
 }
@@ -86,6 +90,7 @@ void DecoderCore::UpdateBoxes() {
         if (!value) continue;
         if (auto text = FormatBox(format, *value)) {
           boxes_[static_cast<std::size_t>(ch)] = std::move(*text);
+          boxValues_[static_cast<std::size_t>(ch)] = *value;
           break;
         }
       }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -202,6 +203,8 @@ class DecoderCore {
 
   // The value-box texts (channels 0..98) and the on-board time label.
   const std::string& BoxText(int channel) const { return boxes_[static_cast<std::size_t>(channel)]; }
+  // The value a box's text shows (empty while the box is empty): its alarm level is the value's.
+  std::optional<double> BoxValue(int channel) const { return boxValues_[static_cast<std::size_t>(channel)]; }
   const std::string& ObcLabel() const { return obcLabel_; }
 
   // --- Frame lists -------------------------------------------------------
@@ -268,6 +271,7 @@ class DecoderCore {
   std::size_t dropsSincePoolTrim_ = 0;
 
   std::array<std::string, 99> boxes_;
+  std::array<std::optional<double>, 99> boxValues_{};
   std::string obcLabel_;
 };
 
