@@ -1,13 +1,17 @@
 // norvala-window-shots: opens the window on log files as the command line
 // does, waits for the batch, and saves a PNG of the window for each tab.
 // Used by docs/make-screenshots.sh under Xvfb; not installed.
-// Usage: norvala-window-shots [--dark] [--only NAME | --live] OUTPUT_FOLDER LOG...
+// Usage: norvala-window-shots [--dark] [--only NAME | --live | --alarms LIMITS] OUTPUT_FOLDER LOG...
 //   --dark       a dark desktop palette
 //   --only NAME  just the EPS tab, saved as window-NAME.png (for the
 //                high-DPI and dark checks)
 //   --live       follows the first log as a live session that receives it
 //                in one burst, and saves the EPS, CAM and ADCS tabs after it
 //                as window-live-eps.png, window-live-cam.png, window-live-adcs.png
+//   --alarms LIMITS  reads the limits file LIMITS, opens the logs and saves
+//                the EPS tab with its level marks and limit lines and the
+//                Alarms tab, as window-alarms-eps.png and window-alarms-list.png
+//                (with --dark: window-alarms-eps-dark.png, window-alarms-list-dark.png)
 
 #include <QApplication>
 #include <QDir>
@@ -18,11 +22,13 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 #include <QCheckBox>
 #include <QMouseEvent>
 
+#include "ui/alarm_panel.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
@@ -72,6 +78,12 @@ int main(int argc, char** argv) {
     dark.setColor(QPalette::Light, QColor(90, 90, 95));
     dark.setColor(QPalette::Mid, QColor(25, 25, 27));
     QApplication::setPalette(dark);
+  }
+  const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+  QString limits;
+  if (args.size() > 2 && args[1] == QStringLiteral("--alarms")) {
+    limits = args[2];
+    args.remove(1, 2);
   }
   bool live = false;
   if (args.size() > 1 && args[1] == QStringLiteral("--live")) {
@@ -123,6 +135,31 @@ int main(int argc, char** argv) {
     window.Live()->Disconnect();
     return status;
   }
+  if (!limits.isEmpty()) {
+    // The pass against limits it crosses: the boxes' marks and the chart's
+    // lines on the EPS tab (the battery temperature), then the list.
+    window.Alarms()->LoadFrom(limits);
+    if (!window.Alarms()->HasLimits()) {
+      std::fprintf(stderr, "%s\n", qPrintable(window.Alarms()->Problem()));
+      return 1;
+    }
+    window.OpenFiles(logs);
+    window.SelectChannel(1);
+    int status = 0;
+    const QString suffix = dark ? QStringLiteral("-dark") : QString();
+    for (const auto& [tab, name] : {std::pair{0, "alarms-eps"}, std::pair{6, "alarms-list"}}) {
+      window.Ui().SSTab1->SetCurrentIndex(tab);
+      Settle(300);
+      const QString file = out.filePath(QStringLiteral("window-%1%2.png").arg(QString::fromLatin1(name), suffix));
+      if (!Shot(window).save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        status = 1;
+      } else {
+        std::printf("%s\n", qPrintable(file));
+      }
+    }
+    return status;
+  }
   if (!logs.isEmpty()) window.OpenFiles(logs);
   Settle(300);
 
@@ -137,7 +174,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", qPrintable(file));
     return 0;
   }
-  for (int tab = 0; tab < window.Ui().SSTab1->Count(); ++tab) {
+  for (int tab = 0; tab < static_cast<int>(std::size(kNames)); ++tab) {
     window.Ui().SSTab1->SetCurrentIndex(tab);
     Settle(200);
     const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(kNames[tab])));

@@ -8,6 +8,7 @@
 #include "core/record_export.h"
 #include "core/time_text.h"
 #include "core/window_rules.h"
+#include "ui/alarm_panel.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
 #include "ui/window_widgets.h"
@@ -103,6 +104,18 @@ void Form1::Draw_Chart(int index) {
     }
     chart.SetRows(std::move(out));
     chart.SetSeparators(std::move(separators));
+    if (alarms_ != nullptr) {
+      std::vector<ChartControl::LevelLine> lines;
+      for (const LimitLine& l : alarms_->LinesOf(index)) {
+        const LevelLook look = LookOf(l.level);
+        // Dashes that shorten with the severity tell the levels apart without colour.
+        const Qt::PenStyle style = l.level >= AlarmLevel::Critical ? Qt::SolidLine
+                                   : l.level >= AlarmLevel::Warning ? Qt::DashLine
+                                                                    : Qt::DotLine;
+        lines.push_back({l.value, look.strong, style, look.mark});
+      }
+      chart.SetLevelLines(std::move(lines));
+    }
   }
   chart.Redraw();
 }

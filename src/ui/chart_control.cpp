@@ -220,6 +220,17 @@ void ChartControl::Redraw() {
     lo = std::min(lo, r.value);
     hi = std::max(hi, r.value);
   }
+  if (!levelLines_.empty()) {
+    // The nearest limit on each side of the values stays in sight.
+    std::optional<double> below;
+    std::optional<double> above;
+    for (const LevelLine& l : levelLines_) {
+      if (l.value < lo && (!below || l.value > *below)) below = l.value;
+      if (l.value > hi && (!above || l.value < *above)) above = l.value;
+    }
+    if (below) lo = *below;
+    if (above) hi = *above;
+  }
   const auto [padLo, padHi] = PaddedRange(lo, hi, type_ == Type::Bars);
   QValueAxis nice;
   NiceAxis(nice, padLo, padHi);
@@ -523,8 +534,28 @@ void ChartControl::resizeEvent(QResizeEvent* event) {
 
 void ChartControl::drawForeground(QPainter* painter, const QRectF& rect) {
   QChartView::drawForeground(painter, rect);
-  if (separators_.empty() || mainSeries_ == nullptr) return;
+  if (mainSeries_ == nullptr) return;
   const QRectF plot = chart()->plotArea();
+  if (!levelLines_.empty()) {
+    const auto [yLo, yHi] = YRange();
+    painter->save();
+    for (const LevelLine& l : levelLines_) {
+      if (l.value < yLo || l.value > yHi || yHi <= yLo) continue;
+      // On a pixel row's centre, so that the line is one crisp pixel high.
+      const double at = std::floor(plot.bottom() - (l.value - yLo) / (yHi - yLo) * plot.height()) + 0.5;
+      QPen pen(l.colour);
+      pen.setWidth(1);
+      pen.setStyle(l.style);
+      painter->setPen(pen);
+      painter->drawLine(QPointF(plot.left(), at), QPointF(plot.right(), at));
+      if (!l.mark.isEmpty()) {
+        const QFontMetricsF fm(painter->font());
+        painter->drawText(QPointF(plot.right() - fm.horizontalAdvance(l.mark) - 2, at - 2), l.mark);
+      }
+    }
+    painter->restore();
+  }
+  if (separators_.empty()) return;
   const auto [lo, hi] = XRange();
   painter->save();
   QPen pen(QColor(200, 40, 40));

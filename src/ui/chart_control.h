@@ -12,6 +12,7 @@
 // the chart is drawn exactly as the old one.
 
 #include <QChartView>
+#include <QColor>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -56,11 +57,21 @@ class ChartControl : public QChartView {
 
   explicit ChartControl(QWidget* parent = nullptr);
 
-  // Starts over: no rows and no second series (the chart is drawn again by Redraw).
+  // A horizontal line at a value (a limit of the channel's allowed range),
+  // in its colour and dash, with a short mark at its right end.
+  struct LevelLine {
+    double value = 0;
+    QColor colour;
+    Qt::PenStyle style = Qt::SolidLine;
+    QString mark;
+  };
+
+  // Starts over: no rows, no second series, no level lines (the chart is drawn again by Redraw).
   void Clear() {
     rows_.clear();
     overlayName_.clear();
     separators_.clear();
+    levelLines_.clear();
   }
   void SetType(Type type) { type_ = type; }
   void SetPenWidth(int chartPenWidth) { penWidth_ = chartPenWidth; }
@@ -95,6 +106,10 @@ class ChartControl : public QChartView {
   void SetSeparators(std::vector<int> rows) { separators_ = std::move(rows); }
   const std::vector<int>& Separators() const { return separators_; }
   bool HasOverlay() const { return !overlayName_.isEmpty(); }
+  // The y range reaches the nearest line below and above the values; lines
+  // further out are drawn when a zoom shows them.
+  void SetLevelLines(std::vector<LevelLine> lines) { levelLines_ = std::move(lines); }
+  const std::vector<LevelLine>& LevelLines() const { return levelLines_; }
 
   // --- Zoom and pan (in axis units: x counts rows from 0) -------------------
   using Range = std::pair<double, double>;
@@ -165,6 +180,7 @@ class ChartControl : public QChartView {
   int penWidth_ = kBarPenWidth;
   std::vector<int> labelledRows_;
   std::vector<int> separators_;
+  std::vector<LevelLine> levelLines_;
   QAbstractSeries* mainSeries_ = nullptr;
   int rightReserve_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ui/alarm_panel.h"
 #include "ui/form1.h"
 #include "ui/window_widgets.h"
 #include "ui/list_models.h"
@@ -110,6 +111,7 @@ void Form1::ShowBoxes(int first, int last) {
   for (int ch = first; ch <= last; ++ch) {
     // In a face small enough for the whole value, which is its tooltip too.
     ShowFitted(ui_.Text1[static_cast<std::size_t>(ch)], Latin1(core_.BoxText(ch)));
+    if (alarms_ != nullptr) alarms_->ShowBoxLevel(ui_.Text1[static_cast<std::size_t>(ch)], ch);
   }
 }
 
@@ -135,6 +137,7 @@ void Form1::ShowValues() {
     ui_.HScroll4->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
   }
   SyncLists();
+  if (alarms_ != nullptr) alarms_->Show();
   ShowFitted(ui_.Label8, QString::number(core_.Outputs().size()));
   ShowFitted(ui_.Text2, QString::number(core_.FramesInFile()));
 }

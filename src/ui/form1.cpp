@@ -24,8 +24,10 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
+#include <QTableView>
 
 #include "core/window_rules.h"
+#include "ui/alarm_panel.h"
 #include "ui/chart_control.h"
 #include "ui/data_export_actions.h"
 #include "ui/form1.h"
@@ -122,6 +124,9 @@ Form1::~Form1() {
   // goes while both are whole, not with the widget's children afterwards.
   delete sharing_;
   sharing_ = nullptr;
+  core_.SetRecordSink(nullptr);
+  delete alarms_;
+  alarms_ = nullptr;
   core_.SetObserver(nullptr);
 }
 
@@ -154,6 +159,23 @@ void Form1::SetStatus(const QString& text, const QString& elidableFolder) {
     head = fm.elidedText(head.left(cut), Qt::ElideRight, std::max(0, rest - fm.horizontalAdvance(lead))) + lead;
   }
   ui_.Label3->setText(head + folder + tail);
+}
+
+void Form1::SetNetworkSink(RecordSink* sink) {
+  networkSink_ = sink;
+  UpdateRecordSink();
+}
+
+void Form1::UpdateRecordSink() {
+  windowSinks_ = RecordSinks();
+  if (networkSink_ != nullptr) windowSinks_.Add(networkSink_);
+  if (alarms_ != nullptr && alarms_->HasLimits()) windowSinks_.Add(alarms_);
+  core_.SetRecordSink(windowSinks_.Empty() ? nullptr : &windowSinks_);
+}
+
+void Form1::ShowBoxLevels() {
+  if (alarms_ == nullptr) return;
+  for (std::size_t c = 1; c < ui_.Text1.size(); ++c) alarms_->ShowBoxLevel(ui_.Text1[c], static_cast<int>(c));
 }
 
 ShownData Form1::WhatIsShown() const { return liveShown_ && live_ != nullptr ? live_->WhatIsShown() : shown_; }
@@ -194,6 +216,8 @@ void Form1::BuildClientArea() {
       ui_.SSTab1->AddPage(QStringLiteral("Outputs")), ui_.SSTab1->AddPage(QStringLiteral("CAM")),
       ui_.SSTab1->AddPage(QStringLiteral("ADCS")),    ui_.SSTab1->AddPage(QStringLiteral("HexDump")),
   };
+  // Beyond the old window: every change of an alarm level (alarm_panel.cpp).
+  alarmsPage_ = ui_.SSTab1->AddPage(QStringLiteral("Alarms"));
   ui_.SSTab1->SetCurrentIndex(0);
 
   BuildChannelPanels(pages);
@@ -325,6 +349,15 @@ void Form1::BuildMenus() {
   live_ = new LiveSession(*this, file, ui_.MenuFileExit, telemetry);
   new MergeLogsAction(*this, file, ui_.MenuFileExit);
   AddDataExportActions(*this, file, telemetry);
+  alarms_ = new WindowAlarms(*this, telemetry, alarmsPage_);
+  UpdateRecordSink();
+  using R = ResizeRule;
+  for (QWidget* w : alarmsPage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const bool list = w == static_cast<QWidget*>(alarms_->View());
+    const bool count = w == static_cast<QWidget*>(alarms_->CountLine());
+    resizeRules_.push_back({w, w->geometry(), count ? R::Width : R::Nothing, list ? R::Nothing : R::TabHeight,
+                            list ? R::Width : R::Nothing, list ? R::TabHeight : R::Nothing});
+  }
   sharing_ = new NetworkSharing(*this, telemetry);
 
   // "Info" acts itself and has no items.

@@ -44,6 +44,7 @@ class QScrollBar;
 namespace norvala {
 
 class ChartControl;
+class WindowAlarms;
 class HexDumpModel;
 class ImageView;
 class LiveSession;
@@ -217,6 +218,14 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   LiveSession* Live() const { return live_; }
   // Telemetry > "Station and forwarding..." and the forwarding (network_sharing.cpp).
   NetworkSharing* Sharing() const { return sharing_; }
+  // Limits and alarms: the Alarms tab, Telemetry > "Limits…" (alarm_panel.cpp).
+  WindowAlarms* Alarms() const { return alarms_; }
+  // The forwarding's sink on the core beside the alarms' (null: none).
+  void SetNetworkSink(RecordSink* sink);
+  // Puts on the core the sinks that want its records, or none.
+  void UpdateRecordSink();
+  // Every value box's alarm level mark from its value.
+  void ShowBoxLevels();
 
  signals:
   // After each file's summary and after each batch.
@@ -309,6 +318,10 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   QStyle* compactStyle_ = nullptr;
   LiveSession* live_ = nullptr;
   NetworkSharing* sharing_ = nullptr;
+  WindowAlarms* alarms_ = nullptr;
+  QWidget* alarmsPage_ = nullptr;
+  RecordSink* networkSink_ = nullptr;
+  RecordSinks windowSinks_;
 };
 
 }  // namespace norvala

@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "kiss/time_stamp.h"
+#include "ui/alarm_panel.h"
 #include "ui/form1.h"
 #include "ui/list_models.h"
 #include "ui/user_settings.h"
@@ -197,6 +198,7 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   DecoderCore& core = window_.core_;
   // What File > Open clears, then a batch that grows.
   core.BeginLive();
+  if (window_.Alarms() != nullptr) window_.Alarms()->Restart();
   window_.ShowBoxes(1, 97);
   window_.ui_.List6Model->Reload();
   window_.ui_.Text6->clear();

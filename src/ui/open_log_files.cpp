@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "base/path_clash.h"
+#include "ui/alarm_panel.h"
 #include "ui/form1.h"
 #include "ui/list_models.h"
 #include "ui/live_session.h"
@@ -80,6 +81,7 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   // text emptied (its change handling runs when it held text) and the
   // filter box unticked.
   core_.BeginBatch();
+  if (alarms_ != nullptr) alarms_->Restart();
   ShowBoxes(1, 97);
   ui_.List6Model->Reload();
   ui_.Text6->clear();

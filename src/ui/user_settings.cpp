@@ -15,4 +15,16 @@ void RememberFolderOf(const QString& path) {
   UserSettings().setValue(QStringLiteral("dialogs/folder"), folder);
 }
 
+bool BellOnAlarms() { return UserSettings().value(QStringLiteral("health/bell"), true).toBool(); }
+
+void SetBellOnAlarms(bool on) { UserSettings().setValue(QStringLiteral("health/bell"), on); }
+
+int StaleSeconds() {
+  bool ok = false;
+  const int seconds = UserSettings().value(QStringLiteral("health/staleSeconds"), 60).toInt(&ok);
+  return ok && seconds >= 1 ? seconds : 60;
+}
+
+void SetStaleSeconds(int seconds) { UserSettings().setValue(QStringLiteral("health/staleSeconds"), seconds); }
+
 }  // namespace norvala

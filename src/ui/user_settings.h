@@ -1,7 +1,7 @@
 #pragma once
 // The user's own settings (QSettings), not conf.ini: conf.ini belongs to the
 // program's folder. The folder last used by any file dialog, the window's
-// size and place, the live link's host and port.
+// size and place, the live link's host and port, the health settings.
 
 #include <QSettings>
 #include <QString>
@@ -13,5 +13,13 @@ QSettings UserSettings();
 QString LastFolder();
 // Remembers the folder of `path` (a file), or `path` itself when it is a folder.
 void RememberFolderOf(const QString& path);
+
+// Ring the bell when a channel's alarm level changes to critical or severe
+// during a live session (default on).
+bool BellOnAlarms();
+void SetBellOnAlarms(bool on);
+// Seconds after which a value not updated is drawn as stale (default 60).
+int StaleSeconds();
+void SetStaleSeconds(int seconds);
 
 }  // namespace norvala

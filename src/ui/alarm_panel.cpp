@@ -1,0 +1,462 @@
+#include "ui/alarm_panel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "base/replacing_file.h"
+#include "core/record_export.h"
+#include "ui/data_export_actions.h"
+#include "ui/form1.h"
+#include "ui/live_session.h"
+#include "ui/local_path.h"
+#include "ui/user_settings.h"
+#include "ui/window_widgets.h"
+
+namespace norvala {
+
+namespace {
+
+QString LevelName(AlarmLevel level) { return QString::fromLatin1(AlarmLevelName(level).data()); }
+
+QString Local(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
+
+QString NumberText(double v) {
+  std::string text;
+  AppendNumber(text, v);
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+LevelLook LookOf(AlarmLevel level) {
+  // Tints light enough for the boxes' black text on any desktop; a border
+  // whose style and width grow with the severity and a mark of its own, so
+  // that the level reads without colour too.
+  switch (level) {
+    case AlarmLevel::Ok:
+      return {QColor(255, 255, 255), QColor(0, 0, 0), QString(), QStringLiteral("none"), 0};
+    case AlarmLevel::Watch:
+      return {QColor(214, 234, 255), QColor(30, 100, 200), QStringLiteral("!"), QStringLiteral("dotted"), 2};
+    case AlarmLevel::Warning:
+      return {QColor(255, 246, 160), QColor(200, 160, 0), QStringLiteral("!!"), QStringLiteral("dashed"), 2};
+    case AlarmLevel::Distress:
+      return {QColor(255, 214, 160), QColor(230, 110, 0), QStringLiteral("!!!"), QStringLiteral("solid"), 2};
+    case AlarmLevel::Critical:
+      return {QColor(255, 190, 190), QColor(210, 0, 0), QStringLiteral("\u2716"), QStringLiteral("solid"), 3};
+    case AlarmLevel::Severe:
+      return {QColor(240, 190, 255), QColor(140, 0, 170), QStringLiteral("\u2716\u2716"), QStringLiteral("double"), 3};
+  }
+  return LookOf(AlarmLevel::Ok);
+}
+
+// --- The list ----------------------------------------------------------------
+
+int AlarmsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(list_.Size());
+}
+
+int AlarmsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant AlarmsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= list_.Size()) return {};
+  const AlarmEntry& e = list_.Row(static_cast<std::size_t>(index.row()));
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+    switch (index.column()) {
+      case Time: return Latin1(e.timeText);
+      case Channel: return QString::fromStdString(ChannelExportName(e.change.channel));
+      case Value: return NumberText(e.change.value);
+      case Previous: return LevelName(e.change.previous);
+      case Level: return LookOf(e.change.level).mark.isEmpty() ? LevelName(e.change.level)
+                                                               : LookOf(e.change.level).mark + QLatin1Char(' ') + LevelName(e.change.level);
+      case Acknowledged: return e.acknowledged ? QStringLiteral("yes") : QString();
+      default: return {};
+    }
+  }
+  if (role == Qt::BackgroundRole && index.column() == Level) return LookOf(e.change.level).tint;
+  if (role == Qt::ForegroundRole && index.column() == Level) return QColor(Qt::black);
+  if (role == Qt::FontRole && !e.acknowledged && e.change.level != AlarmLevel::Ok) {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  }
+  return {};
+}
+
+QVariant AlarmsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  static const char* const kNames[ColumnCount] = {"Time", "Channel", "Value", "Previous", "Level", "Acknowledged"};
+  return section >= 0 && section < ColumnCount ? QString::fromLatin1(kNames[section]) : QVariant();
+}
+
+void AlarmsModel::Sync() {
+  beginResetModel();
+  endResetModel();
+}
+
+// --- Limits, list and marks --------------------------------------------------
+
+WindowAlarms::WindowAlarms(Form1& window, QMenu* telemetry, QWidget* page) : QObject(&window), window_(window) {
+  bell = [] { QApplication::beep(); };
+  openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  askCsvPath = [](QWidget* parent) {
+    QString chosen;
+    const QString asked = QFileDialog::getSaveFileName(parent, QStringLiteral("Export alarms as CSV"), LastFolder(),
+                                                       QStringLiteral("CSV (*.csv)"), &chosen);
+    RememberFolderOf(asked);
+    return asked;
+  };
+
+  limitsAction_ = telemetry->addAction(QStringLiteral("&Limits…"));
+  limitsAction_->setObjectName(QStringLiteral("MnuLimits"));
+  connect(limitsAction_, &QAction::triggered, this, &WindowAlarms::ShowLimitsWindow);
+
+  model_ = new AlarmsModel(list_, this);
+  view_ = new QTableView(page);
+  view_->setObjectName(QStringLiteral("AlarmsList"));
+  view_->setModel(model_);
+  view_->setGeometry(Twips(120, 480, 10935, 4680));
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->verticalHeader()->hide();
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
+  view_->horizontalHeader()->setStretchLastSection(true);
+  for (const auto& [column, width] : {std::pair{AlarmsModel::Time, 160}, std::pair{AlarmsModel::Channel, 210},
+                                      std::pair{AlarmsModel::Value, 110}, std::pair{AlarmsModel::Previous, 70},
+                                      std::pair{AlarmsModel::Level, 90}}) {
+    view_->setColumnWidth(column, width);
+  }
+  connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Acknowledge(index.row()); });
+
+  auto button = [page](const QString& text, const char* name, QRect place) {
+    auto* b = new QPushButton(text, page);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(place);
+    return b;
+  };
+  connect(button(QStringLiteral("&Acknowledge"), "AcknowledgeAlarm", Twips(120, 5250, 1500, 330)), &QPushButton::clicked,
+          this, &WindowAlarms::AcknowledgeSelected);
+  connect(button(QStringLiteral("Acknowledge a&ll"), "AcknowledgeAllAlarms", Twips(1680, 5250, 1700, 330)),
+          &QPushButton::clicked, this, &WindowAlarms::AcknowledgeAll);
+  connect(button(QStringLiteral("E&xport CSV…"), "ExportAlarms", Twips(3440, 5250, 1500, 330)), &QPushButton::clicked,
+          this, &WindowAlarms::ExportCsvAsked);
+  countLine_ = MakeLabel(page, QString(), Twips(5100, 5295, 5955, 255), Qt::AlignRight | Qt::AlignVCenter);
+  countLine_->setObjectName(QStringLiteral("AlarmsCount"));
+
+  // The count of unacknowledged alarms sits at the status line's right end,
+  // so that the line's other messages never hide it.
+  QLabel* status = window.Ui().Label3;
+  auto* row = new QHBoxLayout(status);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addStretch(1);
+  statusCount_ = new QLabel(status);
+  statusCount_->setObjectName(QStringLiteral("AlarmStatus"));
+  statusCount_->setAutoFillBackground(true);
+  statusCount_->hide();
+  row->addWidget(statusCount_);
+
+  Reload();
+}
+
+WindowAlarms::~WindowAlarms() = default;
+
+QString WindowAlarms::UserLimitsPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/norvala-decoder/limits.csv");
+}
+
+QString WindowAlarms::DefaultLimitsPath() {
+  // The package puts the programs in PREFIX/bin and the data in
+  // PREFIX/share/norvala-decoder; a build's program has no such folder.
+  const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                            QStringLiteral("/../share/norvala-decoder/limits.csv"));
+  return QFileInfo::exists(installed) ? installed : QString();
+}
+
+QString WindowAlarms::LimitsPath() {
+  const QString user = UserLimitsPath();
+  return QFileInfo::exists(user) ? user : DefaultLimitsPath();
+}
+
+void WindowAlarms::Reload() { LoadFrom(LimitsPath()); }
+
+void WindowAlarms::LoadFrom(const QString& path) {
+  // The monitor reads the table it was made with: it goes first.
+  monitor_.reset();
+  limits_.reset();
+  path_ = path;
+  problem_.clear();
+  if (!path.isEmpty()) {
+    LimitsLoad load = LoadLimitsFile(LocalPathBytes(path));
+    if (load.table) {
+      limits_ = std::move(*load.table);
+    } else {
+      problem_ = QStringLiteral("limits not used: ") + Local(load.error);
+    }
+  }
+  if (limits_) {
+    monitor_ = std::make_unique<AlarmMonitor>(*limits_);
+    monitor_->AddListener(this);
+  }
+  window_.UpdateRecordSink();
+  if (!problem_.isEmpty()) window_.SetStatus(problem_);
+  FillLimitsWindow();
+  // The boxes and the chart show the new limits at once.
+  window_.ShowBoxLevels();
+  if (window_.SelectedChannel() >= 1) window_.Draw_Chart(window_.SelectedChannel());
+}
+
+void WindowAlarms::Restart() {
+  if (limits_) {
+    monitor_ = std::make_unique<AlarmMonitor>(*limits_);
+    monitor_->AddListener(this);
+  }
+  list_.Clear();
+  Show();
+}
+
+void WindowAlarms::OnEps(const RecordPlace& at, const EpsRecord& r) {
+  if (monitor_) monitor_->OnEps(at, r);
+}
+void WindowAlarms::OnCom(const RecordPlace& at, const ComRecord& r) {
+  if (monitor_) monitor_->OnCom(at, r);
+}
+void WindowAlarms::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
+  if (monitor_) monitor_->OnCdhs(at, r);
+}
+void WindowAlarms::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
+  if (monitor_) monitor_->OnAdcs(at, r);
+}
+
+void WindowAlarms::OnAlarm(const RecordPlace& at, const AlarmChange& change) {
+  list_.OnAlarm(at, change);
+  // Only a pass coming in now calls the operator; a log read from files is history.
+  const bool live = window_.Live() != nullptr && window_.Live()->Active();
+  if (live && change.level >= AlarmLevel::Critical && BellOnAlarms() && bell) bell();
+}
+
+void WindowAlarms::Show() {
+  model_->Sync();
+  QString count = QStringLiteral("%1 changes").arg(list_.Size());
+  if (list_.Dropped() > 0) count += QStringLiteral(" | %1 older changes not kept").arg(list_.Dropped());
+  countLine_->setText(count);
+
+  const std::optional<AlarmLevel> worst = list_.WorstUnacknowledged();
+  if (!worst) {
+    statusCount_->hide();
+    statusCount_->clear();
+    return;
+  }
+  const LevelLook look = LookOf(*worst);
+  statusCount_->setText(QStringLiteral(" %1 %2 %3 ").arg(look.mark).arg(list_.Unacknowledged(*worst)).arg(LevelName(*worst)));
+  statusCount_->setToolTip(QStringLiteral("Unacknowledged alarms at the worst level; the Alarms tab lists them"));
+  QPalette pal = statusCount_->palette();
+  pal.setColor(QPalette::Window, look.tint);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  statusCount_->setPalette(pal);
+  statusCount_->show();
+}
+
+AlarmLevel WindowAlarms::BoxLevel(int channel) const {
+  if (!limits_ || channel < 1 || channel >= kChannelCount) return AlarmLevel::Ok;
+  const std::optional<double> value = window_.Core().BoxValue(channel);
+  return value ? limits_->LevelOf(channel, *value) : AlarmLevel::Ok;
+}
+
+void WindowAlarms::ShowBoxLevel(QLineEdit* box, int channel) const {
+  if (box == nullptr) return;
+  const AlarmLevel level = BoxLevel(channel);
+  if (level == AlarmLevel::Ok) {
+    if (!box->styleSheet().isEmpty()) box->setStyleSheet(QString());
+    if (box->property("alarmLevel").isValid()) box->setToolTip(box->text());
+    box->setProperty("alarmLevel", QVariant());
+    return;
+  }
+  const LevelLook look = LookOf(level);
+  // The border is the mark: its style and width tell the level without
+  // colour, and the box keeps its whole width for the value.
+  box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: black; border: %2px %3 %4; padding: 0px; }")
+                         .arg(look.tint.name())
+                         .arg(look.borderWidth)
+                         .arg(look.borderStyle)
+                         .arg(look.strong.name()));
+  box->setProperty("alarmLevel", static_cast<int>(level));
+  box->setToolTip(box->text() + QStringLiteral("  ") + look.mark + QLatin1Char(' ') + LevelName(level));
+}
+
+std::vector<LimitLine> WindowAlarms::LinesOf(int channel) const {
+  std::vector<LimitLine> lines;
+  const ChannelLimits* l = limits_ ? limits_->For(channel) : nullptr;
+  if (l == nullptr) return lines;
+  for (std::size_t i = 0; i < l->ranges.size(); ++i) {
+    const auto level = static_cast<AlarmLevel>(i + 1);
+    if (l->ranges[i].low) lines.push_back({*l->ranges[i].low, level});
+    if (l->ranges[i].high) lines.push_back({*l->ranges[i].high, level});
+  }
+  return lines;
+}
+
+void WindowAlarms::Acknowledge(int row) {
+  if (row < 0) return;
+  list_.Acknowledge(static_cast<std::size_t>(row));
+  Show();
+}
+
+void WindowAlarms::AcknowledgeSelected() {
+  if (view_->selectionModel() == nullptr) return;
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) list_.Acknowledge(static_cast<std::size_t>(index.row()));
+  Show();
+}
+
+void WindowAlarms::AcknowledgeAll() {
+  list_.AcknowledgeAll();
+  Show();
+}
+
+bool WindowAlarms::ExportCsv(const QString& path) {
+  std::string why;
+  if (!WriteWholeFile(LocalPathBytes(path), list_.Csv(), /*syncToDisk=*/true, why)) {
+    window_.SetStatus(QStringLiteral("Alarms not exported: ") + Local(why));
+    return false;
+  }
+  window_.SetStatus(path + QStringLiteral(" written"));
+  return true;
+}
+
+void WindowAlarms::ExportCsvAsked() {
+  const QString path = askCsvPath ? askCsvPath(&window_) : QString();
+  if (!path.isEmpty()) ExportCsv(WithFilterSuffix(path, QStringLiteral("CSV (*.csv)")));
+}
+
+// --- Telemetry > "Limits…" ---------------------------------------------------
+
+void WindowAlarms::ShowLimitsWindow() {
+  if (limitsWindow_ == nullptr) {
+    auto* dialog = new QDialog(&window_);
+    dialog->setObjectName(QStringLiteral("LimitsWindow"));
+    dialog->setWindowTitle(QStringLiteral("Limits"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* source = new QLabel(dialog);
+    source->setObjectName(QStringLiteral("LimitsSource"));
+    source->setWordWrap(true);
+    source->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(source);
+    auto* table = new QTableWidget(dialog);
+    table->setObjectName(QStringLiteral("LimitsTable"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    layout->addWidget(table, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* edit = new QPushButton(QStringLiteral("&Edit file…"), dialog);
+    edit->setObjectName(QStringLiteral("EditLimits"));
+    connect(edit, &QPushButton::clicked, this, &WindowAlarms::EditLimitsFile);
+    auto* reload = new QPushButton(QStringLiteral("&Load again"), dialog);
+    reload->setObjectName(QStringLiteral("ReloadLimits"));
+    connect(reload, &QPushButton::clicked, this, &WindowAlarms::Reload);
+    buttons->addWidget(edit);
+    buttons->addWidget(reload);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    auto* settings = new QFormLayout;
+    auto* bellBox = new QCheckBox(QStringLiteral("Ring the bell on critical or severe"), dialog);
+    bellBox->setObjectName(QStringLiteral("BellOnAlarms"));
+    bellBox->setChecked(BellOnAlarms());
+    connect(bellBox, &QCheckBox::toggled, this, [](bool on) { SetBellOnAlarms(on); });
+    settings->addRow(bellBox);
+    auto* stale = new QSpinBox(dialog);
+    stale->setObjectName(QStringLiteral("StaleSeconds"));
+    stale->setRange(1, 86400);
+    stale->setSuffix(QStringLiteral(" s"));
+    stale->setValue(StaleSeconds());
+    connect(stale, &QSpinBox::valueChanged, this, [](int seconds) { SetStaleSeconds(seconds); });
+    settings->addRow(QStringLiteral("Stale after"), stale);
+    layout->addLayout(settings);
+    dialog->resize(900, 420);
+    limitsWindow_ = dialog;
+    FillLimitsWindow();
+  }
+  limitsWindow_->show();
+  limitsWindow_->raise();
+  limitsWindow_->activateWindow();
+}
+
+void WindowAlarms::FillLimitsWindow() {
+  if (limitsWindow_ == nullptr) return;
+  auto* source = limitsWindow_->findChild<QLabel*>(QStringLiteral("LimitsSource"));
+  auto* table = limitsWindow_->findChild<QTableWidget*>(QStringLiteral("LimitsTable"));
+  if (path_.isEmpty()) {
+    source->setText(QStringLiteral("No limits file: %1 does not exist.").arg(UserLimitsPath()));
+  } else if (!problem_.isEmpty()) {
+    source->setText(problem_);
+  } else {
+    source->setText(QStringLiteral("Limits from %1").arg(path_));
+  }
+  static const char* const kHeader[] = {"channel",        "watch",      "warning", "distress",
+                                        "critical",       "severe",     "min_violations"};
+  table->clear();
+  table->setColumnCount(7);
+  for (int c = 0; c < 7; ++c) table->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kHeader[c])));
+  const std::vector<ChannelLimits> rows = limits_ ? limits_->Rows() : std::vector<ChannelLimits>{};
+  table->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const ChannelLimits& l = rows[static_cast<std::size_t>(r)];
+    table->setItem(r, 0, new QTableWidgetItem(QStringLiteral("%1  %2").arg(l.channel).arg(
+                             QString::fromStdString(ChannelExportName(l.channel)))));
+    for (std::size_t i = 0; i < l.ranges.size(); ++i) {
+      const AllowedRange& range = l.ranges[i];
+      const QString text = !range.low && !range.high
+                               ? QString()
+                               : (range.low ? NumberText(*range.low) : QStringLiteral("…")) + QStringLiteral(" to ") +
+                                     (range.high ? NumberText(*range.high) : QStringLiteral("…"));
+      table->setItem(r, static_cast<int>(i) + 1, new QTableWidgetItem(text));
+    }
+    table->setItem(r, 6, new QTableWidgetItem(QString::number(l.minViolations)));
+  }
+  table->resizeColumnsToContents();
+}
+
+void WindowAlarms::EditLimitsFile() {
+  const QString user = UserLimitsPath();
+  if (!QFileInfo::exists(user)) {
+    // The team edits its own copy; the installed example stays as shipped.
+    const QString example = DefaultLimitsPath();
+    std::string text =
+        "channel,watch_low,watch_high,warning_low,warning_high,distress_low,distress_high,critical_low,critical_high,"
+        "severe_low,severe_high,min_violations\n";
+    if (!example.isEmpty()) {
+      QFile in(example);
+      if (in.open(QIODevice::ReadOnly)) text = in.readAll().toStdString();
+    }
+    QDir().mkpath(QFileInfo(user).absolutePath());
+    std::string why;
+    if (!WriteWholeFile(LocalPathBytes(user), text, /*syncToDisk=*/true, why)) {
+      window_.SetStatus(QStringLiteral("%1 not made: %2").arg(user, Local(why)));
+      return;
+    }
+  }
+  if (!openFile || !openFile(user)) window_.SetStatus(QStringLiteral("No program opened %1").arg(user));
+}
+
+}  // namespace norvala

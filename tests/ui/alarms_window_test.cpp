@@ -1,0 +1,400 @@
+// Limits and alarms in the window: the list against norvala-decode --alarms,
+// acknowledging and the status count, a limits file that cannot be used,
+// the value boxes' level marks in light and dark palettes, the chart's limit
+// lines, the CSV export, the Limits window and the bell of a live session.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTableWidget>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/record_export.h"
+#include "support/run_decode.h"
+#include "ui/alarm_panel.h"
+#include "ui/live_session.h"
+#include "ui/user_settings.h"
+#include "window_test_support.h"
+
+namespace norvala::test {
+namespace {
+
+const std::string kDemo = std::string(NORVALA_SAMPLES_DIR) + "/demo-pass.kss";
+const std::string kHeader =
+    "channel,watch_low,watch_high,warning_low,warning_high,distress_low,distress_high,critical_low,critical_high,"
+    "severe_low,severe_high,min_violations\n";
+
+// Ranges the demo pass crosses several times, on four record kinds.
+const std::string kDemoLimits = kHeader +
+                                "1,7.58,7.66,7.57,7.67,,7.675,,,,,1\n"
+                                "Power 3V3 A out [V],3.305,3.32,,,,,3.3,,,,2\n"
+                                "COM HK RSSI,-100,,,,,,,,-112,,3\n"
+                                "Magn 0 z axis,,2900,,2950,,,,3000,,,1\n";
+
+std::string Number(double v) {
+  std::string text;
+  AppendNumber(text, v);
+  return text;
+}
+
+// Channel 3's limits that put `value` at exactly `level`: the ranges up to
+// that level exclude it, the more severe ones hold it.
+std::string LimitsPlacing(double value, AlarmLevel level) {
+  std::string row = "3";
+  for (int l = 1; l < kAlarmLevelCount; ++l) {
+    const bool outside = l <= static_cast<int>(level);
+    row += "," + Number(outside ? value + 1 : value - 1) + "," + Number(value + 2);
+  }
+  return kHeader + row + ",1\n";
+}
+
+double Luminance(QColor c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); }
+
+class AlarmsWindowTest : public WindowTest {
+ protected:
+  AlarmsWindowTest() { alarms().bell = [this] { ++rings_; }; }
+  ~AlarmsWindowTest() override {
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    SetBellOnAlarms(true);
+    std::filesystem::remove(WindowAlarms::UserLimitsPath().toStdString());
+  }
+
+  WindowAlarms& alarms() { return *w().Alarms(); }
+  void LoadLimits(const std::string& text) {
+    const auto path = dir_ / "limits.csv";
+    std::ofstream(path, std::ios::binary) << text;
+    alarms().LoadFrom(Q(path));
+  }
+  // The list's rows in the form of --alarms lines, newest first.
+  QStringList ListLines() {
+    QStringList lines;
+    const AlarmsModel& m = *alarms().Model();
+    for (int r = 0; r < m.rowCount(); ++r) {
+      auto cell = [&](int c) { return m.index(r, c).data().toString(); };
+      lines << cell(AlarmsModel::Time) + '\t' + cell(AlarmsModel::Channel) + '\t' + cell(AlarmsModel::Value) + '\t' +
+                   cell(AlarmsModel::Previous) + " -> " + QString::fromLatin1(AlarmLevelName(alarms().List().Row(r).change.level).data());
+    }
+    return lines;
+  }
+  // The values channel 3 gets from EPS frames of these raw readings.
+  std::vector<double> Channel3Values(const std::vector<std::int16_t>& raws) {
+    KissLogBuilder log;
+    log.Utc("03-May-2023 07:38:56.07");
+    for (const std::int16_t raw : raws) log.Frame(EpsWithRaw(raw));
+    DecoderCore core;
+    core.BeginBatch();
+    core.DecodeLogBytes(log.bytes().data(), log.bytes().size());
+    std::vector<double> values;
+    for (std::int64_t r = 1; r <= core.Records().StoredCount(RecordKind::Eps); ++r) {
+      values.push_back(*core.Records().ChannelValue(3, r));
+    }
+    return values;
+  }
+  // A pass whose channel 3 goes ok, critical, ok, severe, warning, with the
+  // limits that make it so.
+  struct LevelPass {
+    KissLogBuilder log;
+    std::string limits;
+    std::vector<double> values;
+  };
+  LevelPass Levels() {
+    const std::vector<std::int16_t> raws{100, 400, 100, 700, 250};
+    LevelPass p;
+    p.values = Channel3Values(raws);
+    const double v100 = p.values[0], v250 = p.values[4], v400 = p.values[1], v700 = p.values[3];
+    EXPECT_LT(v100, v250);
+    EXPECT_LT(v250, v400);
+    EXPECT_LT(v400, v700);
+    // watch and distress have no bounds; warning_high, critical_high and severe_high are set.
+    p.limits = kHeader + "3,,,," + Number((v100 + v250) / 2) + ",,,," + Number((v250 + v400) / 2) + ",," +
+               Number((v400 + v700) / 2) + ",1\n";
+    for (std::size_t i = 0; i < raws.size(); ++i) {
+      p.log.Utc("03-May-2023 07:39:1" + std::to_string(i) + ".00").Frame(EpsWithRaw(raws[i]));
+    }
+    return p;
+  }
+
+  int rings_ = 0;
+};
+
+TEST_F(AlarmsWindowTest, ListHoldsTheAlarmLinesOfTheLogNewestFirstAndAcknowledgingLowersTheCount) {
+  LoadLimits(kDemoLimits);
+  ASSERT_TRUE(alarms().HasLimits()) << alarms().Problem().toStdString();
+  OpenPicked({QString::fromStdString(kDemo)});
+
+  const CommandOutcome cli = Decode(dir_, {"--limits", (dir_ / "limits.csv").string(), "--alarms", kDemo});
+  ASSERT_EQ(cli.status, 0) << cli.err;
+  QStringList expected;
+  std::istringstream in(cli.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" -> ") != std::string::npos && line.find('\t') != std::string::npos) {
+      expected.prepend(QString::fromStdString(line));
+    }
+  }
+  ASSERT_GT(expected.size(), 10);
+  EXPECT_EQ(ListLines(), expected);
+  EXPECT_EQ(rings_, 0);  // a batch of files rings no bell
+
+  // The status line's count: the unacknowledged alarms at the worst level.
+  const AlarmList& list = alarms().List();
+  const std::optional<AlarmLevel> worst = list.WorstUnacknowledged();
+  ASSERT_TRUE(worst);
+  int atWorst = 0;
+  int firstAtWorst = -1;
+  for (std::size_t r = 0; r < list.Size(); ++r) {
+    if (list.Row(r).change.level != *worst) continue;
+    ++atWorst;
+    if (firstAtWorst < 0) firstAtWorst = static_cast<int>(r);
+  }
+  const QLabel* count = alarms().StatusCount();
+  const QString level = QString::fromLatin1(AlarmLevelName(*worst).data());
+  EXPECT_TRUE(count->isVisible());
+  EXPECT_TRUE(count->text().contains(QString::number(atWorst) + " " + level)) << count->text().toStdString();
+
+  // Acknowledging one row of that level lowers the count by one.
+  alarms().View()->selectRow(firstAtWorst);
+  alarms().View()->parentWidget()->findChild<QPushButton*>("AcknowledgeAlarm")->click();
+  EXPECT_EQ(ListLines().size(), expected.size());
+  EXPECT_EQ(alarms().Model()->index(firstAtWorst, AlarmsModel::Acknowledged).data().toString(), "yes");
+  if (atWorst > 1) {
+    EXPECT_TRUE(count->text().contains(QString::number(atWorst - 1) + " " + level)) << count->text().toStdString();
+  } else {
+    EXPECT_FALSE(count->text().contains(level)) << count->text().toStdString();
+  }
+  alarms().View()->parentWidget()->findChild<QPushButton*>("AcknowledgeAllAlarms")->click();
+  EXPECT_FALSE(count->isVisible());
+
+  // A new batch starts from ok with an empty list.
+  OpenPicked({Log("plain.kss", KissLogBuilder().Frame(TlmFrame()))});
+  EXPECT_EQ(alarms().Model()->rowCount(), 0);
+}
+
+TEST_F(AlarmsWindowTest, ABadLimitsFileIsNamedWithItsPlaceAndItsLimitsAreNotUsed) {
+  struct Case {
+    std::string text;
+    std::string place;
+  };
+  for (const Case& c : {Case{kHeader + "3,1,2,,,,,,,,,1\n99,1,2,,,,,,,,,1\n", "line 3, column 1"},
+                        Case{kHeader + "3,1,x,,,,,,,,,1\n", "line 2, column 3"},
+                        Case{"channel,watch_low,colour\n3,1,red\n", "line 1, column 3"}}) {
+    // Good limits first, so that the bad file is seen to take them away.
+    LoadLimits(kHeader + "3,1,2,,,,,,,,,1\n");
+    ASSERT_TRUE(alarms().HasLimits());
+    LoadLimits(c.text);
+    SCOPED_TRACE(c.text);
+    EXPECT_FALSE(alarms().HasLimits());
+    const QString status = ui().Label3->toolTip();
+    EXPECT_TRUE(status.contains(Q(dir_ / "limits.csv"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QString::fromStdString(c.place))) << status.toStdString();
+    alarms().ShowLimitsWindow();
+    QDialog* window = alarms().LimitsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->findChild<QLabel*>("LimitsSource")->text().contains(QString::fromStdString(c.place)));
+    EXPECT_EQ(window->findChild<QTableWidget*>("LimitsTable")->rowCount(), 0);
+  }
+  // Values far outside the first file's ranges: no alarm, no mark.
+  OpenPicked({Log("pass.kss", Levels().log)});
+  EXPECT_EQ(alarms().Model()->rowCount(), 0);
+  EXPECT_FALSE(ui().Text1[3]->property("alarmLevel").isValid());
+  EXPECT_TRUE(ui().Text1[3]->styleSheet().isEmpty());
+}
+
+TEST_F(AlarmsWindowTest, TheUsersFileIsReadBeforeTheInstalledOneAndTheLimitsWindowShowsIt) {
+  const QString user = WindowAlarms::UserLimitsPath();
+  EXPECT_TRUE(user.startsWith(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")))) << user.toStdString();
+  EXPECT_TRUE(user.endsWith("/norvala-decoder/limits.csv"));
+  // A build's program has no installed example beside it.
+  EXPECT_TRUE(WindowAlarms::DefaultLimitsPath().isEmpty());
+  EXPECT_EQ(WindowAlarms::LimitsPath(), QString());
+
+  alarms().ShowLimitsWindow();
+  QDialog* window = alarms().LimitsWindow();
+  QString opened;
+  alarms().openFile = [&](const QString& path) {
+    opened = path;
+    return true;
+  };
+  // "Edit file…" makes the user's file (a header) before the editor opens it.
+  window->findChild<QPushButton*>("EditLimits")->click();
+  EXPECT_EQ(opened, user);
+  ASSERT_TRUE(std::filesystem::exists(user.toStdString()));
+  std::ofstream(user.toStdString(), std::ios::app) << "3,1,2,,,,,,,,,4\n5,,9,,,,,,,,,1\n";
+  window->findChild<QPushButton*>("ReloadLimits")->click();
+  EXPECT_EQ(alarms().LoadedPath(), user);
+  const auto* table = window->findChild<QTableWidget*>("LimitsTable");
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_TRUE(table->item(0, 0)->text().startsWith("3 ")) << table->item(0, 0)->text().toStdString();
+  EXPECT_EQ(table->item(0, 1)->text(), "1 to 2");
+  EXPECT_EQ(table->item(0, 6)->text(), "4");
+  EXPECT_EQ(table->item(1, 1)->text(), "\u2026 to 9");
+
+  // The health settings are kept in the user's settings.
+  auto* bellBox = window->findChild<QCheckBox*>("BellOnAlarms");
+  auto* stale = window->findChild<QSpinBox*>("StaleSeconds");
+  EXPECT_TRUE(bellBox->isChecked());
+  EXPECT_EQ(stale->value(), 60);
+  bellBox->setChecked(false);
+  stale->setValue(15);
+  EXPECT_FALSE(BellOnAlarms());
+  EXPECT_EQ(StaleSeconds(), 15);
+  SetStaleSeconds(60);
+}
+
+TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkPalettes) {
+  const double v = Channel3Values({300}).front();
+  OpenPicked({Log("one.kss", KissLogBuilder().Utc("03-May-2023 07:38:56.07").Frame(EpsWithRaw(300)))});
+  QPalette dark;
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) dark.setColor(role, QColor(40, 40, 40));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) dark.setColor(role, QColor(230, 230, 230));
+  for (const bool darkDesktop : {false, true}) {
+    QApplication::setPalette(darkDesktop ? dark : QApplication::style()->standardPalette());
+    QStringList borders;
+    for (int l = 0; l < kAlarmLevelCount; ++l) {
+      const auto level = static_cast<AlarmLevel>(l);
+      SCOPED_TRACE(testing::Message() << (darkDesktop ? "dark " : "light ") << AlarmLevelName(level));
+      LoadLimits(LimitsPlacing(v, level));
+      QLineEdit* box = ui().Text1[3];
+      EXPECT_EQ(alarms().BoxLevel(3), level);
+      const LevelLook look = LookOf(level);
+      const QImage shot = box->grab().toImage();
+      // Pixels of about that colour (dotted and dashed borders are blended at their ends).
+      auto pixels = [&](QColor c) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+          for (int x = 0; x < shot.width(); ++x) {
+            const QColor p = shot.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 24;
+          }
+        }
+        return n;
+      };
+      if (level == AlarmLevel::Ok) {
+        EXPECT_TRUE(box->styleSheet().isEmpty());
+        EXPECT_FALSE(box->property("alarmLevel").isValid());
+        for (int other = 1; other < kAlarmLevelCount; ++other) {
+          EXPECT_EQ(pixels(LookOf(static_cast<AlarmLevel>(other)).strong), 0);
+        }
+        continue;
+      }
+      EXPECT_EQ(box->property("alarmLevel").toInt(), l);
+      // The tint fills the box behind the value, the border is drawn in the level's colour.
+      EXPECT_GT(pixels(look.tint), shot.width() * shot.height() / 4);
+      EXPECT_GE(pixels(look.strong), shot.width() / 2);
+      // The box's black text stays on a light tint, whatever the desktop.
+      EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
+      EXPECT_GT(Luminance(look.tint), 0.75);
+      EXPECT_TRUE(box->toolTip().contains(QString::fromLatin1(AlarmLevelName(level).data())));
+      // The mark without colour: the border's style and width.
+      const QString border = QString::number(look.borderWidth) + "px " + look.borderStyle;
+      EXPECT_TRUE(box->styleSheet().contains(border)) << box->styleSheet().toStdString();
+      borders << border;
+    }
+    // Each level has a border of its own.
+    borders.removeDuplicates();
+    EXPECT_EQ(borders.size(), kAlarmLevelCount - 1);
+  }
+}
+
+TEST_F(AlarmsWindowTest, ChartDrawsTheLimitLinesOfAChannelWithLimitsOnly) {
+  const LevelPass pass = Levels();
+  OpenPicked({Log("pass.kss", pass.log)});
+  w().SelectChannel(5);
+  const QImage without = ui().MSChart1->grab().toImage();
+
+  LoadLimits(pass.limits);
+  w().SelectChannel(5);  // no limits on channel 5: the chart as before
+  EXPECT_TRUE(ui().MSChart1->LevelLines().empty());
+  EXPECT_EQ(ui().MSChart1->grab().toImage(), without);
+
+  w().SelectChannel(3);
+  const auto& lines = ui().MSChart1->LevelLines();
+  ASSERT_EQ(lines.size(), 3u);
+  // The warning line lies among the values; it is drawn across the plot in its colour.
+  const ChartControl::LevelLine& warning = lines[0];
+  EXPECT_EQ(warning.colour, LookOf(AlarmLevel::Warning).strong);
+  EXPECT_EQ(warning.mark, LookOf(AlarmLevel::Warning).mark);
+  ChartControl& chart = *ui().MSChart1;
+  const QImage shot = chart.grab().toImage();
+  const QRectF plot = chart.PlotRect();
+
+  const auto [lo, hi] = chart.YRange();
+  ASSERT_LE(lo, warning.value);
+  ASSERT_GE(hi, warning.value);
+  const int y = static_cast<int>(std::lround(plot.bottom() - (warning.value - lo) / (hi - lo) * plot.height()));
+  // The row of the line, within a few pixels of where the axis puts its value.
+  int coloured = 0;
+  for (int dy = -3; dy <= 3; ++dy) {
+    int row = 0;
+    for (int x = static_cast<int>(plot.left()); x < static_cast<int>(plot.right()); ++x) {
+      row += shot.pixelColor(x, y + dy) == warning.colour;
+    }
+    coloured = std::max(coloured, row);
+  }
+  EXPECT_GT(coloured, plot.width() / 4);
+  // The severe line above every value stays in sight.
+  EXPECT_GE(hi, lines[2].value);
+}
+
+TEST_F(AlarmsWindowTest, CsvExportWritesTheListWithTheSuffixAdded) {
+  const LevelPass pass = Levels();
+  LoadLimits(pass.limits);
+  OpenPicked({Log("pass.kss", pass.log)});
+  ASSERT_EQ(alarms().Model()->rowCount(), 4);
+  alarms().Acknowledge(3);  // the oldest: ok -> critical
+  alarms().askCsvPath = [this](QWidget*) { return Q(dir_ / "alarms"); };
+  alarms().View()->parentWidget()->findChild<QPushButton*>("ExportAlarms")->click();
+  EXPECT_EQ(ReadFile(dir_ / "alarms.csv"),
+            "utc,channel,name,value,previous,level,acknowledged\r\n"
+            "03-May-2023 07:39:11.00 UTC,3," + ChannelExportName(3) + "," + Number(pass.values[1]) + ",ok,critical,yes\r\n"
+            "03-May-2023 07:39:12.00 UTC,3," + ChannelExportName(3) + "," + Number(pass.values[2]) + ",critical,ok,no\r\n"
+            "03-May-2023 07:39:13.00 UTC,3," + ChannelExportName(3) + "," + Number(pass.values[3]) + ",ok,severe,no\r\n"
+            "03-May-2023 07:39:14.00 UTC,3," + ChannelExportName(3) + "," + Number(pass.values[4]) + ",severe,warning,no\r\n");
+  EXPECT_TRUE(ui().Label3->toolTip().contains("alarms.csv written")) << ui().Label3->toolTip().toStdString();
+
+  // A folder that takes no file: said, and nothing written.
+  EXPECT_FALSE(alarms().ExportCsv(Q(dir_ / "missing" / "alarms.csv")));
+  EXPECT_TRUE(ui().Label3->toolTip().startsWith("Alarms not exported")) << ui().Label3->toolTip().toStdString();
+}
+
+TEST_F(AlarmsWindowTest, TheBellRingsOncePerChangeToCriticalOrSevereInALiveSessionOnly) {
+  const LevelPass pass = Levels();
+  LoadLimits(pass.limits);
+  OpenPicked({Log("pass.kss", pass.log)});
+  EXPECT_EQ(alarms().Model()->rowCount(), 4);
+  EXPECT_EQ(rings_, 0);
+
+  LiveSession& live = *w().Live();
+  qint64 now = 100000;
+  live.SetClock([&now] { return now; });
+  for (const bool bellOn : {true, false}) {
+    SetBellOnAlarms(bellOn);
+    rings_ = 0;
+    const auto path = dir_ / (bellOn ? "live-on.kss" : "live-off.kss");
+    pass.log.WriteTo(path);
+    live.Follow(Q(path));
+    QElapsedTimer t;
+    t.start();
+    while (live.FramesDecoded() < 5 && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(live.FramesDecoded(), 5u);
+    now += LiveSession::kRefreshMs;
+    live.Refresh();
+    live.Disconnect();
+    SCOPED_TRACE(bellOn ? "bell on" : "bell off");
+    // ok -> critical and ok -> severe ring; the returns and the warning do not.
+    EXPECT_EQ(rings_, bellOn ? 2 : 0);
+    EXPECT_EQ(alarms().Model()->rowCount(), 4);
+    EXPECT_TRUE(alarms().StatusCount()->text().contains("1 severe")) << alarms().StatusCount()->text().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace norvala::test
