@@ -21,3 +21,8 @@ shots=$(pwd)/$build/tools/norvala-window-shots
 (cd "$work" && QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1800x1800x24" "$shots" --dark --only eps-dark-scale2 "$out" "$log")
 # A live session that received the demo pass in one burst: EPS, CAM and ADCS after it.
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --live "$out" "$log")
+# Limits the demo pass crosses (docs/screenshot-limits.csv): the value boxes'
+# marks and the limit lines, and the Alarms tab, light and dark.
+limits=$(pwd)/docs/screenshot-limits.csv
+(cd "$work" && XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --alarms "$limits" "$out" "$log")
+(cd "$work" && XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --dark --alarms "$limits" "$out" "$log")

@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     window.OpenFiles(logs);
-    window.SelectChannel(1);
+    window.Ui().Check1->click();  // a line, whose axis follows the values
+    window.SelectChannel(19);
     int status = 0;
     const QString suffix = dark ? QStringLiteral("-dark") : QString();
     for (const auto& [tab, name] : {std::pair{0, "alarms-eps"}, std::pair{6, "alarms-list"}}) {

@@ -141,9 +141,10 @@ WindowAlarms::WindowAlarms(Form1& window, QMenu* telemetry, QWidget* page) : QOb
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setStretchLastSection(true);
-  for (const auto& [column, width] : {std::pair{AlarmsModel::Time, 160}, std::pair{AlarmsModel::Channel, 210},
-                                      std::pair{AlarmsModel::Value, 110}, std::pair{AlarmsModel::Previous, 70},
-                                      std::pair{AlarmsModel::Level, 90}}) {
+  // Room for a whole time text and a value in its shortest exact form.
+  for (const auto& [column, width] : {std::pair{AlarmsModel::Time, 182}, std::pair{AlarmsModel::Channel, 178},
+                                      std::pair{AlarmsModel::Value, 140}, std::pair{AlarmsModel::Previous, 62},
+                                      std::pair{AlarmsModel::Level, 84}}) {
     view_->setColumnWidth(column, width);
   }
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Acknowledge(index.row()); });
