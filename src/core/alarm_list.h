@@ -32,6 +32,8 @@ class AlarmList : public AlarmListener {
   std::size_t Size() const { return entries_.size(); }
   // Changes that came before the kept ones.
   std::uint64_t Dropped() const { return dropped_; }
+  // Every change since the last Clear, kept or not.
+  std::uint64_t Total() const { return dropped_ + entries_.size(); }
   // Row 0 is the newest change.
   const AlarmEntry& Row(std::size_t row) const { return entries_[entries_.size() - 1 - row]; }
   void Acknowledge(std::size_t row);

@@ -110,8 +110,24 @@ QVariant AlarmsModel::headerData(int section, Qt::Orientation orientation, int r
 }
 
 void AlarmsModel::Sync() {
-  beginResetModel();
-  endResetModel();
+  const std::uint64_t total = list_.Total();
+  const std::size_t size = list_.Size();
+  const std::uint64_t added = total >= shownTotal_ ? total - shownTotal_ : 0;
+  if (total < shownTotal_ || shownSize_ + added != size) {
+    beginResetModel();
+    shownTotal_ = total;
+    shownSize_ = size;
+    endResetModel();
+    return;
+  }
+  if (added > 0) {
+    beginInsertRows(QModelIndex(), 0, static_cast<int>(added) - 1);
+    shownTotal_ = total;
+    shownSize_ = size;
+    endInsertRows();
+  }
+  // Acknowledgements change rows in place.
+  if (size > 0) emit dataChanged(index(0, 0), index(static_cast<int>(size) - 1, ColumnCount - 1));
 }
 
 // --- Limits, list and marks --------------------------------------------------

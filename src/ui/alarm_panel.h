@@ -43,11 +43,14 @@ class AlarmsModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  // The list changed: shown again from its state.
+  // The list changed: new changes come in at the top, so that the rows the
+  // user selected stay selected; a cleared or capped list is read anew.
   void Sync();
 
  private:
   const AlarmList& list_;
+  std::uint64_t shownTotal_ = 0;
+  std::size_t shownSize_ = 0;
 };
 
 // How a level looks wherever the window shows it: a light tint behind black

@@ -173,6 +173,18 @@ TEST_F(AlarmsWindowTest, ListHoldsTheAlarmLinesOfTheLogNewestFirstAndAcknowledgi
   alarms().View()->parentWidget()->findChild<QPushButton*>("AcknowledgeAllAlarms")->click();
   EXPECT_FALSE(count->isVisible());
 
+  // A change coming in (as in a live session) keeps the user's selection on its row.
+  alarms().View()->selectRow(2);
+  const AlarmEntry* selected = &list.Row(2);
+  alarms().OnAlarm(RecordPlace{"pass.kss", 1, "later"}, AlarmChange{4, 3.4, AlarmLevel::Watch, AlarmLevel::Ok});
+  alarms().Show();
+  ASSERT_EQ(alarms().Model()->rowCount(), expected.size() + 1);
+  EXPECT_EQ(alarms().Model()->index(0, AlarmsModel::Time).data().toString(), "later");
+  const QModelIndexList rows = alarms().View()->selectionModel()->selectedRows();
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.front().row(), 3);
+  EXPECT_EQ(&list.Row(3), selected);
+
   // A new batch starts from ok with an empty list.
   OpenPicked({Log("plain.kss", KissLogBuilder().Frame(TlmFrame()))});
   EXPECT_EQ(alarms().Model()->rowCount(), 0);
