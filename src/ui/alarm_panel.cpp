@@ -52,22 +52,24 @@ QString NumberText(double v) {
 LevelLook LookOf(AlarmLevel level) {
   // Tints light enough for the boxes' black text on any desktop; a border
   // whose style and width grow with the severity and a mark of its own, so
-  // that the level reads without colour too.
-  switch (level) {
-    case AlarmLevel::Ok:
-      return {QColor(255, 255, 255), QColor(0, 0, 0), QString(), QStringLiteral("none"), 0};
-    case AlarmLevel::Watch:
-      return {QColor(214, 234, 255), QColor(30, 100, 200), QStringLiteral("!"), QStringLiteral("dotted"), 2};
-    case AlarmLevel::Warning:
-      return {QColor(255, 246, 160), QColor(200, 160, 0), QStringLiteral("!!"), QStringLiteral("dashed"), 2};
-    case AlarmLevel::Distress:
-      return {QColor(255, 214, 160), QColor(230, 110, 0), QStringLiteral("!!!"), QStringLiteral("solid"), 2};
-    case AlarmLevel::Critical:
-      return {QColor(255, 190, 190), QColor(210, 0, 0), QStringLiteral("\u2716"), QStringLiteral("solid"), 3};
-    case AlarmLevel::Severe:
-      return {QColor(240, 190, 255), QColor(140, 0, 170), QStringLiteral("\u2716\u2716"), QStringLiteral("double"), 3};
-  }
-  return LookOf(AlarmLevel::Ok);
+  // that the level reads without colour too. One row per level, ok first.
+  struct Row {
+    QRgb tint;
+    QRgb strong;
+    const char16_t* mark;
+    const char* border;
+    int width;
+  };
+  static constexpr Row kLooks[kAlarmLevelCount] = {
+      {qRgb(255, 255, 255), qRgb(0, 0, 0), u"", "none", 0},
+      {qRgb(214, 234, 255), qRgb(30, 100, 200), u"!", "dotted", 2},
+      {qRgb(255, 246, 160), qRgb(200, 160, 0), u"!!", "dashed", 2},
+      {qRgb(255, 214, 160), qRgb(230, 110, 0), u"!!!", "solid", 2},
+      {qRgb(255, 190, 190), qRgb(210, 0, 0), u"\u2716", "solid", 3},
+      {qRgb(240, 190, 255), qRgb(140, 0, 170), u"\u2716\u2716", "double", 3},
+  };
+  const Row& r = kLooks[static_cast<std::size_t>(level)];
+  return {QColor(r.tint), QColor(r.strong), QString::fromUtf16(r.mark), QString::fromLatin1(r.border), r.width};
 }
 
 // --- The list ----------------------------------------------------------------
@@ -83,14 +85,22 @@ QVariant AlarmsModel::data(const QModelIndex& index, int role) const {
   const AlarmEntry& e = list_.Row(static_cast<std::size_t>(index.row()));
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     switch (index.column()) {
-      case Time: return Latin1(e.timeText);
-      case Channel: return QString::fromStdString(ChannelExportName(e.change.channel));
-      case Value: return NumberText(e.change.value);
-      case Previous: return LevelName(e.change.previous);
-      case Level: return LookOf(e.change.level).mark.isEmpty() ? LevelName(e.change.level)
-                                                               : LookOf(e.change.level).mark + QLatin1Char(' ') + LevelName(e.change.level);
-      case Acknowledged: return e.acknowledged ? QStringLiteral("yes") : QString();
-      default: return {};
+      case Time:
+        return Latin1(e.timeText);
+      case Channel:
+        return QString::fromStdString(ChannelExportName(e.change.channel));
+      case Value:
+        return NumberText(e.change.value);
+      case Previous:
+        return LevelName(e.change.previous);
+      case Level:
+        return LookOf(e.change.level).mark.isEmpty()
+                   ? LevelName(e.change.level)
+                   : LookOf(e.change.level).mark + QLatin1Char(' ') + LevelName(e.change.level);
+      case Acknowledged:
+        return e.acknowledged ? QStringLiteral("yes") : QString();
+      default:
+        return {};
     }
   }
   if (role == Qt::BackgroundRole && index.column() == Level) return LookOf(e.change.level).tint;
@@ -158,9 +168,9 @@ WindowAlarms::WindowAlarms(Form1& window, QMenu* telemetry, QWidget* page) : QOb
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
   view_->horizontalHeader()->setStretchLastSection(true);
   // Room for a whole time text and a value in its shortest exact form.
-  for (const auto& [column, width] : {std::pair{AlarmsModel::Time, 182}, std::pair{AlarmsModel::Channel, 178},
-                                      std::pair{AlarmsModel::Value, 140}, std::pair{AlarmsModel::Previous, 62},
-                                      std::pair{AlarmsModel::Level, 84}}) {
+  for (const auto& [column, width] :
+       {std::pair{AlarmsModel::Time, 182}, std::pair{AlarmsModel::Channel, 178}, std::pair{AlarmsModel::Value, 140},
+        std::pair{AlarmsModel::Previous, 62}, std::pair{AlarmsModel::Level, 84}}) {
     view_->setColumnWidth(column, width);
   }
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Acknowledge(index.row()); });
@@ -171,8 +181,8 @@ WindowAlarms::WindowAlarms(Form1& window, QMenu* telemetry, QWidget* page) : QOb
     b->setGeometry(place);
     return b;
   };
-  connect(button(QStringLiteral("&Acknowledge"), "AcknowledgeAlarm", Twips(120, 5250, 1500, 330)), &QPushButton::clicked,
-          this, &WindowAlarms::AcknowledgeSelected);
+  connect(button(QStringLiteral("&Acknowledge"), "AcknowledgeAlarm", Twips(120, 5250, 1500, 330)),
+          &QPushButton::clicked, this, &WindowAlarms::AcknowledgeSelected);
   connect(button(QStringLiteral("Acknowledge a&ll"), "AcknowledgeAllAlarms", Twips(1680, 5250, 1700, 330)),
           &QPushButton::clicked, this, &WindowAlarms::AcknowledgeAll);
   connect(button(QStringLiteral("E&xport CSV…"), "ExportAlarms", Twips(3440, 5250, 1500, 330)), &QPushButton::clicked,
@@ -205,8 +215,8 @@ QString WindowAlarms::UserLimitsPath() {
 QString WindowAlarms::DefaultLimitsPath() {
   // The package puts the programs in PREFIX/bin and the data in
   // PREFIX/share/norvala-decoder; a build's program has no such folder.
-  const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                            QStringLiteral("/../share/norvala-decoder/limits.csv"));
+  const QString installed =
+      QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/norvala-decoder/limits.csv"));
   return QFileInfo::exists(installed) ? installed : QString();
 }
 
@@ -285,7 +295,8 @@ void WindowAlarms::Show() {
     return;
   }
   const LevelLook look = LookOf(*worst);
-  statusCount_->setText(QStringLiteral(" %1 %2 %3 ").arg(look.mark).arg(list_.Unacknowledged(*worst)).arg(LevelName(*worst)));
+  statusCount_->setText(
+      QStringLiteral(" %1 %2 %3 ").arg(look.mark).arg(list_.Unacknowledged(*worst)).arg(LevelName(*worst)));
   statusCount_->setToolTip(QStringLiteral("Unacknowledged alarms at the worst level; the Alarms tab lists them"));
   QPalette pal = statusCount_->palette();
   pal.setColor(QPalette::Window, look.tint);
@@ -341,7 +352,8 @@ void WindowAlarms::Acknowledge(int row) {
 
 void WindowAlarms::AcknowledgeSelected() {
   if (view_->selectionModel() == nullptr) return;
-  for (const QModelIndex& index : view_->selectionModel()->selectedRows()) list_.Acknowledge(static_cast<std::size_t>(index.row()));
+  for (const QModelIndex& index : view_->selectionModel()->selectedRows())
+    list_.Acknowledge(static_cast<std::size_t>(index.row()));
   Show();
 }
 
@@ -430,8 +442,8 @@ void WindowAlarms::FillLimitsWindow() {
   } else {
     source->setText(QStringLiteral("Limits from %1").arg(path_));
   }
-  static const char* const kHeader[] = {"channel",        "watch",      "warning", "distress",
-                                        "critical",       "severe",     "min_violations"};
+  static const char* const kHeader[] = {"channel",  "watch",  "warning",       "distress",
+                                        "critical", "severe", "min_violations"};
   table->clear();
   table->setColumnCount(7);
   for (int c = 0; c < 7; ++c) table->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromLatin1(kHeader[c])));
@@ -439,8 +451,9 @@ void WindowAlarms::FillLimitsWindow() {
   table->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const ChannelLimits& l = rows[static_cast<std::size_t>(r)];
-    table->setItem(r, 0, new QTableWidgetItem(QStringLiteral("%1  %2").arg(l.channel).arg(
-                             QString::fromStdString(ChannelExportName(l.channel)))));
+    table->setItem(r, 0,
+                   new QTableWidgetItem(QStringLiteral("%1  %2").arg(l.channel).arg(
+                       QString::fromStdString(ChannelExportName(l.channel)))));
     for (std::size_t i = 0; i < l.ranges.size(); ++i) {
       const AllowedRange& range = l.ranges[i];
       const QString text = !range.low && !range.high

@@ -59,7 +59,7 @@ class AlarmsModel : public QAbstractTableModel {
 struct LevelLook {
   QColor tint;
   QColor strong;
-  QString mark;        // "" for ok
+  QString mark;         // "" for ok
   QString borderStyle;  // a CSS border style: dotted, dashed, solid, double
   int borderWidth = 0;
 };

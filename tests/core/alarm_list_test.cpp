@@ -2,11 +2,11 @@
 // and the older counted, acknowledgement and the unacknowledged counts, and
 // its CSV text.
 
+#include "core/alarm_list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "core/alarm_list.h"
 
 namespace norvala {
 namespace {
@@ -48,11 +48,11 @@ TEST(AlarmList, KeepsTheNewestChangesNewestFirstAndCountsTheOlder) {
 
 TEST(AlarmList, AcknowledgingLowersTheCountAtTheWorstLevel) {
   AlarmList list(4);
-  Feed(list, "a", Change(1, 1, AlarmLevel::Warning, AlarmLevel::Ok));   // row 4 once all are in: dropped
-  Feed(list, "b", Change(2, 2, AlarmLevel::Critical, AlarmLevel::Ok));  // row 3
-  Feed(list, "c", Change(2, 3, AlarmLevel::Ok, AlarmLevel::Critical));  // row 2: a return, no alarm
+  Feed(list, "a", Change(1, 1, AlarmLevel::Warning, AlarmLevel::Ok));      // row 4 once all are in: dropped
+  Feed(list, "b", Change(2, 2, AlarmLevel::Critical, AlarmLevel::Ok));     // row 3
+  Feed(list, "c", Change(2, 3, AlarmLevel::Ok, AlarmLevel::Critical));     // row 2: a return, no alarm
   Feed(list, "d", Change(4, 4, AlarmLevel::Critical, AlarmLevel::Watch));  // row 1
-  Feed(list, "e", Change(5, 5, AlarmLevel::Watch, AlarmLevel::Ok));     // row 0
+  Feed(list, "e", Change(5, 5, AlarmLevel::Watch, AlarmLevel::Ok));        // row 0
   EXPECT_EQ(list.Dropped(), 1u);
   ASSERT_EQ(list.WorstUnacknowledged(), AlarmLevel::Critical);
   EXPECT_EQ(list.Unacknowledged(AlarmLevel::Critical), 2u);

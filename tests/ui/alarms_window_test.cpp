@@ -61,7 +61,9 @@ double Luminance(QColor c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.
 
 class AlarmsWindowTest : public WindowTest {
  protected:
-  AlarmsWindowTest() { alarms().bell = [this] { ++rings_; }; }
+  AlarmsWindowTest() {
+    alarms().bell = [this] { ++rings_; };
+  }
   ~AlarmsWindowTest() override {
     QApplication::setPalette(QApplication::style()->standardPalette());
     SetBellOnAlarms(true);
@@ -81,7 +83,8 @@ class AlarmsWindowTest : public WindowTest {
     for (int r = 0; r < m.rowCount(); ++r) {
       auto cell = [&](int c) { return m.index(r, c).data().toString(); };
       lines << cell(AlarmsModel::Time) + '\t' + cell(AlarmsModel::Channel) + '\t' + cell(AlarmsModel::Value) + '\t' +
-                   cell(AlarmsModel::Previous) + " -> " + QString::fromLatin1(AlarmLevelName(alarms().List().Row(r).change.level).data());
+                   cell(AlarmsModel::Previous) + " -> " +
+                   QString::fromLatin1(AlarmLevelName(alarms().List().Row(r).change.level).data());
     }
     return lines;
   }
@@ -266,7 +269,8 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
   OpenPicked({Log("one.kss", KissLogBuilder().Utc("03-May-2023 07:38:56.07").Frame(EpsWithRaw(300)))});
   QPalette dark;
   for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) dark.setColor(role, QColor(40, 40, 40));
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) dark.setColor(role, QColor(230, 230, 230));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    dark.setColor(role, QColor(230, 230, 230));
   for (const bool darkDesktop : {false, true}) {
     QApplication::setPalette(darkDesktop ? dark : QApplication::style()->standardPalette());
     QStringList borders;
@@ -366,10 +370,17 @@ TEST_F(AlarmsWindowTest, CsvExportWritesTheListWithTheSuffixAdded) {
   alarms().View()->parentWidget()->findChild<QPushButton*>("ExportAlarms")->click();
   EXPECT_EQ(ReadFile(dir_ / "alarms.csv"),
             "utc,channel,name,value,previous,level,acknowledged\r\n"
-            "03-May-2023 07:39:11.00 UTC,3," + ChannelExportName(3) + "," + Number(pass.values[1]) + ",ok,critical,yes\r\n"
-            "03-May-2023 07:39:12.00 UTC,3," + ChannelExportName(3) + "," + Number(pass.values[2]) + ",critical,ok,no\r\n"
-            "03-May-2023 07:39:13.00 UTC,3," + ChannelExportName(3) + "," + Number(pass.values[3]) + ",ok,severe,no\r\n"
-            "03-May-2023 07:39:14.00 UTC,3," + ChannelExportName(3) + "," + Number(pass.values[4]) + ",severe,warning,no\r\n");
+            "03-May-2023 07:39:11.00 UTC,3," +
+                ChannelExportName(3) + "," + Number(pass.values[1]) +
+                ",ok,critical,yes\r\n"
+                "03-May-2023 07:39:12.00 UTC,3," +
+                ChannelExportName(3) + "," + Number(pass.values[2]) +
+                ",critical,ok,no\r\n"
+                "03-May-2023 07:39:13.00 UTC,3," +
+                ChannelExportName(3) + "," + Number(pass.values[3]) +
+                ",ok,severe,no\r\n"
+                "03-May-2023 07:39:14.00 UTC,3," +
+                ChannelExportName(3) + "," + Number(pass.values[4]) + ",severe,warning,no\r\n");
   EXPECT_TRUE(ui().Label3->toolTip().contains("alarms.csv written")) << ui().Label3->toolTip().toStdString();
 
   // A folder that takes no file: said, and nothing written.
