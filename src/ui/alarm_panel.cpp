@@ -323,7 +323,8 @@ void WindowAlarms::ShowBoxLevel(QLineEdit* box, int channel) const {
   const LevelLook look = LookOf(level);
   // The border is the mark: its style and width tell the level without
   // colour, and the box keeps its whole width for the value.
-  box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: black; border: %2px %3 %4; padding: 0px; }")
+  // The text keeps the box's palette colour, which a stale value greys.
+  box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: %2px %3 %4; padding: 0px; }")
                          .arg(look.tint.name())
                          .arg(look.borderWidth)
                          .arg(look.borderStyle)
