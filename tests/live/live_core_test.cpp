@@ -389,7 +389,9 @@ TEST(LiveStream, ARecordingBegunInsideALongFrameStartsAfterIt) {
       recorder.SkipToFrameEnd();
       continue;
     }
-    if (recorder.IsOpen() && !record.empty()) ASSERT_TRUE(recorder.Append(record)) << recorder.Error();
+    if (recorder.IsOpen() && !record.empty()) {
+      ASSERT_TRUE(recorder.Append(record)) << recorder.Error();
+    }
   }
   ASSERT_TRUE(recorder.Close());
   EXPECT_EQ(stream.DataFrames(), 2u);
