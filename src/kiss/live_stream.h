@@ -34,6 +34,9 @@ class LiveStream {
   // Frames void because the stream broke off inside them.
   std::uint64_t CutFrames() const { return cutFrames_; }
   std::uint64_t BytesRead() const { return bytesRead_; }
+  // Bytes that were in no whole frame: noise before a FEND and the bytes of
+  // cut frames.
+  std::uint64_t LooseBytes() const { return looseBytes_; }
   // The clock's stamps come before data frames on this connection.
   bool StampingByClock() const { return source_.IsLink() && !linkStamps_; }
 
@@ -53,6 +56,7 @@ class LiveStream {
   std::uint64_t dataFrames_ = 0;
   std::uint64_t cutFrames_ = 0;
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t looseBytes_ = 0;
 };
 
 // Appends whole frames to a log: hands every frame to the system at once,
