@@ -24,7 +24,9 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include "ui/chart_control.h"
 #include "ui/form1.h"

@@ -282,6 +282,9 @@ void LiveSession::Replay(const QString& path) {
     replayWindow_->playPause = [this] { PlayPauseReplay(); };
     replayWindow_->speedChosen = [this](double speed) { SetReplaySpeed(speed); };
     replayWindow_->seek = [this](double seconds) { SeekReplay(seconds); };
+    replayWindow_->closed = [this] {
+      if (replay_) Disconnect();
+    };
   }
   {
     const QSignalBlocker quiet(replayWindow_->SpeedBox());

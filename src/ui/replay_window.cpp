@@ -1,5 +1,6 @@
 #include "ui/replay_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -54,6 +55,11 @@ ReplayWindow::ReplayWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   connect(slider_, &QSlider::actionTriggered, this, [this](int action) {
     if (action != QAbstractSlider::SliderMove && !slider_->isSliderDown() && seek) seek(slider_->sliderPosition());
   });
+}
+
+void ReplayWindow::closeEvent(QCloseEvent* event) {
+  if (closed) closed();
+  event->accept();
 }
 
 QString ReplayWindow::Clock(double seconds) {

@@ -42,9 +42,14 @@ class ReplayWindow : public QWidget {
   std::function<void()> playPause;
   std::function<void(double speed)> speedChosen;
   std::function<void(double seconds)> seek;
+  // Closed by the user: the replay ends.
+  std::function<void()> closed;
 
   // "12:05" or "1:02:05".
   static QString Clock(double seconds);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   QLabel* log_ = nullptr;

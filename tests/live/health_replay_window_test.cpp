@@ -257,6 +257,12 @@ TEST_F(HealthWindowTest, SlidingBackAfterTheEndDecodesTheWholeLogAgainAlike) {
   EXPECT_FALSE(feed().Ended());
   Pass(LiveSession::kRefreshMs);
   EXPECT_EQ(State(core_), whole);
+
+  // Closing the controls ends the replay; what it showed stays.
+  controls().close();
+  EXPECT_FALSE(live().Replaying());
+  EXPECT_TRUE(status().startsWith("Replay: ended")) << status().toStdString();
+  EXPECT_EQ(State(core_), whole);
 }
 
 TEST_F(HealthWindowTest, AReplayOfAMissingLogSaysWhyAndStartsNothing) {
