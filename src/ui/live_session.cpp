@@ -112,7 +112,7 @@ LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* tel
     RememberFolderOf(path);
     Follow(path);
   });
-  replayAction_ = telemetry->addAction(QStringLiteral("&Replay log..."));
+  replayAction_ = telemetry->addAction(QStringLiteral("Replay lo&g..."));
   replayAction_->setObjectName(QStringLiteral("MnuReplayLog"));
   QObject::connect(replayAction_, &QAction::triggered, this, [this] {
     const QString path = QFileDialog::getOpenFileName(&window_, QStringLiteral("Replay log"), LastFolder(),
