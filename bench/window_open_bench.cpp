@@ -119,27 +119,31 @@ int main(int argc, char** argv) {
   std::printf("List6 to the end and back, drawn: %.1f ms\n", Median(scroll) * 1000);
 
   // The same log opened three times in one window: each opening lists the
-  // frames again (as specified), and should add no more than those rows.
+  // frames again (as specified), and should add no more than those rows:
+  // what the lists hold grows, and the rest of the process stays.
   {
     auto core = std::make_unique<norvala::DecoderCore>();
     norvala::Form1 w(*core, norvala::DefaultConfSettings(dir.path().string()), std::make_unique<NoDialog>(),
                      [](QWidget*, const QString&) {});
     w.show();
+    QCoreApplication::processEvents();
     double lastRss = ResidentMegabytes();
-    std::size_t lastFrames = 0;
+    auto lastLists = core->ListBytes();
+    const auto mb = [](std::uint64_t a, std::uint64_t b) { return (static_cast<double>(a) - static_cast<double>(b)) / (1 << 20); };
     for (int open = 1; open <= 3; ++open) {
       w.OpenFiles({QString::fromStdString(log.string())});
       QCoreApplication::processEvents();
-      // The rows' own size: each listed frame's entry and payload bytes.
-      std::uint64_t rowBytes = 0;
-      for (std::size_t i = lastFrames; i < core->FrameCount(); ++i) {
-        rowBytes += sizeof(norvala::FrameEntry) + core->Entry(i).payloadLength + sizeof(std::uint64_t);
-      }
-      lastFrames = core->FrameCount();
+      const auto lists = core->ListBytes();
       const double rss = ResidentMegabytes();
-      std::printf("open %d: resident %.0f MB (+%.0f MB), the new rows %.0f MB\n", open, rss, rss - lastRss,
-                  static_cast<double>(rowBytes) / (1 << 20));
+      const double rows = mb(lists.Total(), lastLists.Total());
+      std::printf(
+          "open %d: resident %.0f MB (+%.1f MB); the lists' rows +%.1f MB (entries %.1f, payloads %.1f, times %.1f, "
+          "outputs %.1f, hex dump %.1f); beyond the rows %+.1f MB\n",
+          open, rss, rss - lastRss, rows, mb(lists.entries, lastLists.entries), mb(lists.payloads, lastLists.payloads),
+          mb(lists.times, lastLists.times), mb(lists.outputs, lastLists.outputs), mb(lists.hexDump, lastLists.hexDump),
+          rss - lastRss - rows);
       lastRss = rss;
+      lastLists = lists;
     }
   }
   std::filesystem::current_path(std::filesystem::temp_directory_path());

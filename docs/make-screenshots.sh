@@ -19,7 +19,8 @@ shots=$(pwd)/$build/tools/norvala-window-shots
 (cd "$work" && QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1800x1800x24" "$shots" --only eps-scale2 "$out" "$log")
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --dark --only eps-dark "$out" "$log")
 (cd "$work" && QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1800x1800x24" "$shots" --dark --only eps-dark-scale2 "$out" "$log")
-# A live session that received the demo pass in one burst: EPS, CAM and ADCS after it.
-(cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --live "$out" "$log")
+# A live session that received the demo pass from a TNC in one burst, recorded
+# into the work folder: EPS, CAM and ADCS after it.
+(cd "$work" && XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --live "$out" "$log")
 # A replay of the demo pass at x100, paused after a few seconds, and its controls.
 (cd "$work" && xvfb-run -a -s "-screen 0 1024x1100x24" "$shots" --replay "$out" "$log")

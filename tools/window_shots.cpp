@@ -5,9 +5,10 @@
 //   --dark       a dark desktop palette
 //   --only NAME  just the EPS tab, saved as window-NAME.png (for the
 //                high-DPI and dark checks)
-//   --live       follows the first log as a live session that receives it
-//                in one burst, and saves the EPS, CAM and ADCS tabs after it
-//                as window-live-eps.png, window-live-cam.png, window-live-adcs.png
+//   --live       connects to a TNC on 127.0.0.1 that sends the first log in
+//                one burst, records it as the window does by default (under
+//                $XDG_DATA_HOME), and saves the EPS, CAM and ADCS tabs after
+//                it as window-live-eps.png, window-live-cam.png, window-live-adcs.png
 //   --replay     replays the first log at x100 for a few seconds, pauses, and
 //                saves the window as window-replay.png and the replay's
 //                controls as replay-controls.png
@@ -20,8 +21,18 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +60,51 @@ QPixmap Shot(QWidget& w) {
   }
   return w.grab();
 }
+
+// A TNC on 127.0.0.1 that sends a log's bytes at once to the first client
+// and keeps the link open until it ends.
+class BurstTnc {
+ public:
+  explicit BurstTnc(const QString& log) {
+    std::ifstream in(log.toStdString(), std::ios::binary);
+    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+        ::listen(listener_, 1) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+      return;
+    }
+    port_ = ntohs(at.sin_port);
+    thread_ = std::thread([this] {
+      const int client = ::accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      for (std::size_t sent = 0; sent < bytes_.size();) {
+        const ssize_t n = ::send(client, bytes_.data() + sent, bytes_.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      while (!done_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ::close(client);
+    });
+  }
+  ~BurstTnc() {
+    done_ = true;
+    if (listener_ >= 0) ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  std::vector<char> bytes_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 void Settle(int ms) {
   QEventLoop loop;
@@ -111,7 +167,12 @@ int main(int argc, char** argv) {
     // The user picks channel 3, then the whole pass arrives at once; the
     // shots are taken once the frames have stopped and every part caught up.
     window.SelectChannel(3);
-    window.Live()->Follow(logs.front());
+    BurstTnc tnc(logs.front());
+    if (tnc.Port() == 0) {
+      std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+      return 1;
+    }
+    window.Live()->ConnectTo(QStringLiteral("127.0.0.1"), QString::number(tnc.Port()));
     std::uint64_t frames = 0;
     for (int quiet = 0; quiet < 10;) {
       Settle(300);

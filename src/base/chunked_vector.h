@@ -32,6 +32,8 @@ class ChunkedVector {
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The memory the chunks take, kept or not yet filled.
+  std::size_t BytesHeld() const { return chunks_.size() * ChunkElements * sizeof(T); }
   // Keeps the first n elements (n <= size()), and the first chunk for the
   // elements to come.
   void truncate(std::size_t n) {

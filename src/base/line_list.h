@@ -37,6 +37,7 @@ class LineList {
   // The lowest number of a heads text that a kept line begins with, or
   // `none` when no line has one.
   std::size_t LowestHead(std::size_t none) const;
+  std::uint64_t BytesHeld() const { return tails_.BytesHeld() + items_.BytesHeld(); }
 
  private:
   static constexpr std::uint32_t kNoHead = UINT32_MAX;

@@ -31,6 +31,7 @@ class TextList {
   std::size_t First() const { return first_; }
   // Drops the texts numbered below first (at most all but the newest).
   void DropBefore(std::size_t first);
+  std::uint64_t BytesHeld() const { return arena_.BytesHeld() + items_.BytesHeld(); }
 
  private:
   struct Item {

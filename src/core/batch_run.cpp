@@ -1,5 +1,7 @@
 #include "core/batch_run.h"
 
+#include <algorithm>
+
 namespace norvala {
 
 BatchOutcome DecodeSources(DecoderCore& core, const std::vector<BatchSource>& sources, const BatchHooks& hooks) {
@@ -16,7 +18,7 @@ BatchOutcome DecodeSources(DecoderCore& core, const std::vector<BatchSource>& so
     core.SetCurrentLogPath(source.path);
     BatchFile f;
     f.path = source.path;
-    f.result = core.DecodeLogFile(source.path, source.from);
+    f.result = core.DecodeLogFile(source.path, source.from, source.to);
     f.frames = core.FramesInFile();
     outcome.dataFrames += static_cast<std::uint64_t>(f.frames);
     const bool stopped = f.result.cancelled;
@@ -28,6 +30,16 @@ BatchOutcome DecodeSources(DecoderCore& core, const std::vector<BatchSource>& so
   }
   core.SetCancelHook(nullptr);
   return outcome;
+}
+
+std::vector<BatchSource> SourcesRead(const std::vector<BatchSource>& sources, const BatchOutcome& outcome) {
+  if (!outcome.cancelled) return sources;
+  std::vector<BatchSource> read(sources.begin(),
+                                sources.begin() + static_cast<std::ptrdiff_t>(std::min(sources.size(), outcome.files.size())));
+  if (!read.empty() && outcome.files.back().result.cancelled) {
+    read.back().to = read.back().from + outcome.files.back().result.bytes;
+  }
+  return read;
 }
 
 std::vector<BatchFile> RunBatch(DecoderCore& core, const std::vector<std::string>& paths) {

@@ -12,11 +12,13 @@
 
 namespace norvala {
 
-// A log to decode: its path's bytes, and where to begin (a recording that a
-// live session appended to is read from the session's start).
+// A log to decode: its path's bytes, where to begin (a recording that a
+// live session appended to is read from the session's start) and where to
+// end (a cancelled batch is read again only as far as it was decoded).
 struct BatchSource {
   std::string path;
   std::uint64_t from = 0;
+  std::uint64_t to = UINT64_MAX;
 };
 
 struct BatchFile {
@@ -42,6 +44,11 @@ struct BatchOutcome {
 // Decodes the sources in order into core without starting a batch first
 // (the caller decides what BeginBatch clears and when).
 BatchOutcome DecodeSources(DecoderCore& core, const std::vector<BatchSource>& sources, const BatchHooks& hooks = {});
+
+// The part of the sources that a batch decoded: all of them when it ran to
+// its end; when it was cancelled, the files before that point and the
+// cancelled file up to where its reading stopped.
+std::vector<BatchSource> SourcesRead(const std::vector<BatchSource>& sources, const BatchOutcome& outcome);
 
 // Starts a batch (records, image store and hex dump list cleared) and decodes each
 // path in order.

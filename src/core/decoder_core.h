@@ -156,8 +156,9 @@ class DecoderCore {
   const std::string& CurrentLogPath() const { return currentLogPath_; }
 
   // Decodes one log file, from byte `from` on (a recording that a session
-  // appended to), and ends with the summary after a file.
-  FileResult DecodeLogFile(const std::string& path, std::uint64_t from = 0);
+  // appended to) and before byte `to` (a cancelled batch read again), and
+  // ends with the summary after a file.
+  FileResult DecodeLogFile(const std::string& path, std::uint64_t from = 0, std::uint64_t to = UINT64_MAX);
   // Asked before each block a log file is read in: true stops the file there
   // (its summary still runs) with FileResult::cancelled. Empty: never.
   void SetCancelHook(std::function<bool()> cancelled) { cancelled_ = std::move(cancelled); }
@@ -220,6 +221,20 @@ class DecoderCore {
   std::uint64_t HexDumpFrame(std::size_t row) const { return hexDump_[row] - framesDropped_; }
   // Keeps only the hex dump lines that contain needle (case-sensitive).
   void FilterHexDump(std::string_view needle);
+
+  // The memory each list of rows holds (for the benchmarks).
+  struct ListMemory {
+    std::uint64_t entries = 0;
+    std::uint64_t payloads = 0;
+    std::uint64_t times = 0;
+    std::uint64_t outputs = 0;
+    std::uint64_t hexDump = 0;
+    std::uint64_t Total() const { return entries + payloads + times + outputs + hexDump; }
+  };
+  ListMemory ListBytes() const {
+    return {frames_.BytesHeld(), payloads_.BytesHeld(), timePool_.BytesHeld(), outputs_.BytesHeld(),
+            hexDump_.BytesHeld()};
+  }
 
  private:
   void HandleFrame(const std::uint8_t* bytes, std::uint64_t length);

@@ -57,8 +57,9 @@ void LiveReader::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void LiveReader::TakeFrames(std::vector<std::uint8_t>& out) {
+void LiveReader::TakeFrames(std::vector<std::uint8_t>& out, RecordMark* mark) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  if (mark != nullptr) *mark = {status_.recordPath, status_.recordPath.empty() ? 0 : recordEnd_};
   out.insert(out.end(), queue_.begin(), queue_.end());
   queue_.clear();
 }
@@ -86,6 +87,7 @@ void LiveReader::Run() {
   FrameRecorder recorder;
   std::string recordingTo;
   std::vector<std::uint8_t> frames;
+  std::vector<std::uint8_t> record;
   // The latest timestamp frame read: a recording begun mid-session starts
   // with it, so that its first data frames have their time.
   std::vector<std::uint8_t> lastStamp;
@@ -105,23 +107,33 @@ void LiveReader::Run() {
         error = recorder.Error();
         recorder.Close();
       }
+      // A long frame already under way began before this recording.
+      if (stream.InStreamedFrame()) recorder.SkipToFrameEnd();
       const std::lock_guard<std::mutex> lock(mutex_);
       status_.recordPath = recorder.IsOpen() ? wanted : std::string();
       status_.recordFrom = from;
       status_.recordError = error.empty() ? std::string() : "cannot record to " + wanted + ": " + error;
+      recordEnd_ = recorder.IsOpen() ? recorder.Size() : 0;
       status_.recordNote = recorder.TailCut() == 0
                                ? std::string()
                                : "cut " + std::to_string(recorder.TailCut()) + " bytes of an unfinished frame off its end";
     }
     frames.clear();
-    const auto step = stream.Read(frames, kWaitMs);
+    record.clear();
+    // The recording's bytes are always asked for, so that a long frame is
+    // streamed from its start whenever a recording may begin.
+    const auto step = stream.Read(frames, kWaitMs, UINT64_MAX, &record);
     KeepLastStamp(frames, lastStamp);
     std::string recordError;
-    if (!frames.empty() && recorder.IsOpen() && !recorder.Append(frames)) recordError = recorder.Error();
-    if (frames.empty() && !recorder.SyncIfDue()) recordError = recorder.Error();
+    if (step.dropOpenFrame && !recorder.DropOpenFrame()) recordError = recorder.Error();
+    if (recordError.empty() && !record.empty() && recorder.IsOpen() && !recorder.Append(record)) {
+      recordError = recorder.Error();
+    }
+    if (recordError.empty() && record.empty() && !recorder.SyncIfDue()) recordError = recorder.Error();
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       queue_.insert(queue_.end(), frames.begin(), frames.end());
+      if (recorder.IsOpen()) recordEnd_ = recorder.Size();
       if (step.dataFrames > 0) status_.lastFrameUtc = UtcStampText(ClockMillis());
       status_.dataFrames = stream.DataFrames();
       status_.cutFrames = stream.CutFrames();

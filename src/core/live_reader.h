@@ -39,8 +39,14 @@ class LiveReader {
 
   // Ends the thread (within a fifth of a second) and closes the recording.
   void Stop();
+  // The recording at the moment frames were taken: reading it again up to
+  // `end` gives the frames taken so far and no frame still on its way.
+  struct RecordMark {
+    std::string path;  // empty when not recording
+    std::uint64_t end = 0;
+  };
   // Appends the whole frames queued since the last call to out.
-  void TakeFrames(std::vector<std::uint8_t>& out);
+  void TakeFrames(std::vector<std::uint8_t>& out, RecordMark* mark = nullptr);
   Status CurrentStatus() const;
   // Records into another file from the next frame on.
   void RecordTo(std::string path);
@@ -53,6 +59,7 @@ class LiveReader {
   std::string name_;
   mutable std::mutex mutex_;
   std::vector<std::uint8_t> queue_;
+  std::uint64_t recordEnd_ = 0;  // of the recording, holding the frames queued so far
   Status status_;
   std::string wantedRecordPath_;
   std::atomic<bool> stop_{false};

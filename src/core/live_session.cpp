@@ -21,6 +21,7 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
   LiveStream stream(source);
   LiveOutcome outcome;
   std::vector<std::uint8_t> frames;
+  std::vector<std::uint8_t> record;
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.maxSeconds));
   while (!stopRequested()) {
@@ -36,9 +37,11 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
       room = limits.maxDataFrames - stream.DataFrames();
     }
     frames.clear();
-    const auto step = stream.Read(frames, wait, room);
+    record.clear();
+    const auto step = stream.Read(frames, wait, room, recorder != nullptr ? &record : nullptr);
     // Recorded before it is decoded, so that a crash while decoding loses no frame.
-    if (recorder != nullptr && !(frames.empty() ? recorder->SyncIfDue() : recorder->Append(frames))) {
+    if (recorder != nullptr && !((!step.dropOpenFrame || recorder->DropOpenFrame()) &&
+                                 (record.empty() ? recorder->SyncIfDue() : recorder->Append(record)))) {
       outcome.recordError = "recording stopped: cannot write " + recorder->Path() + ": " + recorder->Error() +
                             " (" + std::to_string(recorder->BytesWritten()) + " bytes recorded, whole frames only)";
       if (say) say(outcome.recordError);

@@ -109,7 +109,7 @@ std::string_view PacketTagText(PacketTag tag) {
   return kTexts[static_cast<std::size_t>(tag)];
 }
 
-FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t from) {
+FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t from, std::uint64_t to) {
   FileResult result;
   framesInFile_ = 0;
   if (sink_ != nullptr) sink_->OnFileStart(path);
@@ -129,8 +129,9 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
   } else if (from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
     result = {false, std::strerror(errno), 0};
   } else {
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const auto size = std::min(static_cast<std::uint64_t>(st.st_size), to);
     observer_->ProgressStart(size > from ? size - from : 0);
+    std::uint64_t left = to > from ? to - from : 0;
     progress_ = 0;
     KissFramer framer;
     std::vector<std::uint8_t> block(kReadBlock);
@@ -139,7 +140,8 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
         result.cancelled = true;
         break;
       }
-      const ssize_t got = ::read(fd, block.data(), block.size());
+      if (left == 0) break;
+      const ssize_t got = ::read(fd, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), left)));
       if (got < 0) {
         if (errno == EINTR) continue;
         result.readable = false;
@@ -147,6 +149,7 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
         break;
       }
       if (got == 0) break;
+      left -= static_cast<std::uint64_t>(got);
       result.bytes += static_cast<std::uint64_t>(got);
       framer.Feed(block.data(), static_cast<std::size_t>(got),
                   [this](const std::uint8_t* head, std::uint64_t length) { HandleFrame(head, length); });

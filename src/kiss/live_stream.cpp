@@ -8,6 +8,8 @@
 #include <chrono>
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "kiss/kiss_framer.h"
 #include "kiss/time_stamp.h"
@@ -28,23 +30,27 @@ std::int64_t SteadyMs() {
 
 LiveStream::LiveStream(ByteSource& source) : source_(source), buffer_(kReadBlock) {}
 
-void LiveStream::Restart() {
+bool LiveStream::Restart() {
   if (inFrame_ && (!raw_.empty() || overlong_)) {
     ++cutFrames_;
     looseBytes_ += raw_.size();
   }
+  const bool streamed = streaming_;
   inFrame_ = false;
   overlong_ = false;
+  streaming_ = false;
   raw_.clear();
   linkStamps_ = false;  // a new connection earns trust anew
   pos_ = end_ = 0;
+  return !streamed;
 }
 
-LiveStream::Step LiveStream::Read(std::vector<std::uint8_t>& out, int timeoutMs, std::uint64_t maxDataFrames) {
+LiveStream::Step LiveStream::Read(std::vector<std::uint8_t>& out, int timeoutMs, std::uint64_t maxDataFrames,
+                                  std::vector<std::uint8_t>* record) {
   Step step;
   if (pos_ == end_) {
     const SourceRead got = source_.Read(buffer_.data(), buffer_.size(), timeoutMs);
-    if (got.status == SourceStatus::Restart) Restart();
+    if (got.status == SourceStatus::Restart) step.dropOpenFrame = !Restart();
     if (got.status != SourceStatus::Bytes) {
       step.status = got.status;
       return step;
@@ -54,11 +60,23 @@ LiveStream::Step LiveStream::Read(std::vector<std::uint8_t>& out, int timeoutMs,
     bytesRead_ += got.n;
   }
   step.status = SourceStatus::Bytes;
-  step.dataFrames = Frame(out, maxDataFrames);
+  step.dataFrames = Frame(out, maxDataFrames, record);
   return step;
 }
 
-std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t maxDataFrames) {
+void LiveStream::BeginStreamedFrame(std::vector<std::uint8_t>& record) {
+  streaming_ = true;
+  // The command byte 9 is never escaped, so the first raw byte tells the kind.
+  if (raw_[0] != 9 && StampingByClock()) {
+    streamStamp_ = UtcStampText(ClockMillis());
+    AppendTextStampFrame(record, streamStamp_);
+  }
+  record.push_back(FEND);
+  record.insert(record.end(), raw_.begin(), raw_.end());
+}
+
+std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t maxDataFrames,
+                                std::vector<std::uint8_t>* record) {
   std::uint64_t added = 0;
   while (pos_ != end_ && added < maxDataFrames) {
     const std::uint8_t* p = buffer_.data() + pos_;
@@ -83,17 +101,23 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
       const std::size_t take = std::min(span, kMaxFrame - raw_.size());
       raw_.insert(raw_.end(), p, p + take);
       overlong_ = take < span;
+      if (overlong_ && record != nullptr) {
+        BeginStreamedFrame(*record);
+        record->insert(record->end(), p + take, p + span);
+      }
+    } else if (streaming_ && record != nullptr) {
+      record->insert(record->end(), p, p + span);
     }
     pos_ += span;
     if (fend == nullptr) break;
     ++pos_;  // the closing FEND also opens the next frame
     overlong_ = false;
     if (raw_.empty()) continue;
-    // The command byte 9 is never escaped, so the first raw byte tells the kind.
+    const std::size_t begin = out.size();
     if (raw_[0] == 9) {
       linkStamps_ = true;
     } else {
-      if (StampingByClock()) AppendTextStampFrame(out, UtcStampText(ClockMillis()));
+      if (StampingByClock()) AppendTextStampFrame(out, streaming_ ? streamStamp_ : UtcStampText(ClockMillis()));
       ++added;
       ++dataFrames_;
     }
@@ -101,6 +125,12 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
     out.insert(out.end(), raw_.begin(), raw_.end());
     out.push_back(FEND);
     raw_.clear();
+    if (streaming_) {
+      if (record != nullptr) record->push_back(FEND);
+      streaming_ = false;
+    } else if (record != nullptr) {
+      record->insert(record->end(), out.begin() + static_cast<std::ptrdiff_t>(begin), out.end());
+    }
   }
   return added;
 }
@@ -177,39 +207,76 @@ bool FrameRecorder::Open(const std::string& path) {
       size_ = end;
     }
   }
+  whole_ = size_;
+  inFrame_ = false;
+  skipToFrameEnd_ = false;
   lastSyncMs_ = SteadyMs();
   return true;
 }
 
 bool FrameRecorder::Append(const std::vector<std::uint8_t>& frames) {
   if (fd_ < 0) return false;
+  const std::uint8_t* data = frames.data();
+  std::size_t size = frames.size();
+  if (skipToFrameEnd_) {
+    const auto* fend = static_cast<const std::uint8_t*>(std::memchr(data, FEND, size));
+    if (fend == nullptr) return SyncIfDue();
+    skipToFrameEnd_ = false;
+    size -= static_cast<std::size_t>(fend + 1 - data);
+    data = fend + 1;
+  }
+  // Where each whole frame ends: every FEND closes an open frame or opens one.
+  const auto wholeEnd = [&](std::size_t n) {
+    std::uint64_t whole = whole_;
+    bool open = inFrame_;
+    for (const std::uint8_t* p = data; p != data + n; ++p) {
+      p = static_cast<const std::uint8_t*>(std::memchr(p, FEND, static_cast<std::size_t>(data + n - p)));
+      if (p == nullptr) break;
+      if (open) whole = size_ + static_cast<std::uint64_t>(p + 1 - data);
+      open = !open;
+    }
+    return std::pair{whole, open};
+  };
   std::size_t done = 0;
-  while (done < frames.size()) {
-    const ssize_t n = ::write(fd_, frames.data() + done, frames.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error_ = std::strerror(n < 0 ? errno : EIO);
-      // Back to the last whole frame written, so that no cut frame stays in
-      // the log. Each frame is FEND, its bytes, FEND: every second FEND ends one.
-      std::size_t whole = 0;
-      std::size_t fends = 0;
-      for (std::size_t i = 0; i < done; ++i) {
-        if (frames[i] == FEND && ++fends % 2 == 0) whole = i + 1;
-      }
-      if (whole < done && ::ftruncate(fd_, static_cast<off_t>(size_ + whole)) != 0) {
-        error_ += std::string("; cutting back the unfinished frame failed: ") + std::strerror(errno);
-      } else {
-        written_ += whole;
-        size_ += whole;
-      }
+      const std::string why = std::strerror(n < 0 ? errno : EIO);
+      const std::uint64_t whole = wholeEnd(done).first;
+      size_ += done;
+      written_ += done;
+      // Back to the last whole frame written, so that no cut frame stays.
+      error_ = CutTo(whole) ? why : why + "; cutting back the unfinished frame failed: " + error_;
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  written_ += done;
+  std::tie(whole_, inFrame_) = wholeEnd(done);
   size_ += done;
+  written_ += done;
   dirty_ = dirty_ || done > 0;
   return SyncIfDue();
+}
+
+bool FrameRecorder::CutTo(std::uint64_t size) {
+  inFrame_ = false;
+  if (size == size_) {
+    whole_ = size;
+    return true;
+  }
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
+  written_ -= std::min(written_, size_ - size);
+  size_ = whole_ = size;
+  return true;
+}
+
+bool FrameRecorder::DropOpenFrame() {
+  if (fd_ < 0 || !inFrame_) return true;
+  return CutTo(whole_);
 }
 
 bool FrameRecorder::SyncIfDue() {
@@ -229,7 +296,9 @@ bool FrameRecorder::Sync() {
 
 bool FrameRecorder::Close() {
   if (fd_ < 0) return true;
-  bool ok = Sync();
+  // A frame still open never ended: it is not a frame.
+  bool ok = DropOpenFrame();
+  ok = Sync() && ok;
   if (::close(fd_) != 0 && ok) {
     error_ = std::strerror(errno);
     ok = false;

@@ -7,6 +7,7 @@
 #include <QChart>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,6 +32,7 @@
 
 #include "base/csv_text.h"
 #include "base/replacing_file.h"
+#include "ui/user_settings.h"
 
 namespace norvala {
 
@@ -463,18 +465,25 @@ bool ChartControl::SaveImage(const QString& path, ImageFormat format, QString& e
   return true;
 }
 
+QString ChartControl::SaveStartPath(ImageFormat format) {
+  const QString name = format == ImageFormat::Svg ? QStringLiteral("chart.svg") : QStringLiteral("chart.png");
+  const QString folder = LastFolder();
+  return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
 void ChartControl::SaveImageAs(ImageFormat format) {
   QString path;
   if (askSavePath_) {
     path = askSavePath_(this, format);
   } else {
     path = format == ImageFormat::Svg
-               ? QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as SVG"), QStringLiteral("chart.svg"),
+               ? QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as SVG"), SaveStartPath(format),
                                               QStringLiteral("SVG drawings (*.svg)"))
-               : QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as PNG"), QStringLiteral("chart.png"),
+               : QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart as PNG"), SaveStartPath(format),
                                               QStringLiteral("PNG pictures (*.png)"));
   }
   if (path.isEmpty()) return;
+  RememberFolderOf(path);
   // A name without a suffix gets the format's.
   if (QFileInfo(path).suffix().isEmpty()) path += format == ImageFormat::Svg ? QStringLiteral(".svg") : QStringLiteral(".png");
   QString error;

@@ -123,6 +123,8 @@ class ChartControl : public QChartView {
   bool SaveImage(const QString& path, ImageFormat format, QString& error);
   // The context menu's actions: ask for a path and save, copy the CSV.
   void SaveImageAs(ImageFormat format);
+  // Where the save dialog starts: the default name in the folder last used.
+  static QString SaveStartPath(ImageFormat format);
   void CopyRowsAsCsv();
   QMenu* MakeContextMenu(QWidget* parent);
   void SetSavePathAsker(SavePathAsker asker) { askSavePath_ = std::move(asker); }

@@ -207,6 +207,7 @@ QString WithFilterSuffix(const QString& path, const QString& chosenFilter) {
 }
 
 bool ExportBatchCsv(DataExportHost& host, const QString& folder) {
+  host.ShowAllReceived();
   const ShownData shown = host.WhatIsShown();
   if (shown.kind == ShownData::Kind::Nothing) return false;
   CsvExport csv(QFile::encodeName(folder).toStdString());
@@ -247,6 +248,7 @@ bool SavePicture(DataExportHost& host, const QString& path) {
 }
 
 void ShowLogReport(DataExportHost& host) {
+  host.ShowAllReceived();
   const ShownData shown = host.WhatIsShown();
   if (shown.kind == ShownData::Kind::Nothing) return;
   if (shown.kind == ShownData::Kind::KeptRecords) {

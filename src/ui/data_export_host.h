@@ -33,6 +33,9 @@ class DataExportHost {
   virtual QWidget* HostWidget() = 0;
   virtual const DecoderCore& ShownCore() const = 0;
   virtual ShownData WhatIsShown() const = 0;
+  // Shows every frame a live session has received so far, so that what is
+  // read again is what the window shows.
+  virtual void ShowAllReceived() = 0;
   // A batch is being decoded: the commands wait for it.
   virtual bool Busy() const = 0;
   virtual int ShownSlot() const = 0;

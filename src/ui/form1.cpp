@@ -168,6 +168,10 @@ void Form1::SetSharingSink(RecordSink* sink) {
 
 ShownData Form1::WhatIsShown() const { return liveShown_ && live_ != nullptr ? live_->WhatIsShown() : shown_; }
 
+void Form1::ShowAllReceived() {
+  if (liveShown_ && live_ != nullptr) live_->CatchUp();
+}
+
 int Form1::ShownSlot() const { return ui_.HScroll5->value(); }
 
 RenderGains Form1::ShownGains() const {

@@ -207,6 +207,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   QWidget* HostWidget() override { return this; }
   const DecoderCore& ShownCore() const override { return core_; }
   ShownData WhatIsShown() const override;
+  void ShowAllReceived() override;
   bool Busy() const override { return batchRunning_; }
   int ShownSlot() const override;
   RenderGains ShownGains() const override;

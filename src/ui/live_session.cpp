@@ -245,6 +245,7 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   window_.liveShown_ = true;
   recordingBroken_ = false;
   recorded_.clear();
+  takenMark_ = shownMark_ = {};
   sourceName_ = QString::fromStdString(source->Name());
   if (followed) recorded_.push_back({source->Name(), 0});
   std::vector<NamedPath> inputs;
@@ -272,6 +273,7 @@ void LiveSession::Replay(const QString& path) {
   window_.liveShown_ = true;
   recordingBroken_ = false;
   recorded_.clear();
+  takenMark_ = shownMark_ = {};
   sourceName_ = path;
   // The replayed log is read, never written: no output of the window may replace it.
   SetProtectedFiles({{"the replayed log", LocalPath(path)}});
@@ -388,7 +390,10 @@ ShownData LiveSession::WhatIsShown() const {
                           QFileInfo(QFile::decodeName(QByteArray::fromStdString(first.path))).fileName();
     if (first.from > 0) description += QStringLiteral(" from byte %1 on").arg(first.from);
     if (recorded_.size() > 1) description += QStringLiteral(" and %1 more").arg(recorded_.size() - 1);
-    return {ShownData::Kind::Recording, recorded_, description};
+    std::vector<BatchSource> sources = recorded_;
+    // Frames recorded but not yet shown stay out.
+    if (!shownMark_.path.empty() && sources.back().path == shownMark_.path) sources.back().to = shownMark_.end;
+    return {ShownData::Kind::Recording, std::move(sources), description};
   }
   const RecordStores& rs = window_.core_.Records();
   const std::int64_t kept = rs.StoredCount(RecordKind::Eps) + rs.StoredCount(RecordKind::Com) +
@@ -404,12 +409,19 @@ bool LiveSession::AskToDisconnect() {
   return true;
 }
 
+void LiveSession::CatchUp() {
+  if (!reader_) return;
+  draining_ = true;
+  Refresh();
+  draining_ = false;
+}
+
 void LiveSession::Refresh() {
   const qint64 now = clock_();
   LiveReader::Status status;
   bool more = false;  // the replay has more due at once
   if (reader_) {
-    reader_->TakeFrames(frames_);
+    reader_->TakeFrames(frames_, &takenMark_);
     status = reader_->CurrentStatus();
   } else if (replay_ && frames_.empty() && !draining_) {
     more = replay_->Take(frames_, now, kBytesPerTurn);
@@ -424,6 +436,7 @@ void LiveSession::Refresh() {
     if (consumed_ == frames_.size()) {
       frames_.clear();
       consumed_ = 0;
+      shownMark_ = takenMark_;
     }
     framesDecoded_ = static_cast<std::uint64_t>(core.FramesInFile());
     valuesStale_ = chartsStale_ = true;
@@ -450,7 +463,7 @@ void LiveSession::Refresh() {
   }
   ShowStatus(status);
   if (!status.running && frames_.empty() && !draining_) {
-    reader_->TakeFrames(frames_);
+    reader_->TakeFrames(frames_, &takenMark_);
     if (frames_.empty()) {
       NoteRecording(reader_->CurrentStatus());
       reader_.reset();

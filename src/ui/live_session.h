@@ -71,8 +71,12 @@ class LiveSession : public QObject {
   // The menu items as the session and a running batch allow.
   void UpdateActions();
   void SetClock(Clock clock) { clock_ = std::move(clock); }
-  // Where the session's rows can be read again (DataExportHost::WhatIsShown).
+  // Where the session's rows can be read again (DataExportHost::WhatIsShown):
+  // the recording up to the frames shown.
   ShownData WhatIsShown() const;
+  // Decodes and shows every frame received so far, at once: an export then
+  // reads exactly what the window shows.
+  void CatchUp();
   // The ADCS slider follows the newest record until the user moves it
   // (back to the newest: it follows again).
   bool FollowsNewestAdcs() const { return followAdcs_; }
@@ -134,6 +138,8 @@ class LiveSession : public QObject {
   QTimer timer_;
   std::vector<std::uint8_t> frames_;  // taken from the reader; decoded up to consumed_
   std::size_t consumed_ = 0;
+  LiveReader::RecordMark takenMark_;  // the recording when frames_ was last taken
+  LiveReader::RecordMark shownMark_;  // the recording up to the frames decoded
   std::uint64_t framesDecoded_ = 0;
   std::int64_t camCount_ = 0;
   static constexpr qint64 kNever = std::numeric_limits<qint64>::min() / 2;

@@ -131,6 +131,8 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   const BatchOutcome decoded = DecodeSources(core_, sources, hooks);
   ui_.CancelBatch->hide();
   if (closing_) return;
+  // Export CSV and the report read again only what is shown.
+  if (decoded.cancelled) shown_.sources = SourcesRead(sources, decoded);
 
   // Done: slot 2 is shown (and its export written) after every batch.
   QString status = decoded.cancelled ? QStringLiteral("cancelled after %1 frames").arg(decoded.dataFrames)

@@ -70,10 +70,57 @@ TEST(BatchRunTest, CancelStopsInsideAFileAndBeforeTheNext) {
   EXPECT_EQ(core.Records().CdhsCount, 0);
   EXPECT_EQ(outcome.dataFrames, static_cast<std::uint64_t>(core.FramesInFile()));
 
+  // What was read, read again (as Export CSV and the report do), decodes the same.
+  const auto read = SourcesRead({{first.string(), 0}, {second.string(), 0}}, outcome);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].to, std::uint64_t{1} << 20);
+  DecoderCore again;
+  again.BeginBatch();
+  const BatchOutcome reread = DecodeSources(again, read);
+  EXPECT_FALSE(reread.cancelled);
+  EXPECT_EQ(again.Records().EpsCount, core.Records().EpsCount);
+  EXPECT_EQ(again.FrameCount(), core.FrameCount());
+
   // The hook is the batch's only: a later file decodes to its end.
   const FileResult whole = core.DecodeLogFile(first.string());
   EXPECT_FALSE(whole.cancelled);
   EXPECT_EQ(whole.bytes, big.bytes().size());
+}
+
+// A source is read from its start offset up to its end offset, and a batch
+// not cancelled is read again whole.
+TEST(BatchRunTest, ASourceIsReadBetweenItsOffsets) {
+  test::TempDir dir;
+  KissLogBuilder log;
+  std::vector<std::size_t> ends;  // where each frame ends in the file
+  for (int i = 0; i < 6; ++i) {
+    log.Frame(test::EpsFrame());
+    ends.push_back(log.bytes().size());
+  }
+  const auto path = log.WriteTo(dir / "six.kss").string();
+  struct Case {
+    const char* name;
+    std::uint64_t from;
+    std::uint64_t to;
+    int records;
+  };
+  const Case cases[] = {
+      {"whole", 0, UINT64_MAX, 6},
+      {"up to the end of frame 2", 0, ends[1], 2},
+      {"into frame 3: it is not whole", 0, ends[2] - 1, 2},
+      {"frames 3 to 4", ends[1], ends[3], 2},
+      {"past the file's end", ends[4], ends[5] + 1000, 1},
+      {"nothing", ends[2], ends[2], 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecoderCore core;
+    core.BeginBatch();
+    const BatchOutcome outcome = DecodeSources(core, {{path, c.from, c.to}});
+    EXPECT_EQ(core.Records().EpsCount, c.records);
+    EXPECT_EQ(outcome.files.at(0).result.bytes, std::min<std::uint64_t>(c.to, ends[5]) - c.from);
+    EXPECT_EQ(SourcesRead({{path, c.from, c.to}}, outcome).at(0).to, c.to) << "not cancelled: as given";
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 
 #include "core/decoder_core.h"
+#include "core/live_session.h"
 #include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
 #include "kiss/kiss_framer.h"
@@ -283,6 +285,120 @@ TEST(LiveStream, StopsAfterTheFramesAskedForAndKeepsTheRest) {
   EXPECT_EQ(test::SplitFrames(out).size(), 2u);
   EXPECT_EQ(stream.Read(out, 0, 10).dataFrames, 3u);
   EXPECT_EQ(out, log.bytes());
+}
+
+// The recording's data frames, escaped as on the wire, and the text of the
+// clock stamp recorded before each.
+struct Recorded {
+  Bytes dataFrames;
+  std::vector<std::string> stamps;
+};
+Recorded ReadRecording(const std::filesystem::path& path) {
+  const std::string file = test::ReadFile(path);
+  Recorded r;
+  std::string stamp;
+  for (const auto& f : test::SplitFrames(Bytes(file.begin(), file.end()))) {
+    if (f[1] == 9) {
+      stamp.assign(f.begin() + 2, f.end() - 2);  // 9, the text, line feed, FEND
+      continue;
+    }
+    r.dataFrames.insert(r.dataFrames.end(), f.begin(), f.end());
+    r.stamps.push_back(stamp);
+    stamp.clear();
+  }
+  return r;
+}
+
+// A frame too long for the lists reaches the recording whole, streamed as it
+// comes, behind the same clock stamp the core takes for it; one that the link
+// breaks off, or that is open when the session ends, leaves nothing behind.
+TEST(LiveStream, ARecordingGetsLongFramesWholeAndLosesOnlyOneThatBrokeOff) {
+  Bytes longFrame = test::EpsFrame().bytes();
+  longFrame.resize(LiveStream::kMaxFrame + 300'000, 0x11);
+  longFrame[LiveStream::kMaxFrame + 5] = 0xC0;  // escaped, past what the lists keep
+  const Bytes tlm = KissLogBuilder().Frame(test::TlmFrame()).bytes();
+  const Bytes com = KissLogBuilder().Frame(test::ComFrame()).bytes();
+  const Bytes wireLong = KissLogBuilder().Frame(longFrame).bytes();
+  const auto pieces = [&](std::size_t upTo) {
+    std::deque<ScriptedSource::Step> steps;
+    for (std::size_t at = 0; at < upTo; at += 200'000) {
+      steps.push_back({Bytes(wireLong.begin() + static_cast<std::ptrdiff_t>(at),
+                             wireLong.begin() + static_cast<std::ptrdiff_t>(std::min(upTo, at + 200'000)))});
+    }
+    return steps;
+  };
+  const auto join = [](std::initializer_list<const Bytes*> parts) {
+    Bytes all;
+    for (const Bytes* p : parts) all.insert(all.end(), p->begin(), p->end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    std::size_t longSent;  // bytes of the long frame on the wire
+    bool restart;          // the link drops after them
+    bool comAfter;
+    Bytes recorded;        // the data frames the recording holds
+    std::uint64_t cut;
+  };
+  const Case cases[] = {
+      {"whole", wireLong.size(), false, true, join({&tlm, &wireLong, &com}), 0},
+      {"broken off, then the link goes on", LiveStream::kMaxFrame + 100'000, true, true, join({&tlm, &com}), 1},
+      {"the session ends inside it", LiveStream::kMaxFrame + 100'000, false, false, join({&tlm}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::deque<ScriptedSource::Step> steps{{tlm}};
+    for (auto& piece : pieces(c.longSent)) steps.push_back(std::move(piece));
+    if (c.restart) steps.push_back({{}, true});
+    if (c.comAfter) steps.push_back({com});
+    ScriptedSource link(steps, true);
+    test::TempDir dir;
+    FrameRecorder recorder;
+    ASSERT_TRUE(recorder.Open((dir / "rec.kss").string())) << recorder.Error();
+    DecoderCore core;
+    const auto outcome = RunLiveSession(core, link, &recorder, {}, [] { return false; });
+    EXPECT_TRUE(outcome.recordError.empty()) << outcome.recordError;
+    EXPECT_EQ(outcome.cutFrames, c.cut);
+    const Recorded r = ReadRecording(dir / "rec.kss");
+    EXPECT_TRUE(r.dataFrames == c.recorded);
+    EXPECT_EQ(recorder.BytesWritten(), test::ReadFile(dir / "rec.kss").size());
+    // Every recorded data frame has its clock stamp, the one the core took.
+    ASSERT_EQ(r.stamps.size(), core.FrameCount());
+    for (std::size_t i = 0; i < r.stamps.size(); ++i) EXPECT_EQ(r.stamps[i], core.TimeOf(i)) << i;
+  }
+}
+
+// A recording begun while a long frame streams leaves out the rest of that
+// frame and starts with the next whole one.
+TEST(LiveStream, ARecordingBegunInsideALongFrameStartsAfterIt) {
+  Bytes longFrame = test::EpsFrame().bytes();
+  longFrame.resize(LiveStream::kMaxFrame + 150'000, 0x22);
+  const Bytes wireLong = KissLogBuilder().Frame(longFrame).bytes();
+  const Bytes com = KissLogBuilder().Frame(test::ComFrame()).bytes();
+  const std::size_t half = LiveStream::kMaxFrame + 50'000;
+  std::deque<ScriptedSource::Step> steps{{Bytes(wireLong.begin(), wireLong.begin() + static_cast<std::ptrdiff_t>(half))},
+                                         {Bytes(wireLong.begin() + static_cast<std::ptrdiff_t>(half), wireLong.end())},
+                                         {com}};
+  ScriptedSource link(steps, true);
+  LiveStream stream(link);
+  test::TempDir dir;
+  FrameRecorder recorder;
+  Bytes out;
+  Bytes record;
+  for (int i = 0; i < 1000; ++i) {
+    record.clear();
+    const auto step = stream.Read(out, 0, UINT64_MAX, &record);
+    if (step.status == SourceStatus::End) break;
+    if (stream.InStreamedFrame() && !recorder.IsOpen()) {
+      ASSERT_TRUE(recorder.Open((dir / "rec.kss").string())) << recorder.Error();
+      recorder.SkipToFrameEnd();
+      continue;
+    }
+    if (recorder.IsOpen() && !record.empty()) ASSERT_TRUE(recorder.Append(record)) << recorder.Error();
+  }
+  ASSERT_TRUE(recorder.Close());
+  EXPECT_EQ(stream.DataFrames(), 2u);
+  EXPECT_TRUE(ReadRecording(dir / "rec.kss").dataFrames == com);
 }
 
 // A live session keeps the newest frames and Outputs lines up to its cap:

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <chrono>
 
 #include "core/batch_json.h"
 #include "core/window_rules.h"
@@ -298,6 +300,36 @@ TEST_F(LiveWindowTest, ExportsAndTheReportReadTheSessionFromWhereItsRecordingBeg
   const QString text = report->findChild<QPlainTextEdit*>()->toPlainText();
   EXPECT_TRUE(text.contains("(data 45,")) << text.toStdString();
   EXPECT_FALSE(text.contains("01-Jan-2023")) << text.toStdString();
+}
+
+// Frames recorded that the window has not yet taken: an export first shows
+// them, so that the CSV and the window agree, and reads the recording no
+// further than what is shown.
+TEST_F(LiveWindowTest, AnExportShowsEveryFrameReceivedAndReadsNoFurther) {
+  UseTestClock();
+  test::FakeTncPlan plan;
+  plan.frames = test::SplitFrames(Pass().bytes());
+  plan.maxPiece = 4096;
+  test::FakeTnc tnc(plan);
+  live().ConnectTo("127.0.0.1", QString::number(tnc.port()));
+  const std::filesystem::path recording = live().RecordingPath().toStdString();
+  // The window's event loop does not run meanwhile: only the reader's thread works.
+  const auto dataFramesRecorded = [&recording] {
+    const std::string bytes = test::ReadFile(recording);
+    const auto frames = test::SplitFrames(test::Bytes(bytes.begin(), bytes.end()));
+    return std::count_if(frames.begin(), frames.end(), [](const test::Bytes& f) { return f[1] != 9; });
+  };
+  for (int i = 0; i < 3000 && dataFramesRecorded() < 45; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(dataFramesRecorded(), 45);
+  ASSERT_EQ(live().FramesDecoded(), 0u) << "nothing taken before the export";
+
+  ASSERT_TRUE(ExportBatchCsv(*window_, QString::fromStdString((dir_ / "csv").string())));
+  EXPECT_EQ(live().FramesDecoded(), 45u);
+  EXPECT_EQ(core_.Records().EpsCount, 41);
+  EXPECT_EQ(Lines(dir_ / "csv" / "eps.csv"), 1u + 41u);
+  const ShownData shown = window_->WhatIsShown();
+  ASSERT_EQ(shown.sources.size(), 1u);
+  EXPECT_EQ(shown.sources[0].to, std::filesystem::file_size(recording));
 }
 
 TEST_F(LiveWindowTest, WithoutARecordingTheCsvComesFromTheKeptRecords) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include "images/coverage_view.h"
 #include "ui/data_export_actions.h"
 #include "ui/info_window.h"
+#include "ui/local_path.h"
 #include "ui/picture_window.h"
 #include "ui/user_settings.h"
 #include "window_test_support.h"
@@ -224,6 +226,10 @@ TEST_F(WindowTest, CancelStopsTheBatchAndKeepsWhatWasDecoded) {
   EXPECT_EQ(core_->Records().EpsCount, 30) << "what was decoded stays";
   EXPECT_EQ(core_->Records().CdhsCount, 0);
   EXPECT_FALSE(ui().CancelBatch->isVisible());
+  // Export CSV and the report read again only the file that was decoded.
+  const ShownData shown = w().WhatIsShown();
+  ASSERT_EQ(shown.sources.size(), 1u);
+  EXPECT_EQ(shown.sources[0].path, LocalPathBytes(a));
 }
 
 TEST_F(WindowTest, FileDialogsStartInTheFolderLastUsed) {
@@ -233,6 +239,18 @@ TEST_F(WindowTest, FileDialogsStartInTheFolderLastUsed) {
   EXPECT_EQ(LastFolder(), Q(sub));
   RememberFolderOf(Q(dir_.path()));
   EXPECT_EQ(LastFolder(), Q(dir_.path()));
+
+  // The chart's own save dialogs too, and a chart saved elsewhere moves the folder.
+  for (const auto format : {ChartControl::ImageFormat::Png, ChartControl::ImageFormat::Svg}) {
+    const QString start = ChartControl::SaveStartPath(format);
+    EXPECT_EQ(QFileInfo(start).absolutePath(), Q(dir_.path())) << start.toStdString();
+  }
+  OpenPicked({Log("eps.kss", KissLogBuilder().Frame(EpsWithRaw(321)))});
+  ChartControl& chart = *ui().MSChart1;
+  chart.SetSavePathAsker([&sub](QWidget*, ChartControl::ImageFormat) { return Q(sub / "chart.png"); });
+  chart.SaveImageAs(ChartControl::ImageFormat::Png);
+  EXPECT_TRUE(std::filesystem::exists(sub / "chart.png"));
+  EXPECT_EQ(LastFolder(), Q(sub));
 }
 
 TEST_F(WindowTest, FullSizeWindowFollowsTheSlotAndTintAndStaysOffTheControls) {
