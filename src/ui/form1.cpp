@@ -100,6 +100,7 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
   setWindowTitle(QString::fromLatin1(kCaption));
   // The specified size is the least: larger, the charts and lists grow.
   core_.SetObserver(this);
+  SetSharingSink(nullptr);
 
   // Captions and units come from the channel table as the rows are made;
   // the image path and conf.ini came with `settings`; the caller shows us.
@@ -122,6 +123,7 @@ Form1::~Form1() {
   // goes while both are whole, not with the widget's children afterwards.
   delete sharing_;
   sharing_ = nullptr;
+  core_.SetRecordSink(nullptr);
   core_.SetObserver(nullptr);
 }
 
@@ -129,8 +131,8 @@ void Form1::ShowConfIniProblem(const std::string& problem) {
   SetStatus(QStringLiteral("conf.ini not read, defaults used: ") + QFile::decodeName(QByteArray::fromStdString(problem)));
 }
 
-void Form1::SetStatus(const QString& text, const QString& elidableFolder) {
-  ui_.Label3->setToolTip(text);
+void Form1::SetStatus(const QString& text, const QString& elidableFolder, const QString& more) {
+  ui_.Label3->setToolTip(more.isEmpty() ? text : text + QLatin1Char('\n') + more);
   const QFontMetrics fm(ui_.Label3->font());
   const int room = ui_.Label3->width();
   const int at = elidableFolder.isEmpty() ? -1 : static_cast<int>(text.lastIndexOf(elidableFolder));
@@ -154,6 +156,14 @@ void Form1::SetStatus(const QString& text, const QString& elidableFolder) {
     head = fm.elidedText(head.left(cut), Qt::ElideRight, std::max(0, rest - fm.horizontalAdvance(lead))) + lead;
   }
   ui_.Label3->setText(head + folder + tail);
+}
+
+void Form1::SetSharingSink(RecordSink* sink) {
+  sharingSink_ = sink;
+  recordSinks_ = RecordSinks{};
+  recordSinks_.Add(&statistics_);
+  if (sink != nullptr) recordSinks_.Add(sink);
+  core_.SetRecordSink(&recordSinks_);
 }
 
 ShownData Form1::WhatIsShown() const { return liveShown_ && live_ != nullptr ? live_->WhatIsShown() : shown_; }

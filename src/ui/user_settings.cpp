@@ -15,4 +15,12 @@ void RememberFolderOf(const QString& path) {
   UserSettings().setValue(QStringLiteral("dialogs/folder"), folder);
 }
 
+int StaleSeconds() {
+  bool ok = false;
+  const int seconds = UserSettings().value(QStringLiteral("health/staleSeconds"), 60).toInt(&ok);
+  return ok && seconds > 0 ? seconds : 60;
+}
+
+void SetStaleSeconds(int seconds) { UserSettings().setValue(QStringLiteral("health/staleSeconds"), seconds); }
+
 }  // namespace norvala

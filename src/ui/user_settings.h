@@ -13,5 +13,8 @@ QSettings UserSettings();
 QString LastFolder();
 // Remembers the folder of `path` (a file), or `path` itself when it is a folder.
 void RememberFolderOf(const QString& path);
+// A live value not updated for longer than this is drawn as stale (health/staleSeconds, default 60).
+int StaleSeconds();
+void SetStaleSeconds(int seconds);
 
 }  // namespace norvala
