@@ -19,6 +19,10 @@ esac
 scripts/install-deps.sh $(grep -v '^#' scripts/packages.txt)
 build=build
 options=()
+# CI's ordinary build treats warnings as errors (NORVALA_WERROR=ON in .ci/run).
+if [ -z "$mode" ]; then
+  options=(-DNORVALA_WERROR="${NORVALA_WERROR:-OFF}")
+fi
 if [ "$mode" = --sanitize ]; then
   build=build-sanitize
   options=(-DNORVALA_SANITIZE=ON)

@@ -22,6 +22,8 @@ shots=$(pwd)/$build/tools/norvala-window-shots
 # A live session that received the demo pass from a TNC in one burst, recorded
 # into the work folder: EPS, CAM and ADCS after it.
 (cd "$work" && XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --live "$out" "$log")
+# A replay of the demo pass at x100, paused after a few seconds, and its controls.
+(cd "$work" && xvfb-run -a -s "-screen 0 1024x1100x24" "$shots" --replay "$out" "$log")
 # Limits the demo pass crosses (docs/screenshot-limits.csv): the value boxes'
 # marks and the limit lines, and the Alarms tab, light and dark.
 limits=$(pwd)/docs/screenshot-limits.csv

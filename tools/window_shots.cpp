@@ -9,6 +9,9 @@
 //                one burst, records it as the window does by default (under
 //                $XDG_DATA_HOME), and saves the EPS, CAM and ADCS tabs after
 //                it as window-live-eps.png, window-live-cam.png, window-live-adcs.png
+//   --replay     replays the first log at x100 for a few seconds, pauses, and
+//                saves the window as window-replay.png and the replay's
+//                controls as replay-controls.png
 //   --alarms LIMITS  reads the limits file LIMITS, opens the logs and saves
 //                the EPS tab with its level marks and limit lines and the
 //                Alarms tab, as window-alarms-eps.png and window-alarms-list.png
@@ -36,13 +39,16 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include "ui/alarm_panel.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
 #include "ui/picture_window.h"
+#include "ui/replay_window.h"
 #include "ui/window_widgets.h"
 
 namespace {
@@ -145,6 +151,11 @@ int main(int argc, char** argv) {
     live = true;
     args.removeAt(1);
   }
+  bool replay = false;
+  if (args.size() > 1 && args[1] == QStringLiteral("--replay")) {
+    replay = true;
+    args.removeAt(1);
+  }
   if (args.size() > 2 && args[1] == QStringLiteral("--only")) {
     only = args[2];
     args.remove(1, 2);  // the option and its value
@@ -219,6 +230,33 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(file));
       }
     }
+    return status;
+  }
+  if (replay && !logs.isEmpty()) {
+    window.SelectChannel(3);
+    window.Live()->Replay(logs.front());
+    norvala::ReplayWindow* controls = window.Live()->ReplayControls();
+    if (controls == nullptr) {
+      std::fprintf(stderr, "the replay did not start\n");
+      return 1;
+    }
+    controls->move(window.frameGeometry().right() - controls->width(), window.frameGeometry().bottom() + 8);
+    controls->SpeedBox()->setCurrentIndex(2);  // x100
+    Settle(3000);
+    controls->PlayButton()->click();
+    Settle(500);
+    int status = 0;
+    for (const auto& [widget, name] : {std::pair<QWidget*, const char*>{&window, "window-replay"},
+                                      std::pair<QWidget*, const char*>{controls, "replay-controls"}}) {
+      const QString file = out.filePath(QStringLiteral("%1.png").arg(QString::fromLatin1(name)));
+      if (!Shot(*widget).save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        status = 1;
+      } else {
+        std::printf("%s\n", qPrintable(file));
+      }
+    }
+    window.Live()->Disconnect();
     return status;
   }
   if (!logs.isEmpty()) window.OpenFiles(logs);

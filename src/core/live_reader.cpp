@@ -137,6 +137,7 @@ void LiveReader::Run() {
       if (step.dataFrames > 0) status_.lastFrameUtc = UtcStampText(ClockMillis());
       status_.dataFrames = stream.DataFrames();
       status_.cutFrames = stream.CutFrames();
+      status_.looseBytes = stream.LooseBytes();
       if (!recordError.empty()) {
         status_.recordError = "cannot write " + recordingTo + ": " + recordError;
         status_.recordPath.clear();

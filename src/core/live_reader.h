@@ -22,6 +22,7 @@ class LiveReader {
     std::string message;          // the latest change, e.g. "connected to localhost:8001"
     std::uint64_t dataFrames = 0;  // received so far
     std::uint64_t cutFrames = 0;
+    std::uint64_t looseBytes = 0;  // read but in no whole frame
     std::string lastFrameUtc;     // clock time of the latest data frame
     std::string recordPath;       // empty when not recording
     std::uint64_t recordFrom = 0;  // the recording's length when this session began writing it

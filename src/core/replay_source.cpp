@@ -168,7 +168,10 @@ SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int ti
     if (got <= 0) return Fail(got < 0 ? std::strerror(errno) : "the log became shorter while it was replayed");
     sentOffset_ += static_cast<std::uint64_t>(got);
     n += static_cast<std::size_t>(got);
-    if (sentOffset_ == end) ready_.pop_front();
+    if (sentOffset_ == end) {
+      sentDue_ = ready_.front().due;
+      ready_.pop_front();
+    }
     if (ready_.empty() && !allRead_) break;  // more of the log is framed on the next read
   }
   return {SourceStatus::Bytes, n};

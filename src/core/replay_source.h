@@ -42,6 +42,9 @@ class ReplaySource : public ByteSource {
 
   // Pauses between stamps that were shortened so far.
   std::uint64_t ShortenedGaps() const { return shortenedGaps_; }
+  // Where in the replay the bytes handed on so far end: the (shortened)
+  // log seconds from its first stamp at which the last of them was due.
+  double SentSeconds() const { return sentDue_; }
 
  private:
   // The file's bytes up to `end` are handed on once `due` seconds of the
@@ -75,6 +78,7 @@ class ReplaySource : public ByteSource {
   double secondsPerFrame_ = 0;  // the pace between the last two stamps
   std::optional<Clock::time_point> start_;
   std::uint64_t shortenedGaps_ = 0;
+  double sentDue_ = 0;
 };
 
 }  // namespace norvala

@@ -47,13 +47,18 @@ void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& 
   if (slotId == 0) return;
 
   const std::int64_t base = CamBaseIndex(address);
-  for (int g = 0; g < kCamGroups; ++g) {
-    const auto group = ReadU40BE(fb, kCamFirstGroupPosition + 5 * g);
-    if (!group) continue;
+  // The 40 groups lie whole inside the buffer; the pixels go to the store in one run.
+  const auto groups = fb.Run(kCamFirstGroupPosition, 5 * kCamGroups);
+  if (!groups) return;
+  std::array<std::int16_t, 4 * kCamGroups> cells;
+  for (std::size_t g = 0; g < static_cast<std::size_t>(kCamGroups); ++g) {
+    std::uint64_t group = 0;
+    for (std::size_t i = 0; i < 5; ++i) group = group << 8 | (*groups)[5 * g + i];
     for (int k = 0; k < 4; ++k) {
-      store.SetCell(slotId, base + 4 * g + k, static_cast<std::int16_t>(CamGroupPixel(*group, k) - 32768));
+      cells[4 * g + static_cast<std::size_t>(k)] = static_cast<std::int16_t>(CamGroupPixel(group, k) - 32768);
     }
   }
+  store.SetRun(slotId, base, cells);
 }
 
 }  // namespace norvala

@@ -1,6 +1,5 @@
 #include "images/fits_file.h"
 
-#include <fitsio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,14 +9,15 @@
 #include <vector>
 
 #include "base/replacing_file.h"
+#include "images/fits_library.h"
 
 namespace norvala {
 
 namespace {
 
-std::string StatusText(int status) {
+std::string StatusText(const FitsLibrary& fits, int status) {
   char text[FLEN_STATUS] = {};
-  fits_get_errstatus(status, text);
+  fits.get_errstatus(status, text);
   return text;
 }
 
@@ -39,6 +39,8 @@ bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std:
     error = "no such picture slot";
     return false;
   }
+  const FitsLibrary* fits = FitsLibrary::Load(error);
+  if (fits == nullptr) return false;
   constexpr int kW = ImageStore::kWidth;
   constexpr int kH = ImageStore::kHeight;
   // FITS row 1 is the bottom row: the picture's last row goes first.
@@ -60,35 +62,35 @@ bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std:
   std::size_t memorySize = 0;
   fitsfile* f = nullptr;
   int status = 0;
-  fits_create_memfile(&f, &memory, &memorySize, 2880 * 256, std::realloc, &status);
+  fits->create_memfile(&f, &memory, &memorySize, 2880 * 256, std::realloc, &status);
   long axes[2] = {kW, kH};
-  fits_create_img(f, USHORT_IMG, 2, axes, &status);  // BITPIX 16, BZERO 32768, BSCALE 1
-  fits_write_date(f, &status);
+  fits->create_img(f, USHORT_IMG, 2, axes, &status);  // BITPIX 16, BZERO 32768, BSCALE 1
+  fits->write_date(f, &status);
   if (!info.dateObs.empty()) {
-    fits_update_key_str(f, "DATE-OBS", info.dateObs.c_str(), "UTC of the slot's last camera chunk", &status);
+    fits->update_key_str(f, "DATE-OBS", info.dateObs.c_str(), "UTC of the slot's last camera chunk", &status);
   }
-  fits_update_key_str(f, "TIMESYS", "UTC", "time scale of DATE and DATE-OBS", &status);
-  fits_update_key_str(f, "TELESCOP", "Norvala-1", "cubesat", &status);
-  fits_update_key_str(f, "INSTRUME", "CAM", "on-board camera", &status);
-  fits_update_key_str(f, "ORIGIN", "Norvala-1 Telemetry Decoder", "program that wrote the file", &status);
+  fits->update_key_str(f, "TIMESYS", "UTC", "time scale of DATE and DATE-OBS", &status);
+  fits->update_key_str(f, "TELESCOP", "Norvala-1", "cubesat", &status);
+  fits->update_key_str(f, "INSTRUME", "CAM", "on-board camera", &status);
+  fits->update_key_str(f, "ORIGIN", "Norvala-1 Telemetry Decoder", "program that wrote the file", &status);
   int slot = info.slot;
-  fits_update_key(f, TINT, "SLOT", &slot, "picture slot of the image store", &status);
+  fits->update_key(f, TINT, "SLOT", &slot, "picture slot of the image store", &status);
   int dmin = lo, dmax = hi;
-  fits_update_key(f, TINT, "DATAMIN", &dmin, "smallest pixel value", &status);
-  fits_update_key(f, TINT, "DATAMAX", &dmax, "largest pixel value", &status);
+  fits->update_key(f, TINT, "DATAMIN", &dmin, "smallest pixel value", &status);
+  fits->update_key(f, TINT, "DATAMAX", &dmax, "largest pixel value", &status);
   long long chunks = info.chunks, cells = info.cellsWritten;
-  fits_update_key(f, TLONGLONG, "CHUNKS", &chunks, "camera chunks received for the slot", &status);
-  fits_update_key(f, TLONGLONG, "CELLSWRT", &cells, "pixels written by chunks, of 307200", &status);
-  fits_write_img(f, TUSHORT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &status);
+  fits->update_key(f, TLONGLONG, "CHUNKS", &chunks, "camera chunks received for the slot", &status);
+  fits->update_key(f, TLONGLONG, "CELLSWRT", &cells, "pixels written by chunks, of 307200", &status);
+  fits->write_img(f, TUSHORT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &status);
   LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
-  fits_get_hduaddrll(f, &headStart, &dataStart, &dataEnd, &status);  // the end of the last block
+  fits->get_hduaddrll(f, &headStart, &dataStart, &dataEnd, &status);  // the end of the last block
   int closeStatus = 0;
-  if (f != nullptr) fits_close_file(f, &closeStatus);
+  if (f != nullptr) fits->close_file(f, &closeStatus);
   if (status == 0) status = closeStatus;
   if (status == 0 && (dataEnd <= 0 || static_cast<std::size_t>(dataEnd) > memorySize)) status = MEMORY_ALLOCATION;
   bool ok = status == 0;
   if (!ok) {
-    error = StatusText(status);
+    error = StatusText(*fits, status);
   } else {
     ok = WriteWholeFile(path.string(), std::string_view(static_cast<const char*>(memory), static_cast<std::size_t>(dataEnd)),
                         /*syncToDisk=*/false, error);

@@ -20,6 +20,17 @@ bool ImageStore::SetCell(int slot, std::int64_t pixel, std::int16_t value) {
   return true;
 }
 
+void ImageStore::SetRun(int slot, std::int64_t firstPixel, std::span<const std::int16_t> values) {
+  if (slot < 0 || slot >= kSlots) return;
+  const std::int64_t from = std::max<std::int64_t>(firstPixel, 0);
+  const std::int64_t to = std::min<std::int64_t>(firstPixel + static_cast<std::int64_t>(values.size()), kPixels);
+  if (from >= to) return;
+  Settle();
+  for (std::int64_t row = from / kWidth; row <= (to - 1) / kWidth; ++row) writtenRows_.set(static_cast<std::size_t>(row));
+  std::int16_t* cell = cells_.get() + from * kSlots + slot;
+  for (std::int64_t p = from; p < to; ++p, cell += kSlots) *cell = values[static_cast<std::size_t>(p - firstPixel)];
+}
+
 std::optional<std::int16_t> ImageStore::UntouchedValue(std::int64_t firstPixel, std::int64_t lastPixel) const {
   if (firstPixel < 0 || lastPixel > kPixels || firstPixel >= lastPixel) return std::nullopt;
   Settle();

@@ -24,6 +24,10 @@ class ImageStore {
   std::optional<std::int16_t> Cell(int slot, std::int64_t pixel) const;
   // Writes a cell; false (nothing written) outside the store.
   bool SetCell(int slot, std::int64_t pixel, std::int16_t value);
+  // Writes values into the cells of slot from firstPixel on, as SetCell of
+  // each would: cells outside the store are left out. One range check and
+  // one marking of rows for the whole run.
+  void SetRun(int slot, std::int64_t firstPixel, std::span<const std::int16_t> values);
   // Every cell of every slot := value. Cheap: the memory is filled when
   // next read or written, and then only where it was written since the
   // last fill of the same value.

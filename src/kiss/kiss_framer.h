@@ -4,6 +4,7 @@
 // and its first `Kept` bytes (nothing further is kept): 512 for the decoder,
 // more where whole frames are copied on.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,8 @@ class BasicKissFramer {
   // Feeds bytes; calls onFrame(const uint8_t* head, uint64_t length) for
   // every frame with at least one byte, or onFrame(head, length, end) where
   // end points just past the frame's closing FEND in data. A frame still
-  // open at the end of the file is simply never reported.
+  // open at the end of the file is simply never reported. The bytes between
+  // FENDs and FESCs are found with memchr and copied as runs.
   template <typename OnFrame>
   void Feed(const std::uint8_t* data, std::size_t n, OnFrame&& onFrame) {
     const std::uint8_t* p = data;
@@ -46,37 +48,43 @@ class BasicKissFramer {
         pendingEscape_ = false;
         continue;
       }
-      const std::uint8_t b = *p++;
-      if (b == FEND) {
-        if (pendingEscape_) Emit(FESC);  // a FESC that ends the frame stays
-        pendingEscape_ = false;
-        if (length_ > 0) {
-          if constexpr (std::is_invocable_v<OnFrame&, const std::uint8_t*, std::uint64_t, const std::uint8_t*>) {
-            onFrame(head_.data(), length_, p);
+      const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, FEND, static_cast<std::size_t>(end - p)));
+      const std::uint8_t* const stop = fend != nullptr ? fend : end;
+      while (p != stop) {
+        if (pendingEscape_) {
+          pendingEscape_ = false;
+          if (*p == TFEND) {
+            Emit(FEND);
+            ++p;
+          } else if (*p == TFESC) {
+            Emit(FESC);
+            ++p;
           } else {
-            onFrame(head_.data(), length_);
+            Emit(FESC);  // FESC before any other byte is copied; the byte is scanned anew
           }
-        }
-        length_ = 0;
-        continue;
-      }
-      if (pendingEscape_) {
-        pendingEscape_ = false;
-        if (b == TFEND) {
-          Emit(FEND);
           continue;
         }
-        if (b == TFESC) {
-          Emit(FESC);
-          continue;
+        const auto* fesc = static_cast<const std::uint8_t*>(std::memchr(p, FESC, static_cast<std::size_t>(stop - p)));
+        const std::uint8_t* const runEnd = fesc != nullptr ? fesc : stop;
+        EmitRun(p, static_cast<std::size_t>(runEnd - p));
+        p = runEnd;
+        if (fesc != nullptr) {
+          pendingEscape_ = true;
+          ++p;
         }
-        Emit(FESC);  // FESC before any other byte is copied; the byte is scanned anew
       }
-      if (b == FESC) {
-        pendingEscape_ = true;
-        continue;
+      if (fend == nullptr) return;
+      p = fend + 1;
+      if (pendingEscape_) Emit(FESC);  // a FESC that ends the frame stays
+      pendingEscape_ = false;
+      if (length_ > 0) {
+        if constexpr (std::is_invocable_v<OnFrame&, const std::uint8_t*, std::uint64_t, const std::uint8_t*>) {
+          onFrame(head_.data(), length_, p);
+        } else {
+          onFrame(head_.data(), length_);
+        }
       }
-      Emit(b);
+      length_ = 0;
     }
   }
 
@@ -84,6 +92,10 @@ class BasicKissFramer {
   void Emit(std::uint8_t b) {
     if (length_ < kKept) head_[length_] = b;
     ++length_;
+  }
+  void EmitRun(const std::uint8_t* run, std::size_t n) {
+    if (length_ < kKept) std::memcpy(head_.data() + length_, run, std::min<std::uint64_t>(n, kKept - length_));
+    length_ += n;
   }
 
   bool inFrame_ = false;

@@ -31,7 +31,10 @@ std::int64_t SteadyMs() {
 LiveStream::LiveStream(ByteSource& source) : source_(source), buffer_(kReadBlock) {}
 
 bool LiveStream::Restart() {
-  if (inFrame_ && (!raw_.empty() || overlong_)) ++cutFrames_;
+  if (inFrame_ && (!raw_.empty() || overlong_)) {
+    ++cutFrames_;
+    looseBytes_ += raw_.size();
+  }
   const bool streamed = streaming_;
   inFrame_ = false;
   overlong_ = false;
@@ -82,9 +85,11 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
     if (!inFrame_) {
       // Bytes before the first FEND belong to no frame.
       if (fend == nullptr) {
+        looseBytes_ += left;
         pos_ = end_;
         break;
       }
+      looseBytes_ += static_cast<std::size_t>(fend - p);
       pos_ += static_cast<std::size_t>(fend - p) + 1;
       inFrame_ = true;
       continue;

@@ -43,6 +43,9 @@ class LiveStream {
   // Frames void because the stream broke off inside them.
   std::uint64_t CutFrames() const { return cutFrames_; }
   std::uint64_t BytesRead() const { return bytesRead_; }
+  // Bytes that were in no whole frame: noise before a FEND and the bytes of
+  // cut frames (their first kMaxFrame).
+  std::uint64_t LooseBytes() const { return looseBytes_; }
   // A frame is being streamed to the recording: one opened now begins inside it.
   bool InStreamedFrame() const { return streaming_; }
   // The clock's stamps come before data frames on this connection.
@@ -70,6 +73,7 @@ class LiveStream {
   std::uint64_t dataFrames_ = 0;
   std::uint64_t cutFrames_ = 0;
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t looseBytes_ = 0;
 };
 
 // Appends frames to a log: hands every byte to the system at once, and syncs

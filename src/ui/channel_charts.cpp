@@ -2,7 +2,11 @@
 // tab's sun chart with the slider that picks its record.
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 
 #include "core/record_export.h"
@@ -50,6 +54,64 @@ void Form1::BuildValueChart() {
   for (ChartControl* chart : {ui_.MSChart1, ui_.MSChart2}) {
     connect(chart, &ChartControl::StatusMessage, this, [this](const QString& text) { SetStatus(text); });
   }
+  ui_.MSChart1->SetMenuExtension([this](QMenu* menu) {
+    QAction* statistics = menu->addAction(QStringLiteral("S&tatistics..."), this,
+                                          [this, channel = selectedChannel_] { ShowStatistics(channel); });
+    statistics->setObjectName(QStringLiteral("ChartStatistics"));
+    statistics->setEnabled(selectedChannel_ >= 1 && selectedChannel_ < kChannelCount &&
+                           statistics_.Of(selectedChannel_).count > 0);
+  });
+}
+
+namespace {
+
+// Numbers as --report writes them, so that both show the same figures.
+QString ReportNumber(double v) {
+  std::string text;
+  AppendNumber(text, v);
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+QDialog* Form1::StatisticsWindow() const { return statisticsWindow_.data(); }
+
+QDialog* Form1::ShowStatistics(int channel) {
+  if (channel < 1 || channel >= kChannelCount) return nullptr;
+  const ChannelStats& s = statistics_.Of(channel);
+  // One window, showing the latest channel asked for: the figures as they
+  // stand when asked (a live session goes on without it).
+  delete statisticsWindow_.data();
+  auto* dialog = new QDialog(this);
+  statisticsWindow_ = dialog;
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setObjectName(QStringLiteral("StatisticsWindow"));
+  dialog->setWindowTitle(QStringLiteral("Statistics: ") + QString::fromStdString(ChannelExportName(channel)));
+  auto* form = new QFormLayout(dialog);
+  const auto row = [&](const QString& caption, const QString& name, const QString& value) {
+    auto* label = new QLabel(value, dialog);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(caption, label);
+  };
+  const QString none = QStringLiteral("-");
+  row(QStringLiteral("Channel:"), QStringLiteral("StatChannel"), QString::fromStdString(ChannelExportName(channel)));
+  row(QStringLiteral("Records:"), QStringLiteral("StatRecords"), QString::number(s.count));
+  row(QStringLiteral("Minimum:"), QStringLiteral("StatMinimum"), s.count ? ReportNumber(s.minimum) : none);
+  row(QStringLiteral("  first at:"), QStringLiteral("StatMinimumTime"), s.count ? Latin1(s.minimumTime) : none);
+  row(QStringLiteral("Maximum:"), QStringLiteral("StatMaximum"), s.count ? ReportNumber(s.maximum) : none);
+  row(QStringLiteral("  first at:"), QStringLiteral("StatMaximumTime"), s.count ? Latin1(s.maximumTime) : none);
+  row(QStringLiteral("Mean:"), QStringLiteral("StatMean"), s.count ? ReportNumber(s.Mean()) : none);
+  row(QStringLiteral("Standard deviation (n - 1):"), QStringLiteral("StatDeviation"),
+      s.count > 1 ? ReportNumber(s.StandardDeviation()) : none);
+  auto* note = new QLabel(QStringLiteral("Over every record of the batch or live session, not only the 500 kept."), dialog);
+  note->setWordWrap(true);
+  form->addRow(note);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+  form->addRow(buttons);
+  dialog->show();
+  return dialog;
 }
 
 void Form1::BuildSunChart(QWidget* page) {

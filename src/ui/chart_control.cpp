@@ -519,6 +519,7 @@ QMenu* ChartControl::MakeContextMenu(QWidget* parent) {
   menu->addSeparator();
   QAction* reset = menu->addAction(QStringLiteral("Show &All"), this, [this] { ResetZoom(); });
   reset->setEnabled(Zoomed());
+  if (extendMenu_) extendMenu_(menu);
   return menu;
 }
 

@@ -143,6 +143,8 @@ class ChartControl : public QChartView {
   void CopyRowsAsCsv();
   QMenu* MakeContextMenu(QWidget* parent);
   void SetSavePathAsker(SavePathAsker asker) { askSavePath_ = std::move(asker); }
+  // Adds the owner's own items at the end of the context menu.
+  void SetMenuExtension(std::function<void(QMenu*)> extend) { extendMenu_ = std::move(extend); }
 
  signals:
   // A line for the window's status line (a file saved or not, rows copied).
@@ -173,6 +175,7 @@ class ChartControl : public QChartView {
   std::optional<Range> zoomY_;
   Range fullY_{0, 1};
   SavePathAsker askSavePath_;
+  std::function<void(QMenu*)> extendMenu_;
   QRubberBand* band_ = nullptr;
   QPoint pressPos_;
   enum class Drag { None, Band, Pan } drag_ = Drag::None;

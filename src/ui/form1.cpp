@@ -102,6 +102,7 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
   setWindowTitle(QString::fromLatin1(kCaption));
   // The specified size is the least: larger, the charts and lists grow.
   core_.SetObserver(this);
+  SetSharingSink(nullptr);
 
   // Captions and units come from the channel table as the rows are made;
   // the image path and conf.ini came with `settings`; the caller shows us.
@@ -134,8 +135,8 @@ void Form1::ShowConfIniProblem(const std::string& problem) {
   SetStatus(QStringLiteral("conf.ini not read, defaults used: ") + QFile::decodeName(QByteArray::fromStdString(problem)));
 }
 
-void Form1::SetStatus(const QString& text, const QString& elidableFolder) {
-  ui_.Label3->setToolTip(text);
+void Form1::SetStatus(const QString& text, const QString& elidableFolder, const QString& more) {
+  ui_.Label3->setToolTip(more.isEmpty() ? text : text + QLatin1Char('\n') + more);
   const QFontMetrics fm(ui_.Label3->font());
   const int room = ui_.Label3->width();
   const int at = elidableFolder.isEmpty() ? -1 : static_cast<int>(text.lastIndexOf(elidableFolder));
@@ -161,16 +162,17 @@ void Form1::SetStatus(const QString& text, const QString& elidableFolder) {
   ui_.Label3->setText(head + folder + tail);
 }
 
-void Form1::SetNetworkSink(RecordSink* sink) {
-  networkSink_ = sink;
+void Form1::SetSharingSink(RecordSink* sink) {
+  sharingSink_ = sink;
   UpdateRecordSink();
 }
 
 void Form1::UpdateRecordSink() {
-  windowSinks_ = RecordSinks();
-  if (networkSink_ != nullptr) windowSinks_.Add(networkSink_);
-  if (alarms_ != nullptr && alarms_->HasLimits()) windowSinks_.Add(alarms_);
-  core_.SetRecordSink(windowSinks_.Empty() ? nullptr : &windowSinks_);
+  recordSinks_ = RecordSinks{};
+  recordSinks_.Add(&statistics_);
+  if (sharingSink_ != nullptr) recordSinks_.Add(sharingSink_);
+  if (alarms_ != nullptr && alarms_->HasLimits()) recordSinks_.Add(alarms_);
+  core_.SetRecordSink(&recordSinks_);
 }
 
 void Form1::ShowBoxLevels() {

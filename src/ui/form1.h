@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "core/channel_statistics.h"
 #include "core/conf_ini.h"
 #include "core/decoder_core.h"
 #include "core/payload_export.h"
@@ -32,6 +33,7 @@
 
 class QAction;
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -158,6 +160,11 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   void Draw_Chart(int index);
   void DrawSunChart(std::int64_t record);
   int SelectedChannel() const { return selectedChannel_; }
+  // Every record of the batch or live session shown, not only the kept 500.
+  const ChannelStatistics& Statistics() const { return statistics_; }
+  // The value chart's "Statistics": the channel's figures in a window of its own.
+  QDialog* ShowStatistics(int channel);
+  QDialog* StatisticsWindow() const;
 
   // --- CAM tab ---------------------------------------------------------------
   void RenderImage(int slot);
@@ -193,7 +200,8 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
 
   // The status line; its tooltip always holds the whole text. Where the line
   // is too narrow, `elidableFolder` (a part of text) loses its middle first.
-  void SetStatus(const QString& text, const QString& elidableFolder);
+  // `more` is added to the tooltip only: the long form of what the line shows.
+  void SetStatus(const QString& text, const QString& elidableFolder, const QString& more = QString());
   void SetStatus(const QString& text) override { SetStatus(text, QString()); }
 
   // --- DataExportHost: what the data-out commands read ------------------------
@@ -219,11 +227,11 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   LiveSession* Live() const { return live_; }
   // Telemetry > "Station and forwarding..." and the forwarding (network_sharing.cpp).
   NetworkSharing* Sharing() const { return sharing_; }
+  // The forwarding's sink beside the window's own (nullptr: none).
+  void SetSharingSink(RecordSink* sink);
   // Limits and alarms: the Alarms tab, Telemetry > "Limits…" (alarm_panel.cpp).
   WindowAlarms* Alarms() const { return alarms_; }
-  // The forwarding's sink on the core beside the alarms' (null: none).
-  void SetNetworkSink(RecordSink* sink);
-  // Puts on the core the sinks that want its records, or none.
+  // Puts on the core the statistics, the forwarding and the alarms.
   void UpdateRecordSink();
   // Every value box's alarm level mark from its value.
   void ShowBoxLevels();
@@ -269,6 +277,8 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   // The value boxes, on-board time, ADCS slider range, lists and counts
   // from the core: the refresh that a file's end and a live tick share.
   void ShowValues();
+  // A new batch or session: the statistics start over.
+  void BeginStatistics() { statistics_ = ChannelStatistics{}; }
   // cam_tab.cpp
   void ShowViews();
   void GainSliderChanged(QLabel* label, int value);
@@ -315,14 +325,18 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   };
   std::vector<ResizeRule> resizeRules_;
 
+  ChannelStatistics statistics_;
+  // What the core hands every record to: the statistics, then the forwarding.
+  RecordSinks recordSinks_;
+  RecordSink* sharingSink_ = nullptr;
+  QPointer<QDialog> statisticsWindow_;
+
   QPointer<InfoWindow> info_;
   QStyle* compactStyle_ = nullptr;
   LiveSession* live_ = nullptr;
   NetworkSharing* sharing_ = nullptr;
   WindowAlarms* alarms_ = nullptr;
   QWidget* alarmsPage_ = nullptr;
-  RecordSink* networkSink_ = nullptr;
-  RecordSinks windowSinks_;
 };
 
 }  // namespace norvala

@@ -28,6 +28,15 @@ QVariant OutputsModel::data(const QModelIndex& index, int role) const {
   return Latin1(line);
 }
 
+void OutputsModel::Reload() {
+  beginResetModel();
+  rows_ = 0;
+  widest_ = 0;
+  dropped_ = core_.OutputsDropped();
+  endResetModel();
+  Sync();
+}
+
 void OutputsModel::Sync() {
   // A live session drops the oldest lines beyond its cap.
   const std::uint64_t dropped = core_.OutputsDropped() - dropped_;

@@ -22,6 +22,8 @@ class OutputsModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   // Takes up the lines the core has added since the last call.
   void Sync();
+  // Reads the list anew (after the core started over).
+  void Reload();
   // The length of the longest line, in characters.
   int WidestLine() const { return widest_; }
 

@@ -32,6 +32,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/form1.h"
 #include "ui/list_models.h"
+#include "ui/replay_window.h"
 #include "ui/user_settings.h"
 #include "ui/window_widgets.h"
 
@@ -48,6 +49,21 @@ QString SettingsHost() { return UserSettings().value(QStringLiteral("live/host")
 QString SettingsPort() { return UserSettings().value(QStringLiteral("live/port"), QStringLiteral("8001")).toString(); }
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A stale value keeps its box's colours (they tell its level) and greys and
+// slants its text.
+void SetStaleLook(QLineEdit* box, bool stale) {
+  const QColor text = stale ? QColor(128, 128, 128) : QColor(Qt::black);
+  // The font is fitted anew to each value: looked at, not remembered.
+  if (box->font().italic() == stale && box->palette().color(QPalette::Text) == text) return;
+  box->setProperty("stale", stale);
+  QFont font = box->font();
+  font.setItalic(stale);
+  box->setFont(font);
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::Text, text);
+  box->setPalette(pal);
+}
 
 // The end of the last whole frame within the first `budget` bytes or just
 // after: frames are FEND .. FEND and no FEND lies inside one, so two FENDs in
@@ -96,6 +112,15 @@ LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* tel
     if (path.isEmpty()) return;
     RememberFolderOf(path);
     Follow(path);
+  });
+  replayAction_ = telemetry->addAction(QStringLiteral("Replay lo&g..."));
+  replayAction_->setObjectName(QStringLiteral("MnuReplayLog"));
+  QObject::connect(replayAction_, &QAction::triggered, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(&window_, QStringLiteral("Replay log"), LastFolder(),
+                                                      QStringLiteral("KISS logs (*.kss *.KSS);;All files (*)"));
+    if (path.isEmpty()) return;
+    RememberFolderOf(path);
+    Replay(path);
   });
   showRecording_ = telemetry->addAction(QStringLiteral("Show recording in f&older"));
   showRecording_->setObjectName(QStringLiteral("MnuShowRecording"));
@@ -192,24 +217,32 @@ void LiveSession::RecordTo(const QString& path) {
   window_.core_.SetCurrentLogPath(LocalPath(path));
 }
 
-void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recordPath, bool followed) {
-  if (window_.BatchRunning()) return;
-  Disconnect();
+void LiveSession::ClearForSession() {
   DecoderCore& core = window_.core_;
   // What File > Open clears, then a batch that grows.
   core.BeginLive();
+  window_.BeginStatistics();
   if (window_.Alarms() != nullptr) window_.Alarms()->Restart();
   window_.ShowBoxes(1, 97);
   window_.ui_.List6Model->Reload();
   window_.ui_.Text6->clear();
   window_.ui_.Check2->setChecked(false);
-  core.SetCurrentLogPath(recordPath.isEmpty() ? source->Name() : LocalPath(recordPath));
+  frames_.clear();
+  consumed_ = 0;
   framesDecoded_ = 0;
   lastRenderMs_ = lastChartMs_ = lastShownMs_ = kNever;
   // The last batch's charts and picture go at the first refresh.
   valuesStale_ = chartsStale_ = renderStale_ = true;
   followAdcs_ = true;
   camCount_ = 0;
+  health_.Begin(clock_());
+}
+
+void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recordPath, bool followed) {
+  if (window_.BatchRunning()) return;
+  Disconnect();
+  ClearForSession();
+  window_.core_.SetCurrentLogPath(recordPath.isEmpty() ? source->Name() : LocalPath(recordPath));
   followed_ = followed;
   window_.liveShown_ = true;
   recordingBroken_ = false;
@@ -227,7 +260,99 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   ShowStatus(reader_->CurrentStatus());
 }
 
+void LiveSession::Replay(const QString& path) {
+  if (window_.BatchRunning()) return;
+  Disconnect();
+  auto feed = std::make_unique<ReplayFeed>(LocalPath(path));
+  if (!feed->Start()) {
+    window_.SetStatus(QStringLiteral("Replay: cannot read ") + path + QStringLiteral(": ") +
+                      QString::fromStdString(feed->Error()));
+    return;
+  }
+  ClearForSession();
+  window_.core_.SetCurrentLogPath(LocalPath(path));
+  followed_ = false;
+  window_.liveShown_ = true;
+  recordingBroken_ = false;
+  recorded_.clear();
+  takenMark_ = shownMark_ = {};
+  sourceName_ = path;
+  // The replayed log is read, never written: no output of the window may replace it.
+  SetProtectedFiles({{"the replayed log", LocalPath(path)}});
+  feed->Play(clock_());
+  replay_ = std::move(feed);
+  if (!replayWindow_) {
+    replayWindow_ = new ReplayWindow(&window_);
+    replayWindow_->playPause = [this] { PlayPauseReplay(); };
+    replayWindow_->speedChosen = [this](double speed) { SetReplaySpeed(speed); };
+    replayWindow_->seek = [this](double seconds) { SeekReplay(seconds); };
+    replayWindow_->closed = [this] {
+      if (replay_) Disconnect();
+    };
+  }
+  {
+    const QSignalBlocker quiet(replayWindow_->SpeedBox());
+    replayWindow_->SpeedBox()->setCurrentIndex(0);
+  }
+  replayWindow_->show();
+  timer_.start();
+  UpdateActions();
+  Refresh();
+}
+
+ReplayWindow* LiveSession::ReplayControls() const { return replayWindow_.data(); }
+
+void LiveSession::PlayPauseReplay() {
+  if (!replay_) return;
+  if (replay_->Playing()) {
+    replay_->Pause(clock_());
+  } else {
+    replay_->Play(clock_());
+  }
+  Refresh();
+}
+
+void LiveSession::SetReplaySpeed(double speed) {
+  if (!replay_) return;
+  replay_->SetSpeed(speed, clock_());
+  Refresh();
+}
+
+void LiveSession::SeekReplay(double seconds) {
+  if (!replay_) return;
+  if (replay_->SeekTo(seconds, clock_())) {
+    // Back: the log is decoded again from its start, as fast as possible up
+    // to the place, into a core that starts over, so that no frame is listed twice.
+    DecoderCore& core = window_.core_;
+    core.ResetToStart();
+    core.SetCurrentLogPath(replay_->Path());
+    window_.SetSharingSink(window_.sharingSink_);
+    window_.ui_.List2Model->Reload();
+    ClearForSession();
+  }
+  if (replay_->Failed()) {
+    window_.SetStatus(QStringLiteral("Replay: cannot read ") + sourceName_ + QStringLiteral(": ") +
+                      QString::fromStdString(replay_->Error()));
+  }
+  Refresh();
+}
+
 void LiveSession::Disconnect() {
+  if (replay_) {
+    // What was taken is shown; the rest of the log is not replayed.
+    draining_ = true;
+    do Refresh();
+    while (!frames_.empty());
+    draining_ = false;
+    const QString text = QStringLiteral("Replay: ended (") + sourceName_ + QStringLiteral(") | frames: ") +
+                         QString::number(framesDecoded_);
+    replay_.reset();
+    if (replayWindow_) replayWindow_->close();
+    if (!Stale()) timer_.stop();
+    window_.SetStatus(text);
+    UpdateActions();
+    return;
+  }
   if (!reader_) return;
   reader_->Stop();
   // The frames still queued, until none is left.
@@ -255,6 +380,7 @@ void LiveSession::Disconnect() {
 
 void LiveSession::StopShowing() {
   valuesStale_ = chartsStale_ = renderStale_ = false;
+  ClearValueAges();
   if (!reader_) timer_.stop();
 }
 
@@ -279,7 +405,7 @@ ShownData LiveSession::WhatIsShown() const {
 }
 
 bool LiveSession::AskToDisconnect() {
-  if (!reader_) return true;
+  if (!Active()) return true;
   if (!ask(&window_, QStringLiteral("A live session is running. Disconnect it and open files?"))) return false;
   Disconnect();
   return true;
@@ -293,36 +419,46 @@ void LiveSession::CatchUp() {
 }
 
 void LiveSession::Refresh() {
+  const qint64 now = clock_();
   LiveReader::Status status;
+  bool more = false;  // the replay has more due at once
   if (reader_) {
     reader_->TakeFrames(frames_, &takenMark_);
     status = reader_->CurrentStatus();
-    if (!frames_.empty()) {
-      DecoderCore& core = window_.core_;
-      const std::uint8_t* next = frames_.data() + consumed_;
-      const std::size_t left = frames_.size() - consumed_;
-      const std::size_t cut = draining_ ? left : CutAfter(next, left, kBytesPerTurn);
-      core.FeedLive(next, cut);
-      consumed_ += cut;
-      if (consumed_ == frames_.size()) {
-        frames_.clear();
-        consumed_ = 0;
-        shownMark_ = takenMark_;
-      }
-      framesDecoded_ = static_cast<std::uint64_t>(core.FramesInFile());
-      valuesStale_ = chartsStale_ = true;
-      if (core.Records().CamCount != camCount_) {
-        camCount_ = core.Records().CamCount;
-        renderStale_ = true;
-      }
-      // A backlog goes on after the window's other events; a zero wait would
-      // starve the window's own timers.
-      if (!frames_.empty() && !draining_) QTimer::singleShot(kBacklogMs, this, &LiveSession::Refresh);
-    }
+  } else if (replay_ && frames_.empty() && !draining_) {
+    more = replay_->Take(frames_, now, kBytesPerTurn);
   }
+  if (!frames_.empty()) {
+    DecoderCore& core = window_.core_;
+    const std::uint8_t* next = frames_.data() + consumed_;
+    const std::size_t left = frames_.size() - consumed_;
+    const std::size_t cut = draining_ ? left : CutAfter(next, left, kBytesPerTurn);
+    core.FeedLive(next, cut);
+    consumed_ += cut;
+    if (consumed_ == frames_.size()) {
+      frames_.clear();
+      consumed_ = 0;
+      shownMark_ = takenMark_;
+    }
+    framesDecoded_ = static_cast<std::uint64_t>(core.FramesInFile());
+    valuesStale_ = chartsStale_ = true;
+    if (core.Records().CamCount != camCount_) {
+      camCount_ = core.Records().CamCount;
+      renderStale_ = true;
+    }
+    // A backlog goes on after the window's other events; a zero wait would
+    // starve the window's own timers.
+    if ((!frames_.empty() || more) && !draining_) QTimer::singleShot(kBacklogMs, this, &LiveSession::Refresh);
+  }
+  if (Active()) health_.Update(now, framesDecoded_, window_.core_.Records());
   const bool wasStale = valuesStale_ || chartsStale_;
-  ShowFrames(clock_(), draining_);
+  ShowFrames(now, draining_);
+  if (Active()) ShowValueAges(now);
   if (wasStale && !valuesStale_) emit Refreshed();
+  if (replay_) {
+    ShowReplay(now);
+    return;
+  }
   if (!reader_) {
     if (!Stale()) timer_.stop();
     return;
@@ -385,11 +521,104 @@ void LiveSession::NoteRecording(const LiveReader::Status& status) {
   }
 }
 
+QString LiveSession::HealthText(qint64 now, std::uint64_t looseBytes, QString& longForm) const {
+  const RecordStores& rs = window_.core_.Records();
+  const double fps = health_.FramesPerSecond(now);
+  const auto since = health_.SinceLastFrameMs(now);
+  QString text = QStringLiteral("frames: %1, %2/s").arg(health_.DataFrames()).arg(fps, 0, 'f', 1);
+  if (since) text += QStringLiteral(", last: ") + QString::fromStdString(AgeText(*since)) + QStringLiteral(" ago");
+  text += QStringLiteral(" | EPS %1 COM %2 CDHS %3 ADCS %4 | not framed: %5 B")
+              .arg(rs.EpsCount)
+              .arg(rs.ComCount)
+              .arg(rs.CdhsCount)
+              .arg(rs.AdcsCount)
+              .arg(looseBytes);
+  longForm = QStringLiteral("Link: %1 data frames decoded, %2 frames per second over the last %3 s")
+                 .arg(health_.DataFrames())
+                 .arg(fps, 0, 'f', 2)
+                 .arg(LinkHealth::kRateWindowMs / 1000);
+  longForm += since ? QStringLiteral("; the last one %1 ago").arg(QString::fromStdString(AgeText(*since)))
+                    : QStringLiteral("; none yet");
+  longForm += QStringLiteral("\nRecords: EPS %1, COM %2, CDHS %3, ADCS %4")
+                  .arg(rs.EpsCount)
+                  .arg(rs.ComCount)
+                  .arg(rs.CdhsCount)
+                  .arg(rs.AdcsCount);
+  longForm += QStringLiteral("\n%1 bytes were not whole frames (noise between frames, frames cut off)").arg(looseBytes);
+  return text;
+}
+
+void LiveSession::ShowValueAges(qint64 now) {
+  agesShown_ = true;
+  const int staleSeconds = StaleSeconds();
+  const qint64 staleMs = static_cast<qint64>(staleSeconds) * 1000;
+  for (int ch = 1; ch < kChannelCount; ++ch) {
+    QLineEdit* box = window_.ui_.Text1[static_cast<std::size_t>(ch)];
+    if (box == nullptr) continue;
+    const auto age = health_.AgeMs(ch, now);
+    const bool stale = age && *age > staleMs;
+    // The whole value stays the tooltip's first line.
+    QString tip = box->text();
+    if (!tip.isEmpty()) tip += QLatin1Char('\n');
+    if (age) {
+      tip += QStringLiteral("Value %1 old").arg(QString::fromStdString(AgeText(*age)));
+      if (stale) tip += QStringLiteral(" (stale: not updated for over %1 s)").arg(staleSeconds);
+    } else {
+      tip += QStringLiteral("No value in this session yet");
+    }
+    if (box->toolTip() != tip) box->setToolTip(tip);
+    SetStaleLook(box, stale);
+  }
+}
+
+void LiveSession::ClearValueAges() {
+  if (!agesShown_) return;
+  agesShown_ = false;
+  for (QLineEdit* box : window_.ui_.Text1) {
+    if (box == nullptr) continue;
+    box->setToolTip(box->text());
+    SetStaleLook(box, false);
+  }
+}
+
+void LiveSession::ShowReplay(qint64 now) {
+  const ReplayFeed& feed = *replay_;
+  const double speed = feed.Speed();
+  QString text = QStringLiteral("Replay ");
+  text += speed == ReplayFeed::kAsFastAsPossible ? QStringLiteral("as fast as possible")
+                                                 : QStringLiteral("\u00d7") + QString::number(speed);
+  text += feed.Failed() ? QStringLiteral(": failed") : feed.Ended() ? QStringLiteral(": ended") : !feed.Playing() ? QStringLiteral(": paused") : QString();
+  const auto duration = replay_->Duration();
+  text += QStringLiteral(" | ") + ReplayWindow::Clock(feed.Position(now));
+  if (duration) text += QStringLiteral(" / ") + ReplayWindow::Clock(*duration);
+  QString longForm = QStringLiteral("Replaying ") + sourceName_;
+  // Only a paced replay shortens the log's long pauses.
+  if (speed != ReplayFeed::kAsFastAsPossible && feed.ShortenedGaps() > 0) {
+    text += QStringLiteral(" | %1 pause(s) over 10 s shortened to 10 s").arg(feed.ShortenedGaps());
+    longForm += QStringLiteral("\nPauses of over 10 s between the log's stamps are replayed as 10 s.");
+  }
+  if (feed.Failed()) longForm += QStringLiteral("\n") + QString::fromStdString(feed.Error());
+  QString health;
+  text += QStringLiteral(" | ") + HealthText(now, feed.LooseBytes(), health);
+  window_.SetStatus(text, QString(), longForm + QLatin1Char('\n') + health);
+  if (replayWindow_) {
+    ReplayWindow::State state;
+    state.log = QFileInfo(sourceName_).fileName();
+    state.position = feed.Position(now);
+    state.duration = duration.value_or(-1);
+    state.playing = feed.Playing();
+    state.ended = feed.Ended() || feed.Failed();
+    state.timeText = Latin1(window_.core_.TimeText());
+    replayWindow_->Show(state);
+  }
+}
+
 void LiveSession::ShowStatus(const LiveReader::Status& status) {
   NoteRecording(status);
-  QString text = QStringLiteral("Live: ") + QString::fromStdString(status.message) + QStringLiteral(" | frames: ") +
-                 QString::number(status.dataFrames);
-  if (!status.lastFrameUtc.empty()) text += QStringLiteral(" | last: ") + QString::fromStdString(status.lastFrameUtc);
+  QString health;
+  QString text = QStringLiteral("Live: ") + QString::fromStdString(status.message) + QStringLiteral(" | ") +
+                 HealthText(clock_(), status.looseBytes, health);
+  if (!status.lastFrameUtc.empty()) health += QStringLiteral("\nLast frame at ") + QString::fromStdString(status.lastFrameUtc);
   QString folder;
   if (!status.recordPath.empty()) {
     const QString path = QFile::decodeName(status.recordPath.c_str());
@@ -399,16 +628,17 @@ void LiveSession::ShowStatus(const LiveReader::Status& status) {
   } else if (!status.recordError.empty()) {
     text += QStringLiteral(" | ") + QString::fromStdString(status.recordError);
   }
-  window_.SetStatus(text, folder);
+  window_.SetStatus(text, folder, health);
   UpdateActions();
 }
 
 void LiveSession::UpdateActions() {
-  const bool active = reader_ != nullptr;
+  const bool active = Active();
   const bool batch = window_.BatchRunning();
+  replayAction_->setEnabled(!batch);
   connect_->setEnabled(!batch);
   follow_->setEnabled(!batch);
-  record_->setEnabled(active);
+  record_->setEnabled(reader_ != nullptr);
   disconnect_->setEnabled(active);
   showRecording_->setEnabled(!followed_ && !recorded_.empty());
 }

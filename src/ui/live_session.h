@@ -10,6 +10,7 @@
 // at most every 2 s and only while the CAM tab is in front.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -17,7 +18,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/link_health.h"
 #include "core/live_reader.h"
+#include "core/replay_feed.h"
 #include "ui/data_export_host.h"
 
 class QAction;
@@ -27,6 +30,7 @@ class QWidget;
 namespace norvala {
 
 class Form1;
+class ReplayWindow;
 
 class LiveSession : public QObject {
   Q_OBJECT
@@ -50,7 +54,18 @@ class LiveSession : public QObject {
   void Follow(const QString& path);
   void RecordTo(const QString& path);
   void Disconnect();
-  bool Active() const { return reader_ != nullptr; }
+  bool Active() const { return reader_ != nullptr || replay_ != nullptr; }
+  // Replays a log through the live path, playing at x1, with its controls
+  // in a window of their own.
+  void Replay(const QString& path);
+  bool Replaying() const { return replay_ != nullptr; }
+  void PlayPauseReplay();
+  void SetReplaySpeed(double speed);
+  // Jumps to a place of the replay (its seconds from the log's first stamp).
+  void SeekReplay(double seconds);
+  ReplayFeed* Feed() const { return replay_.get(); }
+  ReplayWindow* ReplayControls() const;
+  const LinkHealth& Health() const { return health_; }
   // A batch of files takes over the window: nothing stale is shown any more.
   void StopShowing();
   // The menu items as the session and a running batch allow.
@@ -88,6 +103,7 @@ class LiveSession : public QObject {
   QAction* DisconnectAction() const { return disconnect_; }
   QAction* FollowAction() const { return follow_; }
   QAction* ShowRecordingAction() const { return showRecording_; }
+  QAction* ReplayAction() const { return replayAction_; }
   // How "Show recording in folder" opens the folder; tests record it.
   std::function<bool(const QString& folder)> openFolder;
 
@@ -102,11 +118,23 @@ class LiveSession : public QObject {
   // it is stale and its throttle allows (all but the picture at once when forced).
   void ShowFrames(qint64 now, bool force);
   void ShowStatus(const LiveReader::Status& status);
+  // What File > Open clears, for a session about to begin.
+  void ClearForSession();
+  // Frames per second, the last frame's age, records per kind, loose bytes.
+  QString HealthText(qint64 now, std::uint64_t looseBytes, QString& longForm) const;
+  // Each value box's tooltip says its value's age; older than the stale time, it is drawn stale.
+  void ShowValueAges(qint64 now);
+  void ClearValueAges();
+  void ShowReplay(qint64 now);
   void NoteRecording(const LiveReader::Status& status);
   bool CamInFront() const;
 
   Form1& window_;
   std::unique_ptr<LiveReader> reader_;
+  std::unique_ptr<ReplayFeed> replay_;
+  QPointer<ReplayWindow> replayWindow_;
+  LinkHealth health_;
+  bool agesShown_ = false;
   QTimer timer_;
   std::vector<std::uint8_t> frames_;  // taken from the reader; decoded up to consumed_
   std::size_t consumed_ = 0;
@@ -135,6 +163,7 @@ class LiveSession : public QObject {
   QAction* disconnect_ = nullptr;
   QAction* follow_ = nullptr;
   QAction* showRecording_ = nullptr;
+  QAction* replayAction_ = nullptr;
 };
 
 }  // namespace norvala

@@ -256,7 +256,7 @@ void NetworkSharing::ShowSettings() {
 
 void NetworkSharing::Stop() {
   if (!forwarder_) return;
-  window_.SetNetworkSink(nullptr);
+  window_.SetSharingSink(nullptr);
   forwarder_->Finish(0);  // the answers in flight are journaled; the rest stays queued
   forwarder_.reset();
   sinks_.reset();
@@ -351,7 +351,7 @@ void NetworkSharing::Apply() {
   forwarder->Start();
   forwarder_ = std::move(forwarder);
   sinks_ = std::move(sinks);
-  window_.SetNetworkSink(&sinks_->all);
+  window_.SetSharingSink(&sinks_->all);
   ShowStatus();
 }
 

@@ -81,6 +81,7 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   // text emptied (its change handling runs when it held text) and the
   // filter box unticked.
   core_.BeginBatch();
+  BeginStatistics();
   if (alarms_ != nullptr) alarms_->Restart();
   ShowBoxes(1, 97);
   ui_.List6Model->Reload();

@@ -13,6 +13,9 @@ QSettings UserSettings();
 QString LastFolder();
 // Remembers the folder of `path` (a file), or `path` itself when it is a folder.
 void RememberFolderOf(const QString& path);
+// A live value not updated for longer than this is drawn as stale (health/staleSeconds, default 60).
+int StaleSeconds();
+void SetStaleSeconds(int seconds);
 
 // Ring the bell when a channel's alarm level changes to critical or severe
 // during a live session (default on).

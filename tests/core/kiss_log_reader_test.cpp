@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,71 @@ TEST(KissFraming, KeepsTheFirst512BytesAndCountsAll) {
   });
   EXPECT_EQ(length, 40000u);
   EXPECT_EQ(head, Bytes(frame.begin(), frame.begin() + 512));
+}
+
+// The frames of a stream read a byte at a time, straight from the KISS rule:
+// FEND ends a frame, FESC TFEND is FEND, FESC TFESC is FESC, a FESC before
+// any other byte (or before the closing FEND) stays as it is.
+std::vector<std::pair<Bytes, std::uint64_t>> ByteAtATime(const Bytes& log) {
+  std::vector<std::pair<Bytes, std::uint64_t>> frames;
+  bool open = false;
+  bool escape = false;
+  Bytes frame;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const std::uint8_t b = log[i];
+    if (!open) {
+      open = b == 0xC0;
+      continue;
+    }
+    if (b == 0xC0) {
+      if (escape) frame.push_back(0xDB);
+      escape = false;
+      if (!frame.empty()) frames.emplace_back(frame, frame.size());
+      frame.clear();
+      continue;
+    }
+    if (escape) {
+      escape = false;
+      if (b == 0xDC || b == 0xDD) {
+        frame.push_back(b == 0xDC ? 0xC0 : 0xDB);
+        continue;
+      }
+      frame.push_back(0xDB);
+    }
+    if (b == 0xDB) {
+      escape = true;
+    } else {
+      frame.push_back(b);
+    }
+  }
+  for (auto& [bytes, length] : frames) bytes.resize(std::min<std::size_t>(bytes.size(), 512));
+  return frames;
+}
+
+// Streams thick with FEND, FESC, TFEND and TFESC, and frames over the 512
+// bytes kept, in blocks of every size: the framer's runs give what the rule
+// gives read a byte at a time, length included.
+TEST(KissFraming, RunsBetweenFendsAndFescsGiveWhatTheRuleGivesByteByByte) {
+  std::mt19937 random(7);
+  const std::uint8_t special[] = {0xC0, 0xDB, 0xDC, 0xDD};
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Bytes log(static_cast<std::size_t>(random() % 3000));
+    const unsigned thickness = 2 + random() % 60;  // one special byte in about this many
+    for (auto& b : log) b = random() % thickness == 0 ? special[random() % 4] : static_cast<std::uint8_t>(random());
+    if (round % 10 == 0) log.insert(log.begin() + static_cast<std::ptrdiff_t>(log.size() / 2), 1500, 0x55);  // a long run
+    const auto want = ByteAtATime(log);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{513}, log.size() + 1}) {
+      std::vector<std::pair<Bytes, std::uint64_t>> got;
+      KissFramer framer;
+      for (std::size_t at = 0; at < log.size(); at += block) {
+        framer.Feed(log.data() + at, std::min(block, log.size() - at), [&](const std::uint8_t* head, std::uint64_t n) {
+          got.emplace_back(Bytes(head, head + std::min<std::uint64_t>(n, 512)), n);
+        });
+      }
+      ASSERT_EQ(got, want) << "block " << block;
+    }
+  }
 }
 
 class ReaderTest : public ::testing::Test {

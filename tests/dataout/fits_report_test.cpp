@@ -10,6 +10,7 @@
 #include "core/log_report.h"
 #include "core/time_text.h"
 #include "support/kiss_log_builder.h"
+#include "support/run_command.h"
 #include "support/run_decode.h"
 
 namespace norvala {
@@ -167,6 +168,17 @@ TEST(FitsExport, AFolderThatCannotBeWrittenIsSaid) {
   const Outcome r = Decode(dir, {"--fits", (dir / "plain-file").string(), log.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+}
+
+// cfitsio and libcurl (with the libraries they pull in) are loaded only by
+// a run that writes FITS or forwards frames: the program's start-up maps neither.
+TEST(FitsExport, TheProgramStartsWithoutCfitsioOrLibcurl) {
+  test::TempDir dir;
+  const Outcome r = test::RunCommand({"/usr/bin/env", "LD_TRACE_LOADED_OBJECTS=1", NORVALA_DECODE}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_NE(r.out.find("libc.so"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("libcfitsio"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("libcurl"), std::string::npos) << r.out;
 }
 
 TEST(TimeText, ReadsTheStampsFormAndNothingElse) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,45 @@ TEST(CamChunk, StoreIsZeroAtStartAndClearedByBatchStart) {
   core->Images().SetCell(3, 100, 7);
   core->BeginBatch();
   EXPECT_TRUE(CellsNotEqual(core->Images(), kCleared).empty());
+}
+
+// A run of cells lands where writing each cell would put it, at the store's
+// edges too, and marks the same rows as written.
+TEST(CamChunk, ARunOfCellsIsWhatWritingEachCellGives) {
+  struct Case {
+    const char* name;
+    int slot;
+    std::int64_t first;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"inside one row", 2, 1000, 160},
+      {"across a row's end", 1, 640 * 3 - 50, 160},
+      {"before the first pixel", 3, -100, 160},
+      {"past the last pixel", 1, ImageStore::kPixels - 30, 160},
+      {"wholly past the end", 2, ImageStore::kPixels + 5, 160},
+      {"slot 0", 0, 10, 160},
+      {"slot 4 is no slot", 4, 10, 160},
+      {"slot -1", -1, 10, 160},
+      {"empty", 1, 10, 0},
+  };
+  std::vector<std::int16_t> values(160);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<std::int16_t>(i * 7 - 500);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageStore run;
+    ImageStore each;
+    run.Clear(kCleared);
+    each.Clear(kCleared);
+    run.SetRun(c.slot, c.first, std::span(values.data(), c.count));
+    for (std::size_t i = 0; i < c.count; ++i) each.SetCell(c.slot, c.first + static_cast<std::int64_t>(i), values[i]);
+    EXPECT_TRUE(std::equal(run.Cells().begin(), run.Cells().end(), each.Cells().begin()));
+    for (std::int64_t row = 0; row < ImageStore::kHeight; ++row) {
+      const std::int64_t from = row * ImageStore::kWidth;
+      ASSERT_EQ(run.UntouchedValue(from, from + ImageStore::kWidth), each.UntouchedValue(from, from + ImageStore::kWidth))
+          << "row " << row;
+    }
+  }
 }
 
 TEST(CamChunk, StoreKeepsSlotIndexFastest) {

@@ -149,7 +149,8 @@ class ScriptedSource : public ByteSource {
 };
 
 // Every frame the stream hands on, de-escaped, in order.
-std::vector<Bytes> RunStream(ScriptedSource& source, std::uint64_t* dataFrames = nullptr, std::uint64_t* cut = nullptr) {
+std::vector<Bytes> RunStream(ScriptedSource& source, std::uint64_t* dataFrames = nullptr, std::uint64_t* cut = nullptr,
+                             std::uint64_t* loose = nullptr) {
   LiveStream stream(source);
   Bytes all;
   for (int i = 0; i < 10000; ++i) {
@@ -158,6 +159,7 @@ std::vector<Bytes> RunStream(ScriptedSource& source, std::uint64_t* dataFrames =
   }
   if (dataFrames) *dataFrames = stream.DataFrames();
   if (cut) *cut = stream.CutFrames();
+  if (loose) *loose = stream.LooseBytes();
   std::vector<Bytes> frames;
   for (const auto& f : test::SplitFrames(all)) {
     Bytes plain;
@@ -205,7 +207,8 @@ TEST(LiveStream, CutFramesAreLeftOutAndTheClockStampsUntilTheLinkDoes) {
   ScriptedSource link(steps, true);
   std::uint64_t data = 0;
   std::uint64_t cut = 0;
-  const auto frames = RunStream(link, &data, &cut);
+  std::uint64_t loose = 0;
+  const auto frames = RunStream(link, &data, &cut, &loose);
   ASSERT_EQ(frames.size(), 9u);
   EXPECT_TRUE(IsClockStamp(frames[0]));
   EXPECT_EQ(frames[1], a);
@@ -218,6 +221,8 @@ TEST(LiveStream, CutFramesAreLeftOutAndTheClockStampsUntilTheLinkDoes) {
   EXPECT_EQ(frames[8], a);
   EXPECT_EQ(data, 5u);
   EXPECT_EQ(cut, 1u);
+  // The link's health counts what was in no whole frame: "xy" and the cut b after its FEND.
+  EXPECT_EQ(loose, 2u + (cutB.size() - 1));
 
   // A followed file has its own stamps: the clock adds none.
   ScriptedSource file(steps, false);
@@ -389,7 +394,9 @@ TEST(LiveStream, ARecordingBegunInsideALongFrameStartsAfterIt) {
       recorder.SkipToFrameEnd();
       continue;
     }
-    if (recorder.IsOpen() && !record.empty()) ASSERT_TRUE(recorder.Append(record)) << recorder.Error();
+    if (recorder.IsOpen() && !record.empty()) {
+      ASSERT_TRUE(recorder.Append(record)) << recorder.Error();
+    }
   }
   ASSERT_TRUE(recorder.Close());
   EXPECT_EQ(stream.DataFrames(), 2u);

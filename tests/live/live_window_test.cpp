@@ -371,7 +371,7 @@ TEST_F(LiveWindowTest, TheStatusLineShowsTheRecordingsNameWholeAndItsTooltipIsTh
   ASSERT_TRUE(name.startsWith("live-"));
   EXPECT_TRUE(status.text().endsWith(name)) << status.text().toStdString();
   EXPECT_LE(QFontMetrics(status.font()).horizontalAdvance(status.text()), status.width()) << status.text().toStdString();
-  EXPECT_TRUE(status.toolTip().endsWith(live().RecordingPath())) << "the whole path";
+  EXPECT_TRUE(status.toolTip().contains("recording to " + live().RecordingPath() + "\n")) << "the whole path";
 
   // Telemetry > "Show recording in folder" opens the recording's folder.
   QString opened;

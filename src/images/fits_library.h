@@ -1,0 +1,28 @@
+#pragma once
+// cfitsio, loaded at the first FITS file written (dlopen of libcfitsio.so.10):
+// a run that writes no FITS file never maps it, nor the libraries it pulls in
+// (curl, krb5, ldap). The types and constants come from the development
+// headers; only the functions used here are looked up.
+
+#include <fitsio.h>
+
+#include <string>
+
+namespace norvala {
+
+struct FitsLibrary {
+  decltype(&ffimem) create_memfile = nullptr;
+  decltype(&ffcrim) create_img = nullptr;
+  decltype(&ffpdat) write_date = nullptr;
+  decltype(&ffukys) update_key_str = nullptr;
+  decltype(&ffuky) update_key = nullptr;
+  decltype(&ffppr) write_img = nullptr;
+  decltype(&ffghadll) get_hduaddrll = nullptr;
+  decltype(&ffclos) close_file = nullptr;
+  decltype(&ffgerr) get_errstatus = nullptr;
+
+  // The library, loaded once; nullptr with `error` when it cannot be.
+  static const FitsLibrary* Load(std::string& error);
+};
+
+}  // namespace norvala
