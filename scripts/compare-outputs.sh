@@ -5,7 +5,11 @@
 #                                                     pass, the fuzz seeds and 200
 #                                                     logs mutated from them
 #   scripts/compare-outputs.sh run BUILD INPUTS OUT  --json, --export and --png of
-#                                                     each input into OUT
+#                                                     each input into OUT; then
+#                                                     --csv, --jsonl and --fits
+#                                                     (the FITS DATE card masked,
+#                                                     it is the time of writing),
+#                                                     then --report
 # then: diff -r OUT_BEFORE OUT_AFTER
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,7 +60,22 @@ PY
       name=$(basename "$f")
       mkdir -p "$out/$name"
       (cd "$out/$name" && "$build/src/app/norvala-decode" --json json --export --png png "$f" > summary 2> stderr; echo $? > status)
-      sed -i "s#$out/$name#OUT#g" "$out/$name/summary" "$out/$name/stderr" 2>/dev/null || true
+      (cd "$out/$name" && "$build/src/app/norvala-decode" --csv csv --jsonl jsonl --fits fits "$f" > summary2 2> stderr2; echo $? > status2)
+      (cd "$out/$name" && "$build/src/app/norvala-decode" --report "$f" > report 2> stderr3; echo $? > status3)
+      for fits in "$out/$name"/fits/*.fits; do
+        [ -f "$fits" ] || continue
+        python3 - "$fits" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, 'rb').read())
+# Header cards are 80 bytes; the DATE card's value is the time the file was written.
+for at in range(0, min(len(data), 2880 * 4), 80):
+    if data[at:at + 8] == b'DATE    ':
+        data[at + 10:at + 80] = b'X' * 70
+open(path, 'wb').write(bytes(data))
+PY
+      done
+      sed -i "s#$out/$name#OUT#g" "$out/$name"/summary* "$out/$name"/stderr* "$out/$name/report" 2>/dev/null || true
     done
     ;;
   *) echo "usage: see the head of $0" >&2; exit 2 ;;
