@@ -316,7 +316,7 @@ void WindowAlarms::ShowBoxLevel(QLineEdit* box, int channel) const {
   const AlarmLevel level = BoxLevel(channel);
   if (level == AlarmLevel::Ok) {
     if (!box->styleSheet().isEmpty()) box->setStyleSheet(QString());
-    if (box->property("alarmLevel").isValid()) box->setToolTip(box->text());
+    SetBoxNote(box, kLevelNote, QString());
     box->setProperty("alarmLevel", QVariant());
     return;
   }
@@ -330,7 +330,7 @@ void WindowAlarms::ShowBoxLevel(QLineEdit* box, int channel) const {
                          .arg(look.borderStyle)
                          .arg(look.strong.name()));
   box->setProperty("alarmLevel", static_cast<int>(level));
-  box->setToolTip(box->text() + QStringLiteral("  ") + look.mark + QLatin1Char(' ') + LevelName(level));
+  SetBoxNote(box, kLevelNote, look.mark + QLatin1Char(' ') + LevelName(level));
 }
 
 std::vector<LimitLine> WindowAlarms::LinesOf(int channel) const {

@@ -558,15 +558,14 @@ void LiveSession::ShowValueAges(qint64 now) {
     const auto age = health_.AgeMs(ch, now);
     const bool stale = age && *age > staleMs;
     // The whole value stays the tooltip's first line.
-    QString tip = box->text();
-    if (!tip.isEmpty()) tip += QLatin1Char('\n');
+    QString note;
     if (age) {
-      tip += QStringLiteral("Value %1 old").arg(QString::fromStdString(AgeText(*age)));
-      if (stale) tip += QStringLiteral(" (stale: not updated for over %1 s)").arg(staleSeconds);
+      note = QStringLiteral("Value %1 old").arg(QString::fromStdString(AgeText(*age)));
+      if (stale) note += QStringLiteral(" (stale: not updated for over %1 s)").arg(staleSeconds);
     } else {
-      tip += QStringLiteral("No value in this session yet");
+      note = QStringLiteral("No value in this session yet");
     }
-    if (box->toolTip() != tip) box->setToolTip(tip);
+    SetBoxNote(box, kAgeNote, note);
     SetStaleLook(box, stale);
   }
 }
@@ -576,7 +575,7 @@ void LiveSession::ClearValueAges() {
   agesShown_ = false;
   for (QLineEdit* box : window_.ui_.Text1) {
     if (box == nullptr) continue;
-    box->setToolTip(box->text());
+    SetBoxNote(box, kAgeNote, QString());
     SetStaleLook(box, false);
   }
 }

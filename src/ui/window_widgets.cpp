@@ -126,18 +126,41 @@ void FitFont(QWidget* w, const QString& text) {
 
 }  // namespace
 
+namespace {
+
+QString TipWithNotes(const QWidget* w, const QString& text) {
+  QString tip = text;
+  for (const char* which : {kAgeNote, kLevelNote}) {
+    const QString note = w->property(which).toString();
+    if (note.isEmpty()) continue;
+    if (!tip.isEmpty()) tip += QLatin1Char('\n');
+    tip += note;
+  }
+  return tip;
+}
+
+}  // namespace
+
 void ShowFitted(QWidget* w, const QString& text) {
+  const QString tip = TipWithNotes(w, text);
   if (auto* box = qobject_cast<QLineEdit*>(w)) {
-    if (box->text() == text && box->toolTip() == text) return;
+    if (box->text() == text && box->toolTip() == tip) return;
     FitFont(w, text);
     box->setText(text);
     box->setCursorPosition(0);
   } else if (auto* label = qobject_cast<QLabel*>(w)) {
-    if (label->text() == text && label->toolTip() == text) return;
+    if (label->text() == text && label->toolTip() == tip) return;
     label->setText(text);
     FitFont(w, text);
   }
-  w->setToolTip(text);
+  w->setToolTip(tip);
+}
+
+void SetBoxNote(QWidget* box, const char* which, const QString& note) {
+  if (box->property(which).toString() == note && box->property(which).isValid() == !note.isEmpty()) return;
+  box->setProperty(which, note.isEmpty() ? QVariant() : QVariant(note));
+  const auto* edit = qobject_cast<QLineEdit*>(box);
+  box->setToolTip(TipWithNotes(box, edit != nullptr ? edit->text() : box->toolTip()));
 }
 
 void FitCaption(QWidget* w) {

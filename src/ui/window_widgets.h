@@ -47,6 +47,12 @@ bool ShowsWholeText(const QWidget* w, const QString& text);
 // value is ever cut; the whole text is also the tooltip. For value boxes
 // (QLineEdit), labels and option buttons or check boxes.
 void ShowFitted(QWidget* w, const QString& text);
+// A value box's tooltip is its whole value followed by its notes, each on a
+// line of its own: how old the value is, then its level. Setting one note
+// keeps the others; an empty note is taken away.
+inline constexpr char kAgeNote[] = "ageNote";
+inline constexpr char kLevelNote[] = "levelNote";
+void SetBoxNote(QWidget* box, const char* which, const QString& note);
 // Fits the widget's own caption, as ShowFitted.
 void FitCaption(QWidget* w);
 

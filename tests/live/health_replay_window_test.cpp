@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 #include "core/replay_feed.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
+#include "ui/alarm_panel.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
@@ -118,6 +120,30 @@ KissLogBuilder Steady(int seconds, int pause = 0, int after = 0) {
     log.Utc(At(seconds - 1 + pause + i)).Frame(test::EpsFrame().S16LE(30, static_cast<std::int16_t>(1000 + i)));
   }
   return log;
+}
+
+// A box with a level and an age says both, whichever was shown last: the
+// value, its age, then its level.
+TEST_F(HealthWindowTest, ABoxSaysItsAgeAndItsLevelTogether) {
+  // Every value of channel 3 lies below a watch range that starts far above it.
+  const auto limits = dir_ / "limits.csv";
+  std::ofstream(limits) << "channel,watch_low\n3,1e9\n";
+  window_->Alarms()->LoadFrom(QString::fromStdString(limits.string()));
+  StartReplay(Steady(5).WriteTo(dir_ / "steady.kss"));
+  const auto lines = [this] { return box(3).toolTip().split('\n'); };
+  ASSERT_EQ(lines().size(), 3) << box(3).toolTip().toStdString();
+  EXPECT_EQ(lines()[0], box(3).text());
+  EXPECT_TRUE(lines()[1].startsWith("Value ")) << lines()[1].toStdString();
+  EXPECT_TRUE(lines()[2].endsWith("watch")) << lines()[2].toStdString();
+  // Time passes: the age changes, the level stays.
+  Pass(70000);
+  ASSERT_EQ(lines().size(), 3) << box(3).toolTip().toStdString();
+  EXPECT_TRUE(lines()[1].contains("stale")) << lines()[1].toStdString();
+  EXPECT_TRUE(lines()[2].endsWith("watch")) << lines()[2].toStdString();
+  // A batch of files: no age, the level still.
+  window_->OpenFiles({QString::fromStdString((dir_ / "steady.kss").string())});
+  ASSERT_EQ(lines().size(), 2) << box(3).toolTip().toStdString();
+  EXPECT_TRUE(lines()[1].endsWith("watch")) << lines()[1].toStdString();
 }
 
 TEST_F(HealthWindowTest, ValueBoxesSayTheirAgeAndTurnStaleAfterTheStaleTime) {
