@@ -9,7 +9,7 @@
 #include "base/replacing_file.h"
 #include "base/stop_request.h"
 #include "base/path_text.h"
-#include "core/live_session.h"
+#include "core/live_loop.h"
 #include "core/replay_source.h"
 
 namespace norvala {

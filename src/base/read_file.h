@@ -1,12 +1,15 @@
 #pragma once
-// The one way this program opens a file it reads (logs, conf.ini,
-// header.txt): without blocking on a FIFO, close-on-exec, and only when it is
-// a regular file. Devices, folders and FIFOs count as unreadable, with a
+// How this program opens a file it reads (logs, conf.ini, header.txt, limits
+// files, outbox journals): without blocking on a FIFO, close-on-exec, and only
+// when it is a regular file. A followed log and a recording are opened by
+// their own classes, which must also take a file that is not there yet. Devices, folders and FIFOs count as unreadable, with a
 // reason; a read error is a reason too, never an exception.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "base/unique_fd.h"
 
 namespace norvala {
 
@@ -15,14 +18,14 @@ namespace norvala {
 inline constexpr std::uint64_t kSmallFileLimit = std::uint64_t{16} << 20;
 
 struct OpenedFile {
-  int fd = -1;             // -1 when not opened
+  UniqueFd fd;             // not valid when not opened
   std::uint64_t size = 0;  // the file's length when opened
   int errorNumber = 0;     // errno of the failed step, 0 for "not a regular file"
   std::string error;       // why it could not be opened
 };
 
-// Opens `path` for reading; fd is -1 and `error` says why unless it is a
-// regular file. The caller closes fd.
+// Opens `path` for reading; fd is not valid and `error` says why unless it
+// is a regular file.
 OpenedFile OpenRegularFile(const std::string& path);
 
 struct SmallFile {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kiss/kiss_framer.h"
 #include "base/line_list.h"
 #include "base/text_list.h"
+#include "core/packet_tests.h"
 
 namespace norvala {
 
@@ -40,9 +42,6 @@ class CoreObserver {
   // frame count).
   virtual void FileSummary() {}
 };
-
-enum class PacketTag : std::uint8_t { Unk, Eps, Adc, Com, Cdh, Tlm, Cam };
-std::string_view PacketTagText(PacketTag tag);
 
 // One listed data frame: an item of the frame time list and the payload
 // list and, while in the batch, of the hex dump list.
@@ -71,12 +70,19 @@ struct CamChunkSeen {
   std::string_view line;  // its Outputs line
 };
 
+// A telemetry request: its Outputs line and the identifiers the line names.
+struct RequestSeen {
+  std::string_view line;
+  std::string_view frameIds;
+  std::string_view commandIds;
+};
+
 // One frame as the reader framed it, for accounts of a log.
 struct FrameSeen {
   std::uint64_t length;       // de-escaped length
   const std::uint8_t* head;   // its first min(length, 512) bytes
   bool timestamp;
-  std::uint16_t tests;        // bit i: identifier test i (0..6) matched; bit 7 TLM, bit 8 CAM
+  std::uint16_t tests;        // bit i: row i of kPacketTests passed
   PacketTag tag;
 };
 
@@ -90,8 +96,7 @@ class RecordSink {
   virtual void OnCdhs(const RecordPlace& /*at*/, const CdhsRecord& /*record*/) {}
   virtual void OnAdcs(const RecordPlace& /*at*/, const AdcsRecord& /*record*/) {}
   virtual void OnCamChunk(const RecordPlace& /*at*/, const CamChunkSeen& /*chunk*/) {}
-  // A telemetry request's Outputs line.
-  virtual void OnRequest(const RecordPlace& /*at*/, std::string_view /*line*/) {}
+  virtual void OnRequest(const RecordPlace& /*at*/, const RequestSeen& /*request*/) {}
   // Every frame, after its records.
   virtual void OnFrame(const RecordPlace& /*at*/, const FrameSeen& /*frame*/) {}
   // Around each log file that DecodeLogFile reads.
@@ -109,7 +114,7 @@ class RecordSinks : public RecordSink {
   void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override { for (auto* s : sinks_) s->OnCdhs(at, r); }
   void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override { for (auto* s : sinks_) s->OnAdcs(at, r); }
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& c) override { for (auto* s : sinks_) s->OnCamChunk(at, c); }
-  void OnRequest(const RecordPlace& at, std::string_view line) override { for (auto* s : sinks_) s->OnRequest(at, line); }
+  void OnRequest(const RecordPlace& at, const RequestSeen& r) override { for (auto* s : sinks_) s->OnRequest(at, r); }
   void OnFrame(const RecordPlace& at, const FrameSeen& f) override { for (auto* s : sinks_) s->OnFrame(at, f); }
   void OnFileStart(std::string_view path) override { for (auto* s : sinks_) s->OnFileStart(path); }
   void OnFileEnd(std::string_view path, const FileResult& r) override { for (auto* s : sinks_) s->OnFileEnd(path, r); }
@@ -249,7 +254,7 @@ class DecoderCore {
   void KeepLiveCap();
   void ShowFileSummary();
   // Hands on what passed packet test `test` made: coverage, sink events.
-  void AfterTest(std::size_t test, const RecordPlace& at);
+  void AfterTest(std::size_t test, const RecordPlace& at, std::span<const std::uint8_t> payload);
   const std::uint8_t* PayloadOf(const FrameEntry& e) const {
     return reinterpret_cast<const std::uint8_t*>(payloads_.At(e.payloadOffset));
   }

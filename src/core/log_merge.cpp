@@ -65,11 +65,10 @@ class MemoryMergeSource : public MergeSource {
 
 class FileMergeSource : public MergeSource {
  public:
-  FileMergeSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  ~FileMergeSource() override { ::close(fd_); }
+  FileMergeSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
   std::optional<std::size_t> Read(std::uint8_t* data, std::size_t n, std::string& error) override {
     for (;;) {
-      const ssize_t got = ::read(fd_, data, n);
+      const ssize_t got = ::read(fd_.Get(), data, n);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
       error = std::strerror(errno);
@@ -79,7 +78,7 @@ class FileMergeSource : public MergeSource {
   std::uint64_t Size() const override { return size_; }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::uint64_t size_;
 };
 
@@ -536,10 +535,10 @@ std::vector<MergeLog> OpenMergeLogs(const std::vector<std::string>& paths) {
     MergeLog log;
     log.name = std::filesystem::path(path).stem().string();
     OpenedFile f = OpenRegularFile(path);
-    if (f.fd < 0) {
+    if (!f.fd.Valid()) {
       log.error = f.error;
     } else {
-      log.source = std::make_unique<FileMergeSource>(f.fd, f.size);
+      log.source = std::make_unique<FileMergeSource>(std::move(f.fd), f.size);
     }
     logs.push_back(std::move(log));
   }

@@ -1,7 +1,5 @@
 // The log reader: DecodeLogFile, the per-frame work of the core and the frame lists it fills.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,16 +8,14 @@
 #include <span>
 #include <vector>
 
+#include "base/read_file.h"
 #include "base/text_conversions.h"
-#include "decoders/adcs_decoders.h"
-#include "decoders/com_cdhs_decoders.h"
-#include "decoders/eps_decoder.h"
-#include "decoders/packet_ids.h"
-#include "images/cam_decoder.h"
 #include "core/decoder_core.h"
 #include "core/hexdump_line.h"
 #include "core/hexdump_matcher.h"
+#include "core/packet_tests.h"
 #include "core/time_text.h"
+#include "images/cam_decoder.h"
 #include "kiss/kiss_framer.h"
 #include "kiss/time_stamp.h"
 
@@ -27,87 +23,9 @@ namespace norvala {
 
 namespace {
 
-constexpr int kPayloadFirst = 18;
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
-// What a packet test's action reaches.
-struct FrameWork {
-  PacketContext packet;
-  ImageStore& images;
-  LineList& outputs;
-  std::span<const std::uint8_t> payload;
-  std::uint32_t timeIndex;  // of the frame's time in the time pool
-};
-
-// A frame passes a test when its payload holds `needs` bytes and the
-// identifier bytes (positions 18 to 25) equal `ids` wherever `mask` is set.
-// The bytes are packed into one number, most significant first.
-struct PacketTest {
-  std::uint64_t ids;
-  std::uint64_t mask;
-  std::size_t needs;
-  PacketTag tag;
-  void (*action)(FrameWork&);
-};
-
-constexpr std::uint64_t Packed(std::span<const std::uint8_t> bytes) {
-  std::uint64_t v = 0;
-  for (const std::uint8_t b : bytes) v = v << 8 | b;
-  return v;
-}
-
-constexpr PacketTest Identified(const PacketIdentifiers& ids, PacketTag tag, void (*action)(FrameWork&)) {
-  return {Packed(ids), Packed(kAllIdentifierBytes), ids.size(), tag, action};
-}
-
-void ListTelemetryRequest(FrameWork& w) {
-  // The frame and command identifiers are pieces of the payload dump
-  // (characters 1-11 and 13-23), as far as the payload reaches.
-  std::string head;
-  AppendHexDump(head, w.payload.data(), std::min<std::size_t>(w.payload.size(), 8));
-  const std::string_view dumpHead(head);
-  const std::string_view frameIds = dumpHead.substr(0, 11);
-  const std::string_view commandIds = dumpHead.size() >= 13 ? dumpHead.substr(12, 11) : std::string_view{};
-  // Behind the time text, shared with the time pool rather than copied: a
-  // request line may be one byte of log behind a time text of 511.
-  std::string line = " | tlm on request | frame: ";
-  line += frameIds;
-  line += " | cmd: ";
-  line += commandIds;
-  w.outputs.AppendBehind(w.timeIndex, line);
-}
-
-// Every test runs, in this order; a frame may pass several, and the last it
-// passes names it. The telemetry request test looks at identifier bytes
-// whether or not the frame reaches them.
-constexpr std::array<PacketTest, 9> kPacketTests{{
-    Identified(kEpsIds, PacketTag::Eps, [](FrameWork& w) { DecodeEpsPacket(w.packet); }),
-    Identified(kAdcsAIds, PacketTag::Adc, [](FrameWork& w) { DecodeAdcsAPacket(w.packet); }),
-    Identified(kAdcsBIds, PacketTag::Adc, [](FrameWork& w) { DecodeAdcsBPacket(w.packet); }),
-    Identified(kEpsIds, PacketTag::Com, [](FrameWork& w) { DecodeComInEpsPacket(w.packet); }),
-    Identified(kComIds, PacketTag::Com, [](FrameWork& w) { DecodeComPacket(w.packet); }),
-    Identified(kCom2Ids, PacketTag::Com, [](FrameWork& w) { DecodeCom2Packet(w.packet); }),
-    Identified(kCdhsIds, PacketTag::Cdh, [](FrameWork& w) { DecodeCdhsPacket(w.packet); }),
-    {Packed(kTlmIds), Packed(kTlmMask), 0, PacketTag::Tlm, ListTelemetryRequest},
-    {Packed(kCamIds), Packed(kCamMask), 2, PacketTag::Cam,
-     [](FrameWork& w) { DecodeCamPacket(w.packet.frame, w.packet.stores.CamCount, w.images, w.outputs); }},
-}};
-
-constexpr int kIdentifiersFirst = 18;
-
-// What a passed test hands on to a record sink, in the tests' order.
-enum class SinkEvent : std::uint8_t { Eps, Adcs, Com, Cdhs, Request, Chunk };
-constexpr std::array<SinkEvent, kPacketTests.size()> kSinkEvents{
-    SinkEvent::Eps, SinkEvent::Adcs, SinkEvent::Adcs, SinkEvent::Com, SinkEvent::Com,
-    SinkEvent::Com, SinkEvent::Cdhs, SinkEvent::Request, SinkEvent::Chunk,
-};
-
 }  // namespace
-
-std::string_view PacketTagText(PacketTag tag) {
-  static constexpr std::array<std::string_view, 7> kTexts{"UNK", "EPS", "ADC", "COM", "CDH", "TLM", "CAM"};
-  return kTexts[static_cast<std::size_t>(tag)];
-}
 
 FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t from, std::uint64_t to) {
   FileResult result;
@@ -116,20 +34,14 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
   observer_->BusyPointer(true);
   observer_->LetEventsRun();
 
-  // Without blocking: a FIFO that no one writes to must not hold the batch up.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat st {};
-  if (fd < 0) {
-    result = {false, std::strerror(errno), 0};
-  } else if (::fstat(fd, &st) != 0) {
-    result = {false, std::strerror(errno), 0};
-  } else if (!S_ISREG(st.st_mode)) {
-    // Only a regular file has an end: a device such as /dev/zero never would.
-    result = {false, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", 0};
+  const OpenedFile file = OpenRegularFile(path);
+  const int fd = file.fd.Get();
+  if (!file.fd.Valid()) {
+    result = {false, file.error, 0};
   } else if (from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
     result = {false, std::strerror(errno), 0};
   } else {
-    const auto size = std::min(static_cast<std::uint64_t>(st.st_size), to);
+    const auto size = std::min(file.size, to);
     observer_->ProgressStart(size > from ? size - from : 0);
     std::uint64_t left = to > from ? to - from : 0;
     progress_ = 0;
@@ -155,7 +67,6 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
                   [this](const std::uint8_t* head, std::uint64_t length) { HandleFrame(head, length); });
     }
   }
-  if (fd >= 0) ::close(fd);
   result.from = from;
   ShowFileSummary();
   if (sink_ != nullptr) sink_->OnFileEnd(path, result);
@@ -187,9 +98,9 @@ void DecoderCore::HandleFrame(const std::uint8_t* bytes, std::uint64_t length) {
   }
 }
 
-void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at) {
+void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at, std::span<const std::uint8_t> payload) {
   // The camera coverage follows every chunk, with or without a sink.
-  const SinkEvent event = kSinkEvents[test];
+  const SinkEvent event = kPacketTests[test].event;
   if (event == SinkEvent::Chunk) {
     const unsigned slot = *ReadU8(frame_, kCamSlotIdPosition);
     const std::uint32_t address = *ReadU32LE(frame_, kCamAddressPosition);
@@ -206,7 +117,11 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at) {
     case SinkEvent::Adcs: if (const auto* r = records_.LatestAdcs()) sink_->OnAdcs(at, *r); break;
     case SinkEvent::Com: if (const auto* r = records_.LatestCom()) sink_->OnCom(at, *r); break;
     case SinkEvent::Cdhs: if (const auto* r = records_.LatestCdhs()) sink_->OnCdhs(at, *r); break;
-    case SinkEvent::Request: sink_->OnRequest(at, outputs_[outputs_.size() - 1]); break;
+    case SinkEvent::Request: {
+      const RequestIdentifiers ids = RequestIdentifierTexts(payload);
+      sink_->OnRequest(at, {outputs_[outputs_.size() - 1], ids.frame, ids.command});
+      break;
+    }
     case SinkEvent::Chunk: break;
   }
 }
@@ -225,14 +140,14 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   const std::size_t payloadLength = last >= kPayloadFirst ? static_cast<std::size_t>(last - kPayloadFirst + 1) : 0;
   // Positions 18 .. last and 18 .. 25 always lie inside the buffer.
   const auto payload = *frame_.Run(kPayloadFirst, payloadLength);
-  const std::uint64_t identifiers = Packed(*frame_.Run(kIdentifiersFirst, kAllIdentifierBytes.size()));
+  const std::uint64_t identifiers = PackedIdentifiers(*frame_.Run(kIdentifiersFirst, kAllIdentifierBytes.size()));
 
   progress_ += length;
   observer_->ProgressValue(progress_);
 
   PacketTag tag = PacketTag::Unk;
   ListTime();
-  FrameWork work{{frame_, timeText_, records_}, images_, outputs_, payload,
+  FrameUnderTest work{{frame_, timeText_, records_}, images_, outputs_, payload,
                  static_cast<std::uint32_t>(timePool_.size() - 1)};
   const RecordPlace at{currentLogPath_, static_cast<std::uint64_t>(framesInFile_), timeText_};
   std::uint16_t passed = 0;
@@ -242,7 +157,7 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
       tag = test.tag;
       test.action(work);
       passed = static_cast<std::uint16_t>(passed | 1u << t);
-      AfterTest(t, at);
+      AfterTest(t, at, payload);
     }
   }
 

@@ -1,15 +1,15 @@
 #include "core/log_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 #include <vector>
 
+#include "base/read_file.h"
 #include "core/batch_json.h"
 #include "images/coverage_view.h"
 #include "core/record_export.h"
@@ -60,11 +60,9 @@ class KissFaultScan {
 // Reads again for the framing faults the `length` bytes of a regular file
 // from `from` on, which the decoder read; nothing when it cannot.
 void ScanFile(const std::string& path, std::uint64_t from, std::uint64_t length, ReportCounts& c) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-      (from == 0 || ::lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0)) {
+  const OpenedFile file = OpenRegularFile(path);
+  const int fd = file.fd.Get();
+  if (file.fd.Valid() && (from == 0 || ::lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0)) {
     KissFaultScan scan;
     std::vector<std::uint8_t> block(std::size_t{1} << 20);
     while (length > 0) {
@@ -76,7 +74,6 @@ void ScanFile(const std::string& path, std::uint64_t from, std::uint64_t length,
     }
     scan.Finish(c);
   }
-  ::close(fd);
 }
 
 std::uint64_t HashBytes(const std::uint8_t* p, std::size_t n) {
@@ -113,8 +110,8 @@ void WriteCounts(const ReportCounts& c, std::ostream& out) {
   out << "  last time: " << (c.lastTime.empty() && c.textStamps + c.binaryStamps == 0 ? "(none)" : Shown(c.lastTime))
       << "\n";
   out << "  frames per packet kind:";
-  for (std::size_t k = 0; k < kReportKinds.size(); ++k) {
-    out << (k == 0 ? " " : ", ") << kReportKinds[k] << " " << c.kinds[k];
+  for (std::size_t k = 0; k < kPacketTests.size(); ++k) {
+    out << (k == 0 ? " " : ", ") << kPacketTests[k].name << " " << c.kinds[k];
   }
   out << "\n";
   out << "  frames matching no test: " << c.noTest << "\n";
@@ -190,10 +187,10 @@ void LogReportSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   if (report_.files.empty()) OnFileStart(at.file);  // frames from outside DecodeLogFile
   ReportCounts& c = report_.files.back().counts;
   ++c.frames;
-  if (frame.length > 512) ++c.over512;
+  if (frame.length > FrameBuffer::kLast) ++c.over512;
   if (frame.timestamp) {
     // gr-satellites' binary stamps, told apart from the text ones as the reader does.
-    const std::span<const std::uint8_t> stored(frame.head, static_cast<std::size_t>(std::min<std::uint64_t>(frame.length, 512)));
+    const std::span<const std::uint8_t> stored(frame.head, static_cast<std::size_t>(std::min<std::uint64_t>(frame.length, FrameBuffer::kLast)));
     if (BinaryStampMillis(stored)) {
       ++c.binaryStamps;
     } else {
@@ -220,15 +217,16 @@ void LogReportSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
     return;
   }
   ++c.dataFrames;
-  if (frame.length < 26) ++c.tooShort;
+  if (frame.length < kIdentifiedLength) ++c.tooShort;
   if (frame.tests == 0) ++c.noTest;
-  for (std::size_t k = 0; k < kReportKinds.size(); ++k) {
+  for (std::size_t k = 0; k < kPacketTests.size(); ++k) {
     if (frame.tests & (1u << k)) ++c.kinds[k];
   }
-  const std::uint64_t last = std::min<std::uint64_t>(frame.length - 1, 512);
-  if (last >= 18) {
-    const std::size_t n = static_cast<std::size_t>(last - 17);
-    if (!payloads_.insert(HashBytes(frame.head + 17, n)).second) ++c.repeats;
+  // The payload as the frame lists hold it; head[0] is position 1.
+  const std::uint64_t last = std::min<std::uint64_t>(frame.length - 1, FrameBuffer::kLast);
+  if (last >= kPayloadFirst) {
+    const std::size_t n = static_cast<std::size_t>(last - kPayloadFirst + 1);
+    if (!payloads_.insert(HashBytes(frame.head + (kPayloadFirst - 1), n)).second) ++c.repeats;
   }
 }
 

@@ -15,13 +15,10 @@
 #include "base/text_list.h"
 #include "core/channel_statistics.h"
 #include "core/decoder_core.h"
+#include "core/packet_tests.h"
 #include "images/cam_coverage.h"
 
 namespace norvala {
-
-// Frames per identifier test, in the reader's order.
-inline constexpr std::array<const char*, 9> kReportKinds{"EPS", "ADCS-A", "ADCS-B", "COM-in-EPS", "COM",
-                                                         "COM-2", "CDHS", "TLM", "CAM"};
 
 struct ReportCounts {
   std::uint64_t bytes = 0;
@@ -31,7 +28,7 @@ struct ReportCounts {
   std::uint64_t binaryStamps = 0;  // gr-satellites' 8-byte millisecond stamps
   std::string firstTime;           // time texts of the first and last timestamp frame
   std::string lastTime;
-  std::array<std::uint64_t, 9> kinds{};
+  std::array<std::uint64_t, kPacketTests.size()> kinds{};  // frames that passed each packet test
   std::uint64_t noTest = 0;         // data frames that match no test
   std::uint64_t tooShort = 0;       // data frames too short for the identifier tests (< 26 bytes)
   std::uint64_t over512 = 0;        // frames longer than 512 bytes

@@ -414,20 +414,14 @@ void JsonlExport::OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) {
   End("}");
 }
 
-void JsonlExport::OnRequest(const RecordPlace& at, std::string_view text) {
+void JsonlExport::OnRequest(const RecordPlace& at, const RequestSeen& request) {
   std::string& line = Begin("request", at);
-  // The line is the time text, then the identifiers as its last two pieces.
-  const std::size_t frameAt = text.rfind(" | frame: ");
-  const std::size_t cmdAt = text.rfind(" | cmd: ");
-  line += ",\"channels\":{";
-  if (frameAt != std::string_view::npos && cmdAt != std::string_view::npos && cmdAt > frameAt) {
-    line += "\"frame id\":";
-    line += JsonString(text.substr(frameAt + 10, cmdAt - frameAt - 10));
-    line += ",\"cmd\":";
-    line += JsonString(text.substr(cmdAt + 8));
-  }
+  line += ",\"channels\":{\"frame id\":";
+  line += JsonString(request.frameIds);
+  line += ",\"cmd\":";
+  line += JsonString(request.commandIds);
   line += "},\"line\":";
-  line += JsonString(Latin1ToUtf8(text));
+  line += JsonString(Latin1ToUtf8(request.line));
   End("}");
 }
 

@@ -106,7 +106,7 @@ class JsonlExport : public RecordSink, public AlarmListener {
   void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
   void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
-  void OnRequest(const RecordPlace& at, std::string_view line) override;
+  void OnRequest(const RecordPlace& at, const RequestSeen& request) override;
   void OnAlarm(const RecordPlace& at, const AlarmChange& change) override;
 
  private:

@@ -29,18 +29,16 @@ ReplaySource::ReplaySource(std::string path, double speed) : ReplaySource(std::m
 ReplaySource::ReplaySource(std::string path, double speed, Timing timing)
     : path_(std::move(path)), speed_(speed), timing_(std::move(timing)) {}
 
-ReplaySource::~ReplaySource() {
-  if (fd_ >= 0) ::close(fd_);
-}
+ReplaySource::~ReplaySource() = default;
 
 bool ReplaySource::Start() {
-  if (fd_ >= 0) return true;
-  const OpenedFile file = OpenRegularFile(path_);
-  if (file.fd < 0) {
+  if (fd_.Valid()) return true;
+  OpenedFile file = OpenRegularFile(path_);
+  if (!file.fd.Valid()) {
     error_ = file.error;
     return false;
   }
-  fd_ = file.fd;
+  fd_ = std::move(file.fd);
   size_ = file.size;
   return true;
 }
@@ -105,7 +103,7 @@ void ReplaySource::OnFrame(const std::uint8_t* head, std::uint64_t length, std::
 
 bool ReplaySource::ReadBlock() {
   block_.resize(kBlock);
-  const ssize_t got = ::pread(fd_, block_.data(), block_.size(), static_cast<off_t>(readOffset_));
+  const ssize_t got = ::pread(fd_.Get(), block_.data(), block_.size(), static_cast<off_t>(readOffset_));
   if (got < 0) {
     if (errno == EINTR) return true;
     error_ = std::strerror(errno);
@@ -144,7 +142,7 @@ bool ReplaySource::IsDue(const Piece& piece, Clock::time_point now) const {
 }
 
 SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
-  if (fd_ < 0 && !Start()) return Fail(error_);
+  if (!fd_.Valid() && !Start()) return Fail(error_);
   if (!start_) start_ = timing_.now();
   while (ready_.empty() && !allRead_) {
     if (!ReadBlock()) return Fail(error_);
@@ -163,7 +161,7 @@ SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int ti
   while (!ready_.empty() && n < capacity && IsDue(ready_.front(), now)) {
     const std::uint64_t end = ready_.front().end;
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - n, end - sentOffset_));
-    const ssize_t got = ::pread(fd_, buffer + n, take, static_cast<off_t>(sentOffset_));
+    const ssize_t got = ::pread(fd_.Get(), buffer + n, take, static_cast<off_t>(sentOffset_));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return Fail(got < 0 ? std::strerror(errno) : "the log became shorter while it was replayed");
     sentOffset_ += static_cast<std::uint64_t>(got);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "kiss/byte_source.h"
 #include "kiss/kiss_framer.h"
 
@@ -63,7 +64,7 @@ class ReplaySource : public ByteSource {
   std::string path_;
   double speed_;
   Timing timing_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::uint64_t size_ = 0;
   std::uint64_t readOffset_ = 0;
   std::uint64_t sentOffset_ = 0;

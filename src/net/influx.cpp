@@ -3,6 +3,7 @@
 #include <cmath>
 #include <span>
 
+#include "core/packet_tests.h"
 #include "core/record_export.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/time_stamp.h"
@@ -11,10 +12,6 @@
 namespace norvala {
 
 namespace {
-
-// The packets' tag values, in the order of the decoder's identifier tests.
-constexpr std::array<std::string_view, 7> kPacketNames{"eps", "adcs-a", "adcs-b", "com-in-eps",
-                                                       "com", "com-2",  "cdhs"};
 
 std::string Escaped(std::string_view text, std::string_view special) {
   std::string out;
@@ -131,8 +128,8 @@ void InfluxLineSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   }
   // The frame's records came in the order of the tests it passed.
   std::size_t next = 0;
-  for (std::size_t test = 0; test < kPacketNames.size() && next < pending_.size(); ++test) {
-    if ((frame.tests & (1u << test)) == 0) continue;
+  for (std::size_t test = 0; test < kPacketTests.size() && next < pending_.size(); ++test) {
+    if ((frame.tests & (1u << test)) == 0 || !MakesRecord(kPacketTests[test].event)) continue;
     Pending& p = pending_[next++];
     if (p.millis == ~std::uint64_t{0}) {
       ++withoutTime_;
@@ -143,7 +140,7 @@ void InfluxLineSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
     const std::uint32_t seq = counts[std::string(at.timeText)]++;
     std::string line = InfluxMeasurement(p.kind);
     line += ",packet=";
-    line += kPacketNames[test];
+    line += kPacketTests[test].key;
     line += ",satellite=Norvala-1,seq=";
     line += std::to_string(seq);
     if (!station_.empty()) {

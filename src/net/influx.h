@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/decoder_core.h"
+#include "core/packet_tests.h"
 #include "net/forwarder.h"
 #include "net/sids.h"
 
@@ -60,7 +61,7 @@ class InfluxLineSink : public RecordSink {
   Take take_;
   std::vector<Pending> pending_;  // the records of the frame being decoded
   StampMillis stamps_;
-  std::array<std::unordered_map<std::string, std::uint32_t>, 7> seq_;  // per packet: time text -> records
+  std::array<std::unordered_map<std::string, std::uint32_t>, kPacketTests.size()> seq_;  // per packet: time text -> records
   std::vector<std::string> channelKeys_;
   std::vector<std::string> sunKeys_;
   std::uint64_t lines_ = 0;

@@ -165,20 +165,18 @@ std::unique_ptr<OutboxJournal> OutboxJournal::Open(const std::string& path, cons
 bool OutboxJournal::Load(std::int64_t today) {
   std::string text;
   const OpenedFile opened = OpenRegularFile(path_);
-  if (opened.fd >= 0) {
+  if (opened.fd.Valid()) {
     char block[1 << 16];
     for (;;) {
-      const ssize_t n = ::read(opened.fd, block, sizeof block);
+      const ssize_t n = ::read(opened.fd.Get(), block, sizeof block);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         error_ = std::string("cannot read ") + path_ + ": " + std::strerror(errno);
-        ::close(opened.fd);
         return false;
       }
       if (n == 0) break;
       text.append(block, static_cast<std::size_t>(n));
     }
-    ::close(opened.fd);
   } else if (opened.errorNumber != ENOENT) {
     error_ = "cannot read " + path_ + ": " + opened.error;
     return false;
@@ -467,10 +465,9 @@ std::vector<OutboxJournal*> Outbox::AllDestinations(std::string& error) {
     if (item.path().extension() != ".journal" || !item.is_regular_file()) continue;
     // The URL is the first line's payload.
     const OpenedFile opened = OpenRegularFile(item.path().string());
-    if (opened.fd < 0) continue;
+    if (!opened.fd.Valid()) continue;
     std::string head(1 << 16, '\0');
-    const ssize_t n = ::read(opened.fd, head.data(), head.size());
-    ::close(opened.fd);
+    const ssize_t n = ::read(opened.fd.Get(), head.data(), head.size());
     head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     const std::string_view first(head.data(), std::min(head.find('\n'), head.size()));
     const auto parts = SplitSpaces(first);

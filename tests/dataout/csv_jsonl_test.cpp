@@ -218,6 +218,8 @@ TEST(JsonlExport, OneObjectPerLineForRecordsChunksAndRequests) {
                        .Frame(test::EpsFrame().S16LE(26, 430))
                        .Frame(test::CamFrame(2, 1280, 200))
                        .Frame(test::TlmFrame())
+                       // A request cut short: its identifiers reach only as far as the frame.
+                       .Frame(FrameBytes(20).Put(18, {0x02, 0x06}))
                        .Timestamp(std::string("\x01\xE9", 2))
                        .Frame(test::AdcsAFrame())
                        .WriteTo(dir / "pass.kss");
@@ -226,7 +228,7 @@ TEST(JsonlExport, OneObjectPerLineForRecordsChunksAndRequests) {
   std::vector<json> lines;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-  ASSERT_EQ(lines.size(), 6u);  // CDHS, EPS, COM (in EPS), camera chunk, request, ADCS
+  ASSERT_EQ(lines.size(), 7u);  // CDHS, EPS, COM (in EPS), camera chunk, two requests, ADCS
 
   std::vector<std::string> kinds;
   for (const json& l : lines) {
@@ -234,7 +236,7 @@ TEST(JsonlExport, OneObjectPerLineForRecordsChunksAndRequests) {
     for (const char* key : {"kind", "utc", "time", "file", "frame", "channels"}) EXPECT_TRUE(l.contains(key)) << key;
     EXPECT_EQ(l["file"], log.string());
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"cdhs", "eps", "com", "cam", "request", "adcs"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"cdhs", "eps", "com", "cam", "request", "request", "adcs"}));
   EXPECT_EQ(lines[0]["utc"], "");
   EXPECT_TRUE(lines[0]["time"].is_null());
   EXPECT_EQ(lines[0]["frame"], 1);
@@ -246,10 +248,13 @@ TEST(JsonlExport, OneObjectPerLineForRecordsChunksAndRequests) {
   EXPECT_EQ(lines[1]["channels"].size(), 50u);
   EXPECT_EQ(lines[2]["frame"], 2);  // the COM record of the same EPS frame
   EXPECT_EQ(lines[3]["channels"], (json{{"chunk", 1}, {"slot", 2}, {"address", 1280}, {"length", 200}}));
-  EXPECT_EQ(lines[4]["channels"]["cmd"], "02 21 00 00");
-  EXPECT_EQ(lines[5]["utc"], "\t\u0001\u00e9");
-  EXPECT_TRUE(lines[5]["time"].is_null());
-  EXPECT_EQ(lines[5]["channels"].size(), static_cast<std::size_t>(kAdcsLast - kAdcsFirst + 1 + 24));
+  EXPECT_EQ(lines[4]["channels"], (json{{"frame id", "02 06 00 00"}, {"cmd", "02 21 00 00"}}));
+  EXPECT_EQ(lines[4]["line"], "29-Feb-2024 23:59:59.99 UTC | tlm on request | frame: 02 06 00 00 | cmd: 02 21 00 00");
+  EXPECT_EQ(lines[5]["channels"], (json{{"frame id", "02 06 "}, {"cmd", ""}}));
+  EXPECT_EQ(lines[5]["frame"], 5);
+  EXPECT_EQ(lines[6]["utc"], "\t\u0001\u00e9");
+  EXPECT_TRUE(lines[6]["time"].is_null());
+  EXPECT_EQ(lines[6]["channels"].size(), static_cast<std::size_t>(kAdcsLast - kAdcsFirst + 1 + 24));
 }
 
 TEST(JsonlExport, AFileIsWrittenWholeAndStandardOutputCannotBeShared) {

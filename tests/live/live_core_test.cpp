@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "core/decoder_core.h"
-#include "core/live_session.h"
+#include "core/live_loop.h"
 #include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
 #include "kiss/kiss_framer.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A live session without a window: frames from a TNC link or a followed log,
+// The live loop of norvala-decode: frames from a TNC link or a followed log,
 // recorded as they come and decoded into the core, until told to stop.
 
 #include <cstdint>

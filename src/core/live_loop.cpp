@@ -1,4 +1,4 @@
-#include "core/live_session.h"
+#include "core/live_loop.h"
 
 #include <algorithm>
 #include <chrono>
