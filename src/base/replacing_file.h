@@ -1,8 +1,10 @@
 #pragma once
-// The one door through which this program writes a file. Every output (the
-// export, the payload files, snapshots, PNGs, JSON, and any new one) goes
-// through ReplacingFile, or through WriteWholeFile / ReplacingStream on top
-// of it:
+// The door through which this program writes a file whole. Every output that
+// replaces a file (the export, the payload files, snapshots, PNGs, FITS,
+// JSON, CSV, JSON Lines, merged logs, and any new one) goes through
+// ReplacingFile, or through WriteWholeFile / ReplacingStream on top of it
+// (files appended to frame by frame, a recording and the outbox journals,
+// have writers of their own that keep them whole):
 //
 //   ReplacingFile file(path);
 //   bool ok = file.Open() && file.Write(bytes, n) && file.Commit(/*syncToDisk=*/true);

@@ -54,7 +54,7 @@ const Record* At(const std::array<Record, N>& store, std::int64_t count, std::in
 
 }  // namespace
 
-RecordStores::RecordStores() : a_(std::make_unique<Arrays>()) {}
+RecordStores::RecordStores() : arrays_(std::make_unique<Arrays>()) {}
 
 void RecordStores::ResetToStart() {
   AdcsSelectorMax.reset();
@@ -67,42 +67,42 @@ void RecordStores::ResetToStart() {
     }
     h.sinceStart = 0;
   };
-  clear(a_->eps, handedOut_[0]);
-  clear(a_->com, handedOut_[1]);
-  clear(a_->cdhs, handedOut_[2]);
-  clear(a_->adcs, handedOut_[3]);
+  clear(arrays_->eps, handedOut_[0]);
+  clear(arrays_->com, handedOut_[1]);
+  clear(arrays_->cdhs, handedOut_[2]);
+  clear(arrays_->adcs, handedOut_[3]);
 }
 
 EpsRecord* RecordStores::AppendEps(const std::string& t) {
-  return Append(a_->eps, pastCapacity_ ? &a_->spareEps : nullptr, EpsCount, handedOut_[0], t, rolling_);
+  return Append(arrays_->eps, pastCapacity_ ? &arrays_->spareEps : nullptr, EpsCount, handedOut_[0], t, rolling_);
 }
 ComRecord* RecordStores::AppendCom(const std::string& t) {
-  return Append(a_->com, pastCapacity_ ? &a_->spareCom : nullptr, ComCount, handedOut_[1], t, rolling_);
+  return Append(arrays_->com, pastCapacity_ ? &arrays_->spareCom : nullptr, ComCount, handedOut_[1], t, rolling_);
 }
 CdhsRecord* RecordStores::AppendCdhs(const std::string& t) {
-  return Append(a_->cdhs, pastCapacity_ ? &a_->spareCdhs : nullptr, CdhsCount, handedOut_[2], t, rolling_);
+  return Append(arrays_->cdhs, pastCapacity_ ? &arrays_->spareCdhs : nullptr, CdhsCount, handedOut_[2], t, rolling_);
 }
 AdcsRecord* RecordStores::AppendAdcs(const std::string& t) {
-  return Append(a_->adcs, pastCapacity_ ? &a_->spareAdcs : nullptr, AdcsCount, handedOut_[3], t, rolling_);
+  return Append(arrays_->adcs, pastCapacity_ ? &arrays_->spareAdcs : nullptr, AdcsCount, handedOut_[3], t, rolling_);
 }
 
 const EpsRecord* RecordStores::LatestEps() const {
-  return Latest(a_->eps, a_->spareEps, pastCapacity_, rolling_, EpsCount);
+  return Latest(arrays_->eps, arrays_->spareEps, pastCapacity_, rolling_, EpsCount);
 }
 const ComRecord* RecordStores::LatestCom() const {
-  return Latest(a_->com, a_->spareCom, pastCapacity_, rolling_, ComCount);
+  return Latest(arrays_->com, arrays_->spareCom, pastCapacity_, rolling_, ComCount);
 }
 const CdhsRecord* RecordStores::LatestCdhs() const {
-  return Latest(a_->cdhs, a_->spareCdhs, pastCapacity_, rolling_, CdhsCount);
+  return Latest(arrays_->cdhs, arrays_->spareCdhs, pastCapacity_, rolling_, CdhsCount);
 }
 const AdcsRecord* RecordStores::LatestAdcs() const {
-  return Latest(a_->adcs, a_->spareAdcs, pastCapacity_, rolling_, AdcsCount);
+  return Latest(arrays_->adcs, arrays_->spareAdcs, pastCapacity_, rolling_, AdcsCount);
 }
 
-const EpsRecord* RecordStores::Eps(std::int64_t r) const { return At(a_->eps, EpsCount, r, rolling_); }
-const ComRecord* RecordStores::Com(std::int64_t r) const { return At(a_->com, ComCount, r, rolling_); }
-const CdhsRecord* RecordStores::Cdhs(std::int64_t r) const { return At(a_->cdhs, CdhsCount, r, rolling_); }
-const AdcsRecord* RecordStores::Adcs(std::int64_t r) const { return At(a_->adcs, AdcsCount, r, rolling_); }
+const EpsRecord* RecordStores::Eps(std::int64_t r) const { return At(arrays_->eps, EpsCount, r, rolling_); }
+const ComRecord* RecordStores::Com(std::int64_t r) const { return At(arrays_->com, ComCount, r, rolling_); }
+const CdhsRecord* RecordStores::Cdhs(std::int64_t r) const { return At(arrays_->cdhs, CdhsCount, r, rolling_); }
+const AdcsRecord* RecordStores::Adcs(std::int64_t r) const { return At(arrays_->adcs, AdcsCount, r, rolling_); }
 
 std::int64_t RecordStores::Count(RecordKind kind) const {
   switch (kind) {
@@ -156,10 +156,10 @@ void RecordStores::Reset() {
     for (std::int64_t r = 0; r < h.sinceReset; ++r) clear(store[static_cast<std::size_t>(r)]);
     h.sinceReset = 0;
   };
-  zero(a_->eps, handedOut_[0], [](EpsRecord& r) { r.Values.fill(0); });
-  zero(a_->com, handedOut_[1], [](ComRecord& r) { r.Values.fill(0); });
-  zero(a_->cdhs, handedOut_[2], [](CdhsRecord& r) { r.Values.fill(0); });
-  zero(a_->adcs, handedOut_[3], [](AdcsRecord& r) {
+  zero(arrays_->eps, handedOut_[0], [](EpsRecord& r) { r.Values.fill(0); });
+  zero(arrays_->com, handedOut_[1], [](ComRecord& r) { r.Values.fill(0); });
+  zero(arrays_->cdhs, handedOut_[2], [](CdhsRecord& r) { r.Values.fill(0); });
+  zero(arrays_->adcs, handedOut_[3], [](AdcsRecord& r) {
     r.Values.fill(0);
     r.Sun.fill(0);
   });

@@ -127,7 +127,7 @@ class RecordStores {
     CdhsRecord spareCdhs;
     AdcsRecord spareAdcs;
   };
-  std::unique_ptr<Arrays> a_;
+  std::unique_ptr<Arrays> arrays_;
   bool rolling_ = false;
   bool pastCapacity_ = false;
 };

@@ -1,6 +1,6 @@
 // The CAM tab: the main view, two thumbnails, the slot slider and
-// the hidden colour gain sliders. The core renders the rasters and writes
-// the export; this file puts them on screen.
+// the hidden colour gain sliders. The images layer renders the rasters and
+// writes the export; this file puts them on screen.
 //
 // Mended: on the old platform the thumbnails kept no copy of their drawing
 // and went blank whenever they were repainted (the tab brought to the front,
