@@ -10,26 +10,6 @@ namespace norvala {
 namespace {
 
 constexpr int kWaitMs = 200;
-constexpr std::uint8_t kFend = 0xC0;
-constexpr std::uint8_t kTimestampCommand = 0x09;
-
-// The last timestamp frame among whole frames (FEND, bytes, FEND), FENDs
-// included; `last` unchanged when there is none.
-void KeepLastStamp(const std::vector<std::uint8_t>& frames, std::vector<std::uint8_t>& last) {
-  std::size_t i = 0;
-  while (i < frames.size()) {
-    if (frames[i] != kFend) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < frames.size() && frames[end] != kFend) ++end;
-    if (end == frames.size()) break;
-    if (end > i + 1 && frames[i + 1] == kTimestampCommand) last.assign(frames.begin() + static_cast<std::ptrdiff_t>(i), frames.begin() + static_cast<std::ptrdiff_t>(end) + 1);
-    i = end;
-  }
-}
-
 std::uint64_t FileLength(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -123,7 +103,7 @@ void LiveReader::Run() {
     // The recording's bytes are always asked for, so that a long frame is
     // streamed from its start whenever a recording may begin.
     const auto step = stream.Read(frames, kWaitMs, UINT64_MAX, &record);
-    KeepLastStamp(frames, lastStamp);
+    if (const auto stamp = LastStampFrame(frames); !stamp.empty()) lastStamp.assign(stamp.begin(), stamp.end());
     std::string recordError;
     if (step.dropOpenFrame && !recorder.DropOpenFrame()) recordError = recorder.Error();
     if (recordError.empty() && !record.empty() && recorder.IsOpen() && !recorder.Append(record)) {

@@ -85,7 +85,7 @@ class FileMergeSource : public MergeSource {
 // A camera chunk as the log reader tests it, noted in a coverage.
 void NoteFrame(FrameBuffer& fb, CamCoverage& coverage, const std::uint8_t* head, std::uint64_t length) {
   fb.Store(head, static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast)));
-  if (head[0] == 9) return;
+  if (head[0] == kStampCommand) return;
   const auto last = std::min<std::uint64_t>(length - 1, FrameBuffer::kLast);
   if (last < 19) return;  // the chunk test needs two payload bytes
   const auto ids = *fb.Run(18, kCamIds.size());
@@ -172,7 +172,7 @@ class LogStream {
  private:
   void OnFrame(const std::uint8_t* head, std::uint64_t length) {
     NoteFrame(fb_, coverage_, head, length);
-    if (head[0] == 9) {
+    if (head[0] == kStampCommand) {
       const auto stored = static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast));
       const std::span<const std::uint8_t> frame(head, stored);
       millis_.reset();

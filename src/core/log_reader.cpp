@@ -88,7 +88,7 @@ void DecoderCore::HandleFrame(const std::uint8_t* bytes, std::uint64_t length) {
   // Only this frame's bytes reach the buffer, and never more than 512 of them,
   // however long the frame.
   frame_.Store(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast)));
-  if (ReadU8(frame_, FrameBuffer::kFirst) == 9) {
+  if (ReadU8(frame_, FrameBuffer::kFirst) == kStampCommand) {
     HandleTimestamp(length);
     if (sink_ != nullptr) {
       sink_->OnFrame({currentLogPath_, 0, timeText_}, {length, frame_.Run(FrameBuffer::kFirst, FrameBuffer::kLast)->data(), true, 0, PacketTag::Unk});

@@ -14,48 +14,13 @@
 #include "images/coverage_view.h"
 #include "core/record_export.h"
 #include "core/time_text.h"
+#include "kiss/kiss_faults.h"
 #include "kiss/kiss_framer.h"
 #include "kiss/time_stamp.h"
 
 namespace norvala {
 
 namespace {
-
-class KissFaultScan {
- public:
-  void Feed(const std::uint8_t* p, std::size_t n, ReportCounts& c) {
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t b = p[i];
-      if (!inFrame_) {
-        if (b == FEND) {
-          inFrame_ = true;
-        } else {
-          ++c.beforeFirst;
-        }
-        continue;
-      }
-      if (pendingEscape_) {
-        pendingEscape_ = false;
-        if (b != TFEND && b != TFESC) ++c.badEscapes;
-      }
-      if (b == FEND) {
-        open_ = 0;
-        continue;
-      }
-      ++open_;
-      if (b == FESC) pendingEscape_ = true;
-    }
-  }
-  void Finish(ReportCounts& c) {
-    if (pendingEscape_) ++c.badEscapes;  // a FESC as the file's last byte
-    c.unterminated += open_;
-  }
-
- private:
-  bool inFrame_ = false;
-  bool pendingEscape_ = false;
-  std::uint64_t open_ = 0;
-};
 
 // Reads again for the framing faults the `length` bytes of a regular file
 // from `from` on, which the decoder read; nothing when it cannot.
@@ -70,9 +35,12 @@ void ScanFile(const std::string& path, std::uint64_t from, std::uint64_t length,
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       length -= static_cast<std::uint64_t>(got);
-      scan.Feed(block.data(), static_cast<std::size_t>(got), c);
+      scan.Feed(block.data(), static_cast<std::size_t>(got));
     }
-    scan.Finish(c);
+    const KissFaults faults = scan.Finish();
+    c.badEscapes += faults.badEscapes;
+    c.unterminated += faults.unterminated;
+    c.beforeFirst += faults.beforeFirst;
   }
 }
 
@@ -85,29 +53,14 @@ std::uint64_t HashBytes(const std::uint8_t* p, std::size_t n) {
   return h;
 }
 
-// For a terminal: control bytes of a time text as \xNN, the rest as UTF-8.
-std::string Shown(std::string_view text) {
-  std::string out;
-  for (const char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += Latin1ToUtf8(std::string_view(&ch, 1));
-    }
-  }
-  return out;
-}
 
 void WriteCounts(const ReportCounts& c, std::ostream& out) {
   out << "  bytes: " << c.bytes << "\n";
   out << "  frames: " << c.frames << " (data " << c.dataFrames << ", timestamp " << c.textStamps + c.binaryStamps
       << ": text " << c.textStamps << ", binary " << c.binaryStamps << ")\n";
-  out << "  first time: " << (c.firstTime.empty() && c.textStamps + c.binaryStamps == 0 ? "(none)" : Shown(c.firstTime))
+  out << "  first time: " << (c.firstTime.empty() && c.textStamps + c.binaryStamps == 0 ? "(none)" : TerminalText(c.firstTime))
       << "\n";
-  out << "  last time: " << (c.lastTime.empty() && c.textStamps + c.binaryStamps == 0 ? "(none)" : Shown(c.lastTime))
+  out << "  last time: " << (c.lastTime.empty() && c.textStamps + c.binaryStamps == 0 ? "(none)" : TerminalText(c.lastTime))
       << "\n";
   out << "  frames per packet kind:";
   for (std::size_t k = 0; k < kPacketTests.size(); ++k) {
@@ -230,13 +183,21 @@ void LogReportSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   }
 }
 
-void ScanKissFaults(const std::uint8_t* data, std::size_t n, ReportCounts& counts) {
-  KissFaultScan scan;
-  scan.Feed(data, n, counts);
-  scan.Finish(counts);
-}
 
-std::string TerminalText(std::string_view text) { return Shown(text); }
+std::string TerminalText(std::string_view text) {
+  std::string out;
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += Latin1ToUtf8(std::string_view(&ch, 1));
+    }
+  }
+  return out;
+}
 
 void WriteLogReport(const LogReport& report, std::ostream& out) {
   for (const auto& f : report.files) {
@@ -250,8 +211,8 @@ void WriteLogReport(const LogReport& report, std::ostream& out) {
   for (const auto& g : report.gaps) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%+.2f", g.seconds);
-    out << "  " << PathToUtf8(report.files[g.file].path) << ": " << Shown(report.GapFrom(g)) << " -> "
-        << Shown(report.GapTo(g)) << " (" << seconds
+    out << "  " << PathToUtf8(report.files[g.file].path) << ": " << TerminalText(report.GapFrom(g)) << " -> "
+        << TerminalText(report.GapTo(g)) << " (" << seconds
         << " s)\n";
   }
   WriteChannelStatistics(report.statistics, out);

@@ -97,11 +97,6 @@ class LogReportSink : public RecordSink {
   bool lastStampListed_ = false;  // lastStamp_ is gapTimes' newest text
 };
 
-// Counts the framing faults of a file's bytes: FESC not followed by TFEND
-// or TFESC inside a frame, bytes of an unterminated last frame, bytes before
-// the first FEND.
-void ScanKissFaults(const std::uint8_t* data, std::size_t n, ReportCounts& counts);
-
 // A time text for a terminal: control bytes as \xNN, the rest as UTF-8.
 std::string TerminalText(std::string_view text);
 

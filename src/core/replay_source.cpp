@@ -11,6 +11,7 @@
 
 #include "base/read_file.h"
 #include "core/time_text.h"
+#include "kiss/time_stamp.h"
 
 namespace norvala {
 
@@ -63,7 +64,7 @@ void ReplaySource::ReleaseWaiting(double until) {
 
 void ReplaySource::OnFrame(const std::uint8_t* head, std::uint64_t length, std::uint64_t end) {
   std::optional<double> time;
-  if (head[0] == 9) {
+  if (head[0] == kStampCommand) {
     std::string text;
     AssignStampFrameText(
         text, std::span(head, static_cast<std::size_t>(std::min<std::uint64_t>(length, KissFramer::kKept))), length);

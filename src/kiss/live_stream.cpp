@@ -114,7 +114,7 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
     overlong_ = false;
     if (raw_.empty()) continue;
     const std::size_t begin = out.size();
-    if (raw_[0] == 9) {
+    if (raw_[0] == kStampCommand) {
       linkStamps_ = true;
     } else {
       if (StampingByClock()) AppendTextStampFrame(out, streaming_ ? streamStamp_ : UtcStampText(ClockMillis()));
@@ -305,6 +305,33 @@ bool FrameRecorder::Close() {
   }
   fd_ = -1;
   return ok;
+}
+
+std::size_t WholeFramesUpTo(std::span<const std::uint8_t> frames, std::size_t budget) {
+  const std::size_t n = frames.size();
+  if (n <= budget) return n;
+  // A closing FEND is the one right before the next frame's opening FEND.
+  for (std::size_t i = budget; i + 1 < n; ++i) {
+    if (frames[i] == FEND && frames[i + 1] == FEND) return i + 1;
+  }
+  return n;
+}
+
+std::span<const std::uint8_t> LastStampFrame(std::span<const std::uint8_t> frames) {
+  std::span<const std::uint8_t> last;
+  std::size_t i = 0;
+  while (i < frames.size()) {
+    if (frames[i] != FEND) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < frames.size() && frames[end] != FEND) ++end;
+    if (end == frames.size()) break;
+    if (end > i + 1 && frames[i + 1] == kStampCommand) last = frames.subspan(i, end + 1 - i);
+    i = end;
+  }
+  return last;
 }
 
 }  // namespace norvala

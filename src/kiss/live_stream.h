@@ -6,6 +6,7 @@
 // own; those are trusted for the rest of that connection.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,17 @@ class LiveStream {
   std::uint64_t bytesRead_ = 0;
   std::uint64_t looseBytes_ = 0;
 };
+
+// Runs of whole frames as LiveStream::Read hands them on: each frame escaped
+// and between FENDs of its own.
+//
+// How many of the first bytes to hand on at once: all of them when there are
+// at most `budget`, else up to the end of the first frame that ends at or
+// after byte `budget` and is followed by another (all when none is), so that
+// a turn never ends inside a frame.
+std::size_t WholeFramesUpTo(std::span<const std::uint8_t> frames, std::size_t budget);
+// The last timestamp frame of the run, its FENDs included; empty when none.
+std::span<const std::uint8_t> LastStampFrame(std::span<const std::uint8_t> frames);
 
 // Appends frames to a log: hands every byte to the system at once, and syncs
 // it to disk at least every 2 seconds and on Close. The log holds only whole

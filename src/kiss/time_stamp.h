@@ -13,6 +13,8 @@
 namespace norvala {
 
 inline constexpr std::size_t kStampTextLength = 27;
+// A frame whose first (command) byte is this is a timestamp frame.
+inline constexpr std::uint8_t kStampCommand = 9;
 
 // Hundredths are cut, never rounded up into the next second.
 std::string UtcStampText(std::uint64_t millis);

@@ -28,6 +28,7 @@
 #include <climits>
 #include <cstring>
 
+#include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
 #include "ui/alarm_panel.h"
 #include "ui/form1.h"
@@ -63,17 +64,6 @@ void SetStaleLook(QLineEdit* box, bool stale) {
   QPalette pal = box->palette();
   pal.setColor(QPalette::Text, text);
   box->setPalette(pal);
-}
-
-// The end of the last whole frame within the first `budget` bytes or just
-// after: frames are FEND .. FEND and no FEND lies inside one, so two FENDs in
-// a row are always the border between two frames.
-std::size_t CutAfter(const std::uint8_t* bytes, std::size_t n, std::size_t budget) {
-  if (n <= budget) return n;
-  for (std::size_t i = budget; i + 1 < n; ++i) {
-    if (bytes[i] == 0xC0 && bytes[i + 1] == 0xC0) return i + 1;
-  }
-  return n;
 }
 
 }  // namespace
@@ -432,7 +422,7 @@ void LiveSession::Refresh() {
     DecoderCore& core = window_.core_;
     const std::uint8_t* next = frames_.data() + consumed_;
     const std::size_t left = frames_.size() - consumed_;
-    const std::size_t cut = draining_ ? left : CutAfter(next, left, kBytesPerTurn);
+    const std::size_t cut = draining_ ? left : WholeFramesUpTo({next, left}, kBytesPerTurn);
     core.FeedLive(next, cut);
     consumed_ += cut;
     if (consumed_ == frames_.size()) {

@@ -405,6 +405,36 @@ TEST(LiveStream, ARecordingBegunInsideALongFrameStartsAfterIt) {
 
 // A live session keeps the newest frames and Outputs lines up to its cap:
 // what it lists is what a plain decode of the same frames lists at the end.
+TEST(WholeFrameRuns, ATurnEndsOnlyBetweenFramesAndTheLastStampIsFoundWhole) {
+  // Three frames as LiveStream hands them on: C0 01 02 C0 | C0 03 C0 | C0 09 'a' C0.
+  const Bytes run{0xC0, 0x01, 0x02, 0xC0, 0xC0, 0x03, 0xC0, 0xC0, 0x09, 'a', 0xC0};
+  const struct {
+    std::size_t budget;
+    std::size_t handed;
+  } turns[] = {
+      {0, 4}, {3, 4},  // the first frame ends at byte 3
+      {4, 7}, {6, 7},  // inside or at the end of the second
+      {7, 11},         // the last frame has none after it: all
+      {11, 11}, {50, 11},
+  };
+  for (const auto& t : turns) {
+    SCOPED_TRACE(t.budget);
+    EXPECT_EQ(WholeFramesUpTo(run, t.budget), t.handed);
+  }
+
+  const auto stampOf = [](const Bytes& frames) {
+    const auto s = LastStampFrame(frames);
+    return Bytes(s.begin(), s.end());
+  };
+  EXPECT_EQ(stampOf(run), (Bytes{0xC0, 0x09, 'a', 0xC0}));
+  Bytes two = run;
+  two.insert(two.end(), {0xC0, 0x05, 0xC0, 0xC0, 0x09, 'b', 'c', 0xC0, 0xC0, 0x01, 0xC0});
+  EXPECT_EQ(stampOf(two), (Bytes{0xC0, 0x09, 'b', 'c', 0xC0}));
+  EXPECT_TRUE(stampOf(Bytes{0xC0, 0x01, 0xC0, 0xC0, 0x03, 0xC0}).empty());
+  // A stamp whose closing FEND has not come is no frame yet.
+  EXPECT_EQ(stampOf(Bytes{0xC0, 0x09, 'a', 0xC0, 0xC0, 0x09, 'b'}), (Bytes{0xC0, 0x09, 'a', 0xC0}));
+}
+
 TEST(LiveFrameCap, KeepsTheNewestFramesAsAPlainDecodeListsThem) {
   struct Case {
     const char* name;
