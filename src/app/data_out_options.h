@@ -13,7 +13,8 @@
 #include "core/decoder_core.h"
 #include "core/limits.h"
 #include "core/log_report.h"
-#include "core/record_export.h"
+#include "core/csv_export.h"
+#include "core/jsonl_export.h"
 
 namespace norvala {
 

@@ -18,6 +18,7 @@
 #include "base/path_text.h"
 #include "base/replacing_file.h"
 #include "core/batch_json.h"
+#include "core/export_names.h"
 #include "images/image_render.h"
 #include "images/png_file.h"
 #include "data_out_options.h"

@@ -68,4 +68,50 @@ std::optional<std::int32_t> BitsToInt(std::string_view text) {
   return result;
 }
 
+std::string Latin1ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string PathToUtf8(std::string_view path) {
+  // Well-formed UTF-8 stays as it is.
+  std::size_t i = 0;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(path[k]); };
+  while (i < path.size()) {
+    const unsigned char b = byte(i);
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      n = 1, cp = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      n = 2, cp = b & 0x0Fu;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      n = 3, cp = b & 0x07u;
+    } else {
+      return Latin1ToUtf8(path);
+    }
+    for (std::size_t k = 1; k <= n; ++k) {
+      if (i + k >= path.size() || (byte(i + k) & 0xC0) != 0x80) return Latin1ToUtf8(path);
+      cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+    }
+    const std::uint32_t least = n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Latin1ToUtf8(path);
+    i += n + 1;
+  }
+  return std::string(path);
+}
+
 }  // namespace norvala

@@ -1,7 +1,7 @@
 #pragma once
-// Numbers as the texts the program shows: the one hex writer (upper-case
-// digits, as every dump, list and file of the program writes them), decimal
-// digits with a least width, and bit texts.
+// Texts the program shows: paths and single-byte texts as UTF-8, and numbers:
+// the one hex writer (upper-case digits, as every dump, list and file of the
+// program writes them), decimal digits with a least width, and bit texts.
 
 #include <array>
 #include <cstddef>
@@ -48,5 +48,13 @@ class PowerOfTwoTable {
  public:
   static std::optional<std::int32_t> Lookup(int i);
 };
+
+// A single-byte text as UTF-8, each byte the code point of the same value.
+std::string Latin1ToUtf8(std::string_view text);
+
+// A path as the user gave it in UTF-8 when it is well-formed UTF-8 (no
+// overlong forms, surrogates or code points past U+10FFFF); otherwise every
+// byte becomes one character, as Latin1ToUtf8 makes them.
+std::string PathToUtf8(std::string_view path);
 
 }  // namespace norvala

@@ -2,7 +2,8 @@
 
 #include "base/csv_text.h"
 #include "core/batch_json.h"
-#include "core/record_export.h"
+#include "core/export_names.h"
+#include "base/text_conversions.h"
 
 namespace norvala {
 

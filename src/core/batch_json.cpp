@@ -9,37 +9,13 @@
 
 namespace norvala {
 
-std::string Latin1ToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return out;
-}
-
 namespace {
 
 using json = nlohmann::ordered_json;
 
 json Text(std::string_view s) { return json(Latin1ToUtf8(s)); }
 
-// A path as the user gave it; bytes that are no UTF-8 fall back to one character each.
-json PathText(std::string_view s) {
-  json j = std::string(s);
-  try {
-    (void)j.dump();  // the library accepts only well-formed UTF-8
-    return j;
-  } catch (const json::type_error&) {
-    return Text(s);
-  }
-}
+json PathText(std::string_view s) { return json(PathToUtf8(s)); }
 
 // The JSON lists are written into one reused buffer that goes out in large
 // pieces; items are never built as JSON objects of their own.

@@ -10,9 +10,6 @@
 
 namespace norvala {
 
-// A single-byte text as UTF-8, each byte the code point of the same value.
-std::string Latin1ToUtf8(std::string_view text);
-
 // The batch state as JSON, the long lists streamed item by item.
 void WriteBatchJson(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& out);
 

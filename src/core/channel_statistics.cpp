@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "core/log_report.h"
-#include "core/record_export.h"
+#include "core/export_names.h"
 
 namespace norvala {
 

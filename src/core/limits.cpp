@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "base/read_file.h"
-#include "core/record_export.h"
+#include "core/export_names.h"
+#include "base/text_conversions.h"
 
 namespace norvala {
 

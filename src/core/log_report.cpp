@@ -12,7 +12,7 @@
 #include "base/read_file.h"
 #include "core/batch_json.h"
 #include "images/coverage_view.h"
-#include "core/record_export.h"
+#include "base/text_conversions.h"
 #include "core/time_text.h"
 #include "kiss/kiss_faults.h"
 #include "kiss/kiss_framer.h"

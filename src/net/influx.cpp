@@ -4,7 +4,8 @@
 #include <span>
 
 #include "core/packet_tests.h"
-#include "core/record_export.h"
+#include "core/export_names.h"
+#include "base/text_conversions.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/time_stamp.h"
 #include "net/sids.h"

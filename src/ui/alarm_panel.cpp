@@ -25,7 +25,7 @@
 #include <QVBoxLayout>
 
 #include "base/replacing_file.h"
-#include "core/record_export.h"
+#include "core/export_names.h"
 #include "ui/data_export_actions.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"

@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include "core/record_export.h"
+#include "core/export_names.h"
 #include "core/time_text.h"
 #include "core/window_rules.h"
 #include "ui/alarm_panel.h"

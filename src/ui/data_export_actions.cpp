@@ -23,7 +23,7 @@
 
 #include "base/replacing_file.h"
 #include "core/log_report.h"
-#include "core/record_export.h"
+#include "core/csv_export.h"
 #include "core/time_text.h"
 #include "images/fits_file.h"
 #include "images/png_file.h"

@@ -9,7 +9,7 @@
 #include "core/alarms.h"
 #include "core/channel_statistics.h"
 #include "core/limits.h"
-#include "core/record_export.h"
+#include "core/export_names.h"
 
 namespace norvala {
 namespace {
