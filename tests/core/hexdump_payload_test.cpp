@@ -14,6 +14,7 @@
 #include "core/decoder_core.h"
 #include "core/hexdump_matcher.h"
 #include "core/payload_export.h"
+#include "support/decode.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
 
@@ -24,8 +25,6 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::FrameBytes;
 using test::KissLogBuilder;
-
-void Decode(DecoderCore& core, const KissLogBuilder& log) { core.DecodeLogBytes(log.bytes().data(), log.bytes().size()); }
 
 // "TAG|NNN" of every hex dump line, in order.
 std::vector<std::string> ListedHeads(const DecoderCore& core) {
@@ -61,7 +60,7 @@ KissLogBuilder MixedLog() {
 
 TEST(HexDumpFilter, TypingAndDeletingComOnlyNarrows) {
   DecoderCore core;
-  Decode(core, MixedLog());
+  test::DecodeInto(core, MixedLog());
   ASSERT_EQ(core.HexDumpCount(), 9u);
 
   struct Step {
@@ -90,7 +89,7 @@ TEST(HexDumpFilter, TypingAndDeletingComOnlyNarrows) {
 
 TEST(HexDumpFilter, LowerCaseComEmptiesTheList) {
   DecoderCore core;
-  Decode(core, MixedLog());
+  test::DecodeInto(core, MixedLog());
   core.FilterHexDump("com");
   EXPECT_EQ(core.HexDumpCount(), 0u);
 }
@@ -98,7 +97,7 @@ TEST(HexDumpFilter, LowerCaseComEmptiesTheList) {
 TEST(HexDumpFilter, LeavesTimesAndDumpsWholeAndTheNextBatchRefills) {
   DecoderCore core;
   core.SetCurrentLogPath("unused");
-  Decode(core, MixedLog());
+  test::DecodeInto(core, MixedLog());
   std::vector<std::string> times;
   std::vector<std::string> dumps;
   for (std::size_t i = 0; i < core.FrameCount(); ++i) {
@@ -117,7 +116,7 @@ TEST(HexDumpFilter, LeavesTimesAndDumpsWholeAndTheNextBatchRefills) {
   }
 
   core.BeginBatch();
-  Decode(core, MixedLog());
+  test::DecodeInto(core, MixedLog());
   EXPECT_EQ(core.HexDumpCount(), 9u);
 }
 
@@ -129,13 +128,13 @@ TEST(HexDumpFilter, KeepsExactlyTheLinesThatContainTheText) {
       "7A 0", "4D 5",     "D 55 ",  "55 \r\n", "5 \r", "A|", "9: 4F", "M 5", ": 4F 4D 55 \r\n", "006", "00 00 00 00 00"};
   const auto original = [] {
     DecoderCore core;
-    Decode(core, MixedLog());
+    test::DecodeInto(core, MixedLog());
     return AllLines(core);
   }();
   DecoderCore core;
   for (const auto& needle : needles) {
     core.BeginBatch();
-    Decode(core, MixedLog());
+    test::DecodeInto(core, MixedLog());
     core.FilterHexDump(needle);
     std::vector<std::string> expected;
     for (const auto& line : original) {
@@ -171,7 +170,7 @@ TEST(HexDumpFilter, MatcherAgreesWithSearchingTheWrittenLine) {
     log.Frame(frame);
   }
   DecoderCore core;
-  Decode(core, log);
+  test::DecodeInto(core, log);
 
   struct Row {
     std::string line;
@@ -240,7 +239,7 @@ TEST(PayloadFile, BothFormsByteForByte) {
   test::TempDir dir;
   DecoderCore core;
   core.SetCurrentLogPath((dir / "pass1.kss").string());
-  Decode(core, PayloadLog());
+  test::DecodeInto(core, PayloadLog());
 
   const PayloadFileResult plain = WritePayloadFile(core, PayloadForm::Plain);
   ASSERT_TRUE(plain.written) << plain.status;
@@ -258,9 +257,9 @@ TEST(PayloadFile, HoldsEveryFrameSinceStartUpWhateverTheFilterLeft) {
   test::TempDir dir;
   DecoderCore core;
   core.SetCurrentLogPath((dir / "pass1.kss").string());
-  Decode(core, PayloadLog());
+  test::DecodeInto(core, PayloadLog());
   core.BeginBatch();
-  Decode(core, PayloadLog());
+  test::DecodeInto(core, PayloadLog());
   core.FilterHexDump("FF");
   ASSERT_EQ(core.HexDumpCount(), 1u);
   ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written);
@@ -296,7 +295,7 @@ TEST(PayloadFile, GoesToTheFolderNamedHexAndLeavesAnUpperCaseLogAlone) {
   log.WriteTo(dir / "pass2.KSS");
 
   DecoderCore core;
-  Decode(core, log);
+  test::DecodeInto(core, log);
   core.SetCurrentLogPath((dir / "kss" / "pass1.kss").string());
   ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written);
   EXPECT_EQ(ReadFile(dir / "hex" / "pass1.hex"), "00 \r\nC0 FF \r\n\r\n");
@@ -312,7 +311,7 @@ TEST(PayloadFile, GoesToTheFolderNamedHexAndLeavesAnUpperCaseLogAlone) {
 
 TEST(PayloadFile, NothingBeforeAnyLogWasDecoded) {
   DecoderCore core;
-  Decode(core, PayloadLog());  // frames listed, yet no log path was ever set
+  test::DecodeInto(core, PayloadLog());  // frames listed, yet no log path was ever set
   const PayloadFileResult r = WritePayloadFile(core, PayloadForm::WithTime);
   EXPECT_FALSE(r.written);
   EXPECT_EQ(r.path, "");
@@ -325,7 +324,7 @@ TEST(PayloadFile, ReplacesAnExistingFileWhole) {
   fs::permissions(dir / "pass1.hex", fs::perms(0640));
   DecoderCore core;
   core.SetCurrentLogPath((dir / "pass1.kss").string());
-  Decode(core, PayloadLog());
+  test::DecodeInto(core, PayloadLog());
   ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written);
   EXPECT_EQ(ReadFile(dir / "pass1.hex"), "00 \r\nC0 FF \r\n\r\n");
   EXPECT_EQ(fs::status(dir / "pass1.hex").permissions(), fs::perms(0640));
@@ -349,7 +348,7 @@ std::vector<std::string> FolderNames(const fs::path& dir) {
 TEST(PayloadFile, FailureNamesThePathAndReasonAndKeepsTheEarlierFile) {
   test::TempDir dir;
   DecoderCore core;
-  Decode(core, PayloadLog());
+  test::DecodeInto(core, PayloadLog());
 
   // The folder named by the replacement does not exist.
   fs::create_directory(dir / "kss");

@@ -8,6 +8,7 @@
 
 #include "core/decoder_core.h"
 #include "kiss/kiss_framer.h"
+#include "support/decode.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {
@@ -144,7 +145,7 @@ TEST(KissFraming, RunsBetweenFendsAndFescsGiveWhatTheRuleGivesByteByByte) {
 
 class ReaderTest : public ::testing::Test {
  protected:
-  void Decode(const KissLogBuilder& log) { core->DecodeLogBytes(log.bytes().data(), log.bytes().size()); }
+  void Decode(const KissLogBuilder& log) { test::DecodeInto(*core, log); }
   std::vector<std::string> HexDumpLines() const {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < core->HexDumpCount(); ++i) lines.push_back(core->HexDumpLine(i));
@@ -248,7 +249,7 @@ TEST_F(ReaderTest, PacketTestsTagFramesAndTheLastMatchWins) {
   for (const auto& c : cases) {
     auto fresh = std::make_unique<DecoderCore>();
     const KissLogBuilder log = KissLogBuilder().Frame(c.frame);
-    fresh->DecodeLogBytes(log.bytes().data(), log.bytes().size());
+    test::DecodeInto(*fresh, log);
     ASSERT_EQ(fresh->HexDumpCount(), 1u) << c.name;
     EXPECT_EQ(fresh->HexDumpLine(0).substr(0, 3), c.tag) << c.name;
     const RecordStores& rs = fresh->Records();

@@ -44,11 +44,9 @@ std::size_t EntriesIn(const fs::path& dir) {
   return n;
 }
 
-void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
 TEST(ReplacingFile, ReplacesWholeOrLeavesTheEarlierFile) {
   TempDir dir;
-  Write(dir / "out.txt", "earlier");
+  test::WriteFile(dir / "out.txt", "earlier");
   {
     // Dropped before Commit: the earlier file stays, the temporary goes.
     ReplacingFile file((dir / "out.txt").string());
@@ -60,7 +58,7 @@ TEST(ReplacingFile, ReplacesWholeOrLeavesTheEarlierFile) {
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
 
   // A symlink in the target's place is replaced, its target left alone.
-  Write(dir / "victim.txt", "not ours");
+  test::WriteFile(dir / "victim.txt", "not ours");
   fs::create_symlink(dir / "victim.txt", dir / "link.txt");
   std::string error;
   ASSERT_TRUE(WriteWholeFile((dir / "link.txt").string(), "new", true, error)) << error;
@@ -93,7 +91,7 @@ TEST(ReplacingFile, DevicesAreWrittenToAndFailuresSaid) {
 TEST(ReplacingFile, TemporaryRemovedWhenStoppedBySignal) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir dir;
-    Write(dir / "out.txt", "earlier");
+    test::WriteFile(dir / "out.txt", "earlier");
     const pid_t pid = ::fork();
     if (pid == 0) {
       ReplacingFile file((dir / "out.txt").string());
@@ -115,7 +113,7 @@ TEST(ReplacingFile, TemporaryRemovedWhenStoppedBySignal) {
 TEST(ReplacingFile, NeverReplacesAnInputOfTheRun) {
   TempDir dir;
   fs::create_directory(dir / "sub");
-  Write(dir / "pass.kss", "the log");
+  test::WriteFile(dir / "pass.kss", "the log");
   fs::create_hard_link(dir / "pass.kss", dir / "hard.kss");
   fs::create_symlink(dir / "pass.kss", dir / "link.kss");
   fs::create_directory_symlink(dir.path(), dir / "here");
@@ -151,7 +149,7 @@ TEST(ReplacingFile, NeverReplacesAnInputOfTheRun) {
 
 TEST(ReadSmallFile, OnlyRegularFilesWithinTheLimit) {
   TempDir dir;
-  Write(dir / "conf.ini", "IMAGE_PATH=/x/\n");
+  test::WriteFile(dir / "conf.ini", "IMAGE_PATH=/x/\n");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
   fs::create_directory(dir / "folder");
   fs::create_symlink("/dev/zero", dir / "zero");
@@ -292,7 +290,7 @@ TEST(Snapshot, NeverTheLogThatLivesInImagePath) {
   const std::string imagePath = (dir / "kss-shots").string() + "/";
   for (const std::string name : {"norvala_pass.KSS", "norvala_pass"}) {
     const fs::path log = dir / "kss-shots" / name;
-    Write(log, "the log");
+    test::WriteFile(log, "the log");
     std::string written;
     const auto writer = [&](const std::string& path, std::string& reason) {
       written = path;

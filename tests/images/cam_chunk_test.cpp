@@ -12,6 +12,7 @@
 
 #include "images/cam_decoder.h"
 #include "core/decoder_core.h"
+#include "support/decode.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {
@@ -26,13 +27,6 @@ constexpr std::int16_t kCleared = -32768;
 std::int16_t CellOf(int pixel) { return static_cast<std::int16_t>(pixel - 32768); }
 
 // A new core after File > Open, with one log decoded.
-std::unique_ptr<DecoderCore> DecodeBatch(const KissLogBuilder& log) {
-  auto core = std::make_unique<DecoderCore>();
-  core->BeginBatch();
-  core->DecodeLogBytes(log.bytes().data(), log.bytes().size());
-  return core;
-}
-
 // Pixels 1, 2, ..., 160: every pixel of a chunk tells where it landed.
 std::array<std::uint16_t, 160> CountingPixels() {
   std::array<std::uint16_t, 160> p{};
@@ -136,7 +130,7 @@ TEST(CamChunk, UnpacksEachGroupIntoFourTenBitPixels) {
       std::array<std::uint8_t, 200> groups;
       groups.fill(0xFF);
       std::copy(c.bytes.begin(), c.bytes.end(), groups.begin() + 5 * (group - 1));
-      const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrame(1, 0, 200, groups)));
+      const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrame(1, 0, 200, groups)));
       const auto& store = core->Images();
       for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(store.Cell(1, 4 * (group - 1) + k), CellOf(c.pixels[static_cast<std::size_t>(k)])) << "k " << k;
@@ -158,7 +152,7 @@ TEST(CamChunk, ChunkFillsOneHundredSixtyPixelsFromRoundedBase) {
   const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {1280, 1024}, {383'800, 307'040}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, c.address, CountingPixels())));
+    const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, c.address, CountingPixels())));
     const auto& store = core->Images();
     EXPECT_EQ(store.Cell(1, c.base), CellOf(1));
     EXPECT_EQ(store.Cell(1, c.base + 159), CellOf(160));
@@ -174,7 +168,7 @@ TEST(CamChunk, ChunkFillsOneHundredSixtyPixelsFromRoundedBase) {
 }
 
 TEST(CamChunk, AddressOfRowOneStartsAtColumn384) {
-  const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(2, 1280, CountingPixels())));
+  const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(2, 1280, CountingPixels())));
   // Row 1, column 384; pixel 160 at column 543.
   EXPECT_EQ(core->Images().Cell(2, 1 * 640 + 384), CellOf(1));
   EXPECT_EQ(core->Images().Cell(2, 1 * 640 + 543), CellOf(160));
@@ -182,7 +176,7 @@ TEST(CamChunk, AddressOfRowOneStartsAtColumn384) {
 
 TEST(CamChunk, ChunkRunsOnIntoTheNextRow) {
   // Base 560: pixels 1..80 end row 0, pixels 81..160 open row 1.
-  const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, 700, CountingPixels())));
+  const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, 700, CountingPixels())));
   EXPECT_EQ(core->Images().Cell(1, 639), CellOf(80));
   EXPECT_EQ(core->Images().Cell(1, 640), CellOf(81));
 }
@@ -190,20 +184,20 @@ TEST(CamChunk, ChunkRunsOnIntoTheNextRow) {
 TEST(CamChunk, PixelsPastTheStoreEndAreDropped) {
   {
     SCOPED_TRACE("address 384000: base 307200, nothing stored");
-    const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, 384'000, CountingPixels())));
+    const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, 384'000, CountingPixels())));
     EXPECT_TRUE(CellsNotEqual(core->Images(), kCleared).empty());
     EXPECT_EQ(core->Records().CamCount, 1);
   }
   {
     SCOPED_TRACE("address 383801: base 307041, the last pixel dropped");
-    const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, 383'801, CountingPixels())));
+    const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, 383'801, CountingPixels())));
     EXPECT_EQ(core->Images().Cell(1, 307'041), CellOf(1));
     EXPECT_EQ(core->Images().Cell(1, 307'199), CellOf(159));
     EXPECT_EQ(CellsNotEqual(core->Images(), kCleared).size(), 159u);
   }
   {
     SCOPED_TRACE("largest address");
-    const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(3, 0xFFFFFFFF, CountingPixels())));
+    const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(3, 0xFFFFFFFF, CountingPixels())));
     EXPECT_TRUE(CellsNotEqual(core->Images(), kCleared).empty());
   }
 }
@@ -221,7 +215,7 @@ TEST(CamChunk, SlotIdsOutsideOneToThreeAreListedAndCountedButStoreNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int{c.slot});
-    const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(c.slot, 0, CountingPixels())));
+    const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(c.slot, 0, CountingPixels())));
     EXPECT_EQ(core->Records().CamCount, 1);
     ASSERT_EQ(core->Outputs().size(), 1u);
     EXPECT_EQ(core->Outputs()[0], c.line);
@@ -232,7 +226,7 @@ TEST(CamChunk, SlotIdsOutsideOneToThreeAreListedAndCountedButStoreNothing) {
 TEST(CamChunk, EachSlotIdWritesOnlyItsOwnSlot) {
   for (const std::uint8_t slot : {1, 2, 3}) {
     SCOPED_TRACE(int{slot});
-    const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(slot, 0, CountingPixels())));
+    const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(slot, 0, CountingPixels())));
     for (int other = 0; other < ImageStore::kSlots; ++other) {
       EXPECT_EQ(core->Images().Cell(other, 5), other == slot ? CellOf(6) : kCleared) << "slot " << other;
     }
@@ -245,14 +239,14 @@ TEST(CamChunk, LaterChunkOverwritesEarlierOne) {
   std::array<std::uint16_t, 160> second;
   second.fill(200);
   // The second chunk starts 80 pixels into the first (address 100 -> base 80).
-  const auto core = DecodeBatch(KissLogBuilder()
+  const auto core = test::DecodedBatch(KissLogBuilder()
                                     .Frame(CamFrameOfPixels(1, 0, first))
                                     .Frame(CamFrameOfPixels(1, 100, second)));
   EXPECT_EQ(core->Images().Cell(1, 79), CellOf(100));
   EXPECT_EQ(core->Images().Cell(1, 80), CellOf(200));
   EXPECT_EQ(core->Images().Cell(1, 239), CellOf(200));
 
-  const auto reversed = DecodeBatch(KissLogBuilder()
+  const auto reversed = test::DecodedBatch(KissLogBuilder()
                                         .Frame(CamFrameOfPixels(1, 100, second))
                                         .Frame(CamFrameOfPixels(1, 0, first)));
   EXPECT_EQ(reversed->Images().Cell(1, 80), CellOf(100));
@@ -267,7 +261,7 @@ TEST(CamChunk, ShortFrameDecodesWhatEarlierFramesLeftInTheBuffer) {
   // are those the long chunk before it left in the buffer.
   auto shortFrame = CamFrame(2, 1280);
   test::Bytes bytes(shortFrame.bytes().begin(), shortFrame.bytes().begin() + 40);
-  const auto core = DecodeBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, 0, pixels)).Frame(bytes));
+  const auto core = test::DecodedBatch(KissLogBuilder().Frame(CamFrameOfPixels(1, 0, pixels)).Frame(bytes));
   EXPECT_EQ(core->Records().CamCount, 2);
   EXPECT_EQ(core->Images().Cell(2, 1024 + 20), CellOf(700));
 }
@@ -314,7 +308,7 @@ TEST(CamChunk, CountRunsOnAcrossFilesAndRestartsWithEachBatch) {
 TEST(CamChunk, FiveDigitCountIsWrittenInFull) {
   KissLogBuilder log;
   for (int i = 0; i < 12345; ++i) log.Frame(CamFrame(0, static_cast<std::uint32_t>(i), 200));
-  const auto core = DecodeBatch(log);
+  const auto core = test::DecodedBatch(log);
   ASSERT_EQ(core->Outputs().size(), 12345u);
   EXPECT_EQ(core->Outputs()[9998], "cam #9999 | id: 000 | addr: 009998 | 270E | len: 0200 | ");
   EXPECT_EQ(core->Outputs()[12344], "cam #12345 | id: 000 | addr: 012344 | 3038 | len: 0200 | ");

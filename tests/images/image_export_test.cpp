@@ -9,6 +9,7 @@
 #include <string>
 
 #include "images/image_render.h"
+#include "support/decode.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
 
@@ -28,17 +29,11 @@ std::string PatternText(std::size_t n, char first) {
   return s;
 }
 
-std::unique_ptr<ImageStore> ClearedStore() {
-  auto store = std::make_unique<ImageStore>();
-  store->Clear(-32768);
-  return store;
-}
-
 TEST(ImageExport, CellOfSlotAndPixelLiesAtHeaderPlusEightPPlusTwoS) {
   test::TempDir dir;
   const std::string header = PatternText(2880, 'A');
   WriteFile(dir / "header.txt", header);
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   struct Case {
     int slot;
     int pixel;
@@ -87,7 +82,7 @@ TEST(ImageExport, UnclearedStoreExportsZeroBytes) {
 
 TEST(ImageExport, MissingHeaderIsCreatedEmpty) {
   test::TempDir dir;
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   ImageExportState state{dir.path(), "left from an earlier render"};
   const ExportOutcome outcome = WriteImageExport(*store, state);
   EXPECT_TRUE(outcome.headerRead);
@@ -106,7 +101,7 @@ TEST(ImageExport, HeaderBytesAreCopiedUnchanged) {
   std::string header = "SIMPLE  =                    T\r\n";
   header += std::string("\0\xFF\xC0 END", 8);
   WriteFile(dir / "header.txt", header);
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   ImageExportState state{dir.path(), {}};
   ASSERT_TRUE(WriteImageExport(*store, state).written);
   const std::string file = ReadFile(dir / "new_image.fits");
@@ -117,7 +112,7 @@ TEST(ImageExport, HeaderBytesAreCopiedUnchanged) {
 
 TEST(ImageExport, UnreadableHeaderKeepsThePreviousHeaderText) {
   test::TempDir dir;
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   WriteFile(dir / "header.txt", "FIRST HEADER");
   ImageExportState state{dir.path(), {}};
   ASSERT_TRUE(WriteImageExport(*store, state).written);
@@ -135,7 +130,7 @@ TEST(ImageExport, UnreadableHeaderKeepsThePreviousHeaderText) {
 
 TEST(ImageExport, ShorterExportLeavesNoStaleTail) {
   test::TempDir dir;
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   ImageExportState state{dir.path(), {}};
   WriteFile(dir / "header.txt", PatternText(5760, 'a'));
   ASSERT_TRUE(WriteImageExport(*store, state).written);
@@ -161,7 +156,7 @@ TEST(ImageExport, ShorterExportLeavesNoStaleTail) {
 
 TEST(ImageExport, FailedWriteLeavesTheEarlierExportIntact) {
   test::TempDir dir;
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   store->SetCell(1, 0, -32000);
   WriteFile(dir / "header.txt", "HDR");
   ImageExportState state{dir.path(), {}};
@@ -188,7 +183,7 @@ TEST(ImageExport, FailedWriteLeavesTheEarlierExportIntact) {
 
 TEST(ImageExport, RenderDrawsEvenWhenTheExportFails) {
   test::TempDir dir;
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   for (int p = 0; p < ImageStore::kPixels; ++p) store->SetCell(2, p, -32768 + 100);
   ImageExportState state{dir / "no-such-folder", {}};
   RenderedViews views;
@@ -202,7 +197,7 @@ TEST(ImageExport, RenderDrawsEvenWhenTheExportFails) {
 
 TEST(ImageExport, EveryRenderRewritesTheExportFromTheStore) {
   test::TempDir dir;
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   ImageExportState state{dir.path(), {}};
   RenderedViews views;
   RenderImage(*store, 2, StartupGains(), state, views);

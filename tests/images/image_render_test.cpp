@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "images/image_render.h"
+#include "support/decode.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {
@@ -18,12 +19,6 @@ namespace {
 constexpr std::int16_t kCleared = -32768;
 
 std::int16_t CellOf(int pixel) { return static_cast<std::int16_t>(pixel - 32768); }
-
-std::unique_ptr<ImageStore> ClearedStore() {
-  auto store = std::make_unique<ImageStore>();
-  store->Clear(kCleared);
-  return store;
-}
 
 // Renders with an export folder of its own, and keeps the views from one
 // render to the next as the window does.
@@ -74,7 +69,7 @@ TEST(ImageRender, ColourRuleRoundsHalvesToEvenAndCapsAt255) {
     const RenderGains gains = GainsFromSliders(c.red, c.blue, c.green);
     EXPECT_EQ(ColourOf(c.pixel, gains), c.colour);
     // The same colour through a render of a stored cell.
-    auto store = ClearedStore();
+    auto store = test::ClearedStore();
     store->SetCell(1, 641, CellOf(c.pixel));
     EXPECT_EQ(RenderFullSlot(*store, 1, gains).At(1, 1), c.colour);
   }
@@ -91,7 +86,7 @@ TEST(ImageRender, StartupGainsAndCaptions) {
 }
 
 TEST(ImageRender, CellOfZeroOrMoreTakesTheValueOfThePointBefore) {
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   const RenderGains gains = GainsFromSliders(100, 100, 100);
   // Row 0: 0 (no value, start of render -> v 0), 200, 0, 32767, 100, 5 (kept), 1, then cleared.
   store->SetCell(1, 0, 0);
@@ -187,7 +182,7 @@ TEST(ImageRender, MainViewShowsTheLastImagePixelAtEachScreenPixel) {
 
   for (const bool byColumn : {true, false}) {
     SCOPED_TRACE(byColumn ? "columns" : "rows");
-    auto store = ClearedStore();
+    auto store = test::ClearedStore();
     for (int r = 0; r < ImageStore::kHeight; ++r) {
       for (int c = 0; c < ImageStore::kWidth; ++c) store->SetCell(2, r * 640 + c, CellOf(shade[(byColumn ? c : r) % 3]));
     }
@@ -213,7 +208,7 @@ TEST(ImageRender, MainViewShowsTheLastImagePixelAtEachScreenPixel) {
 }
 
 TEST(ImageRender, ThumbnailPixelShowsTheLastOfItsFourByFourBlock) {
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   // Block of thumbnail pixel (10, 5): image rows 20..23, columns 40..43.
   store->SetCell(1, 20 * 640 + 40, CellOf(900));  // drawn first, overdrawn
   store->SetCell(1, 23 * 640 + 43, CellOf(100));  // drawn last, remains
@@ -229,7 +224,7 @@ TEST(ImageRender, ThumbnailPixelShowsTheLastOfItsFourByFourBlock) {
 }
 
 TEST(ImageRender, ThumbnailsShowTheOtherTwoSlots) {
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   for (int s = 0; s < 4; ++s) FillSlot(*store, s, CellOf(10 * s + 5));
   const RenderGains gains = GainsFromSliders(100, 100, 100);
   auto grey = [](int slot) {
@@ -257,7 +252,7 @@ TEST(ImageRender, ThumbnailsShowTheOtherTwoSlots) {
 }
 
 TEST(ImageRender, SlotsOutsideOneToThreeLeaveThumbnailsAndCaptionsAlone) {
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   for (int s = 0; s < 4; ++s) FillSlot(*store, s, CellOf(10 * s + 5));
   const RenderGains gains = GainsFromSliders(100, 100, 100);
   test::TempDir dir;
@@ -287,7 +282,7 @@ TEST(ImageRender, SlotsOutsideOneToThreeLeaveThumbnailsAndCaptionsAlone) {
 }
 
 TEST(ImageRender, FullSlotRasterIsRowMajorAtOnePixelPerPixel) {
-  auto store = ClearedStore();
+  auto store = test::ClearedStore();
   store->SetCell(2, 0, CellOf(11));
   store->SetCell(2, 639, CellOf(22));
   store->SetCell(2, 640, CellOf(33));

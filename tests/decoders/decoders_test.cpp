@@ -6,6 +6,7 @@
 
 #include "decoders/packet_layouts.h"
 #include "core/decoder_core.h"
+#include "support/decode.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {
@@ -16,7 +17,7 @@ using test::KissLogBuilder;
 
 class DecodersTest : public ::testing::Test {
  protected:
-  void Decode(const KissLogBuilder& log) { core->DecodeLogBytes(log.bytes().data(), log.bytes().size()); }
+  void Decode(const KissLogBuilder& log) { test::DecodeInto(*core, log); }
   void Decode(const FrameBytes& frame) { Decode(KissLogBuilder().Frame(frame)); }
   const RecordStores& rs() const { return core->Records(); }
   std::unique_ptr<DecoderCore> core = std::make_unique<DecoderCore>();

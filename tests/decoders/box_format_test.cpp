@@ -4,6 +4,7 @@
 
 #include "decoders/box_format.h"
 #include "core/decoder_core.h"
+#include "support/decode.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {
@@ -55,7 +56,7 @@ TEST(BoxFormats, PlainAndBits8) {
 
 class SummaryTest : public ::testing::Test {
  protected:
-  void Decode(const KissLogBuilder& log) { core->DecodeLogBytes(log.bytes().data(), log.bytes().size()); }
+  void Decode(const KissLogBuilder& log) { test::DecodeInto(*core, log); }
   std::unique_ptr<DecoderCore> core = std::make_unique<DecoderCore>();
 };
 

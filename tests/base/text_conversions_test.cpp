@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/text_conversions.h"
@@ -61,6 +62,34 @@ TEST(TextConversions, HexDumpAndDecimalWriters) {
     AppendDecimal(text, c.v, c.digits);
     EXPECT_EQ(text, c.text);
   }
+}
+
+TEST(TextConversions, APathStaysAsItIsExactlyWhenItIsWellFormedUtf8) {
+  // The JSON export once asked its library whether a path was UTF-8; the
+  // answer must stay the same now that the program decides it itself.
+  const std::string cases[] = {
+      "pass.kss", "caf\xC3\xA9.kss", "\xE2\x82\xAC", "\xF0\x9F\x9B\xB0\xEF\xB8\x8F", "\xF4\x8F\xBF\xBF",
+      "caf\xE9.kss",           // Latin-1
+      "\xC0\xAF", "\xC1\xBF",  // overlong two-byte forms
+      "\xE0\x80\xAF", "\xF0\x80\x80\xAF",  // overlong three- and four-byte forms
+      "\xED\xA0\x80", "\xED\xBF\xBF",      // surrogates
+      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",  // past U+10FFFF
+      "\xC3", "a\xE2\x82", "\xF0\x9F\x9B",  // cut short
+      "\x80", "\xC3\xA9\x80",               // a continuation byte alone
+      "\xC3(", "\xE2\x28\xA1",              // a lead byte without its continuation
+  };
+  for (const std::string& path : cases) {
+    SCOPED_TRACE(::testing::PrintToString(path));
+    bool libraryTakesIt = true;
+    try {
+      (void)nlohmann::json(path).dump();
+    } catch (const nlohmann::json::type_error&) {
+      libraryTakesIt = false;
+    }
+    EXPECT_EQ(PathToUtf8(path), libraryTakesIt ? path : Latin1ToUtf8(path));
+    EXPECT_NO_THROW((void)nlohmann::json(PathToUtf8(path)).dump());
+  }
+  EXPECT_EQ(Latin1ToUtf8("caf\xE9"), "caf\xC3\xA9");
 }
 
 }  // namespace
