@@ -26,7 +26,9 @@ void WriteChannelTable(std::ostream& out);
 // The shortest text that reads back as exactly v ("" for NaN or infinity).
 void AppendNumber(std::string& out, double v);
 
-// A UTF-8 text as a JSON string, quotes included, escaped by RapidJSON.
+// A UTF-8 text as a JSON string, quotes included, as the JSON Lines have
+// always been written: \b \t \n \f \r \" and \\ by name, the other control
+// bytes as \u00XX with upper-case digits, every other byte as it is.
 std::string JsonString(std::string_view text);
 
 // A whole number in decimal digits.

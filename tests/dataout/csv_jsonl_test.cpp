@@ -259,6 +259,28 @@ TEST(JsonlExport, OneObjectPerLineForRecordsChunksAndRequests) {
   EXPECT_EQ(lines[6]["channels"].size(), static_cast<std::size_t>(kAdcsLast - kAdcsFirst + 1 + 24));
 }
 
+TEST(JsonlExport, StringsAreEscapedAsTheLinesHaveAlwaysBeenWritten) {
+  // Readers compare lines byte for byte: upper-case \u digits, names for the
+  // five usual control bytes, nothing escaped that need not be.
+  const struct {
+    std::string text;
+    std::string json;
+  } cases[] = {
+      {std::string("\0", 1), R"("\u0000")"},
+      {"\x01\x1F\x0B", R"("\u0001\u001F\u000B")"},
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {"\"\\/", R"("\"\\/")"},
+      {"\x7F", "\"\x7F\""},
+      {"29-Feb-2024 23:59:59.99 UTC", R"("29-Feb-2024 23:59:59.99 UTC")"},
+      {"Gyro 0 x axis [\u00b0/s]", "\"Gyro 0 x axis [\u00b0/s]\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(JsonString(c.text), c.json);
+    EXPECT_EQ(json::parse(c.json).get<std::string>(), c.text);
+  }
+}
+
 TEST(JsonlExport, AFileIsWrittenWholeAndStandardOutputCannotBeShared) {
   test::TempDir dir;
   const auto log = KissLogBuilder().Frame(test::CdhsFrame()).WriteTo(dir / "pass.kss");
