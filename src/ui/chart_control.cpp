@@ -236,8 +236,9 @@ void ChartControl::Redraw() {
   const auto [padLo, padHi] = PaddedRange(lo, hi, type_ == Type::Bars);
   QValueAxis nice;
   NiceAxis(nice, padLo, padHi);
-  fullY_ = {nice.min(), nice.max()};
-  QCategoryAxis* y = zoomY_ ? ValueAxis(zoomY_->first, zoomY_->second, false) : ValueAxis(padLo, padHi, true);
+  viewport_.SetFullY({nice.min(), nice.max()});
+  const auto& chosenY = viewport_.ChosenY();
+  QCategoryAxis* y = chosenY ? ValueAxis(chosenY->first, chosenY->second, false) : ValueAxis(padLo, padHi, true);
 
   QPen pen(type_ == Type::Bars ? kSeriesEdge : kSeriesColour);
   pen.setWidthF(QtPenWidth(penWidth_));
@@ -302,88 +303,46 @@ void ChartControl::Redraw() {
   }
 }
 
-ChartControl::Range ChartControl::FullX() const { return {-0.5, RowCount() - 0.5}; }
-
-ChartControl::Range ChartControl::XRange() const { return zoomX_.value_or(FullX()); }
-
-ChartControl::Range ChartControl::YRange() const { return zoomY_.value_or(fullY_); }
-
 QRectF ChartControl::PlotRect() const {
   return mapFromScene(chart()->mapToScene(chart()->plotArea())).boundingRect();
 }
 
-namespace {
-
-// `range` moved by `shift` but kept inside `limits` (as wide as it was).
-ChartControl::Range Shifted(ChartControl::Range range, double shift, ChartControl::Range limits) {
-  const double width = range.second - range.first;
-  double lo = std::clamp(range.first + shift, limits.first, std::max(limits.first, limits.second - width));
-  return {lo, lo + width};
-}
-
-}  // namespace
-
 void ChartControl::SetView(Range x, Range y) {
-  const Range fullX = FullX();
-  zoomX_.reset();
-  zoomY_.reset();
-  // Never narrower than two rows; as wide as everything is no zoom at all.
-  if (x.second - x.first < fullX.second - fullX.first - 1e-9) {
-    const double mid = (x.first + x.second) / 2;
-    const double half = std::max(1.0, (x.second - x.first) / 2);
-    zoomX_ = Shifted({mid - half, mid + half}, 0, fullX);
-  }
-  if (y != fullY_ && y.second > y.first) zoomY_ = y;
+  viewport_.SetView(RowCount(), x, y);
   Redraw();
 }
 
 void ChartControl::ZoomAt(double factor, QPoint viewPos) {
   const QRectF plot = PlotRect();
   if (RowCount() == 0 || plot.width() <= 0 || factor <= 0) return;
-  const auto [lo, hi] = XRange();
-  const double at = lo + std::clamp((viewPos.x() - plot.left()) / plot.width(), 0.0, 1.0) * (hi - lo);
-  const Range fullX = FullX();
-  Range x{at - (at - lo) / factor, at + (hi - at) / factor};
-  if (x.second - x.first >= fullX.second - fullX.first) x = fullX;
-  SetView(Shifted(x, 0, fullX), YRange());
+  viewport_.ZoomAt(RowCount(), factor, (viewPos.x() - plot.left()) / plot.width());
+  Redraw();
 }
 
 void ChartControl::ZoomToRect(QRect viewRect) {
   const QRectF plot = PlotRect();
   const QRectF r = QRectF(viewRect.normalized()).intersected(plot);
   if (RowCount() == 0 || r.width() < 4 || r.height() < 4) return;
-  const auto [xLo, xHi] = XRange();
-  const auto [yLo, yHi] = YRange();
-  const auto xAt = [&](double px) { return xLo + (px - plot.left()) / plot.width() * (xHi - xLo); };
-  const auto yAt = [&](double py) { return yHi - (py - plot.top()) / plot.height() * (yHi - yLo); };
-  SetView({xAt(r.left()), xAt(r.right())}, {yAt(r.bottom()), yAt(r.top())});
+  const auto across = [&](double px) { return (px - plot.left()) / plot.width(); };
+  const auto down = [&](double py) { return (py - plot.top()) / plot.height(); };
+  viewport_.ZoomTo(RowCount(), across(r.left()), across(r.right()), down(r.top()), down(r.bottom()));
+  Redraw();
 }
 
 void ChartControl::PanBy(QPoint pixels) {
   const QRectF plot = PlotRect();
-  if (!Zoomed() || plot.width() <= 0 || plot.height() <= 0) return;
-  const auto x = XRange();
-  const auto y = YRange();
-  const double dx = -pixels.x() / plot.width() * (x.second - x.first);
-  const double dy = pixels.y() / plot.height() * (y.second - y.first);
-  zoomX_ = zoomX_ ? std::optional(Shifted(x, dx, FullX())) : std::nullopt;
-  if (zoomY_) zoomY_ = Range{y.first + dy, y.second + dy};
-  Redraw();
+  if (plot.width() <= 0 || plot.height() <= 0) return;
+  if (viewport_.Pan(RowCount(), pixels.x() / plot.width(), pixels.y() / plot.height())) Redraw();
 }
 
 void ChartControl::ResetZoom() {
-  if (!Zoomed()) return;
-  zoomX_.reset();
-  zoomY_.reset();
-  Redraw();
+  if (viewport_.Reset()) Redraw();
 }
 
 int ChartControl::RowUnder(QPoint viewPos) const {
   const QRectF plot = PlotRect();
   if (RowCount() == 0 || !plot.contains(viewPos)) return -1;
-  const auto [lo, hi] = XRange();
-  const int row = static_cast<int>(std::lround(lo + (viewPos.x() - plot.left()) / plot.width() * (hi - lo)));
-  return row >= 0 && row < RowCount() ? row : -1;
+  return viewport_.RowAt(RowCount(), (viewPos.x() - plot.left()) / plot.width());
 }
 
 QString ChartControl::HoverText(QPoint viewPos) const {

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/chart_viewport.h"
+
 class QAbstractSeries;
 class QChart;
 class QMenu;
@@ -112,10 +114,10 @@ class ChartControl : public QChartView {
   const std::vector<LevelLine>& LevelLines() const { return levelLines_; }
 
   // --- Zoom and pan (in axis units: x counts rows from 0) -------------------
-  using Range = std::pair<double, double>;
-  Range XRange() const;
-  Range YRange() const;
-  bool Zoomed() const { return zoomX_.has_value() || zoomY_.has_value(); }
+  using Range = ChartViewport::Range;
+  Range XRange() const { return viewport_.X(RowCount()); }
+  Range YRange() const { return viewport_.Y(); }
+  bool Zoomed() const { return viewport_.Zoomed(); }
   // Zooms the x axis about the pointer's place, `factor` > 1 closer in.
   void ZoomAt(double factor, QPoint viewPos);
   // Shows the part of the plot under a rectangle of the view.
@@ -163,17 +165,13 @@ class ChartControl : public QChartView {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  // The rows' full width, as Redraw shows it.
-  Range FullX() const;
   // The row whose place is nearest a view position, or -1.
   int RowUnder(QPoint viewPos) const;
   void SetView(Range x, Range y);
 
   QString valueName_;
   QString overlayName_;
-  std::optional<Range> zoomX_;
-  std::optional<Range> zoomY_;
-  Range fullY_{0, 1};
+  ChartViewport viewport_;
   SavePathAsker askSavePath_;
   std::function<void(QMenu*)> extendMenu_;
   QRubberBand* band_ = nullptr;
