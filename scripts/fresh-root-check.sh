@@ -165,6 +165,13 @@ in_root "$install_root" /tmp bash -euo pipefail -c '
   demo=$(dpkg -L norvala-decoder | grep "/demo-pass.kss$")
   norvala-decode "$demo" | tee /tmp/summary.txt
   grep -q "records" /tmp/summary.txt
+  # cfitsio is loaded only when a FITS file is written: the Depends the
+  # package names by hand must bring a library it can load.
+  norvala-decode --fits /tmp/fits "$demo" >/dev/null
+  for slot in 1 2 3; do
+    head -c 30 "/tmp/fits/slot$slot.fits" | grep -q "^SIMPLE  =                    T"
+  done
+  echo "norvala-decode wrote slot1.fits to slot3.fits through the installed cfitsio"
   # The window starts, finds its Qt plugins and decodes the pass; still
   # running after 15 s means it did not fail.
   status=0
