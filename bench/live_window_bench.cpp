@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/cancelling_dialog.h"
 #include "support/mixed_log.h"
 #include "support/fake_tnc.h"
 #include "support/kiss_log_builder.h"
@@ -30,11 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class NoDialog : public norvala::LogFileDialog {
- public:
-  norvala::DialogOutcome Ask(QWidget*) override { return {norvala::DialogOutcome::Kind::Cancelled, {}}; }
-};
 
 // Sends frames paced to `rate` data frames a second (0: as fast as it goes).
 class PacedServer {
@@ -112,7 +108,7 @@ int main(int argc, char** argv) {
   frames.resize(keep);
 
   norvala::DecoderCore core;
-  norvala::Form1 window(core, norvala::ConfSettings{dir.path().string() + "/", true}, std::make_unique<NoDialog>(),
+  norvala::Form1 window(core, norvala::ConfSettings{dir.path().string() + "/", true}, std::make_unique<norvala::test::CancellingDialog>(),
                         [](QWidget*, const QString&) {});
   window.show();
   window.SelectChannel(3);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/batch_json.h"
+#include "support/cancelling_dialog.h"
 #include "support/mixed_log.h"
 #include "support/kiss_log_builder.h"
 #include "ui/form1.h"
@@ -49,11 +50,6 @@ double ResidentMegabytes() {
 // Discards what norvala-decode would print.
 struct NullBuffer : std::streambuf {
   int overflow(int c) override { return c; }
-};
-
-class NoDialog : public norvala::LogFileDialog {
- public:
-  norvala::DialogOutcome Ask(QWidget*) override { return {}; }
 };
 
 }  // namespace
@@ -88,7 +84,7 @@ int main(int argc, char** argv) {
     }
     {
       auto core = std::make_unique<norvala::DecoderCore>();
-      norvala::Form1 w(*core, norvala::DefaultConfSettings(dir.path().string()), std::make_unique<NoDialog>(),
+      norvala::Form1 w(*core, norvala::DefaultConfSettings(dir.path().string()), std::make_unique<norvala::test::CancellingDialog>(),
                        [](QWidget*, const QString&) {});
       w.show();
       QCoreApplication::processEvents();
@@ -123,7 +119,7 @@ int main(int argc, char** argv) {
   // what the lists hold grows, and the rest of the process stays.
   {
     auto core = std::make_unique<norvala::DecoderCore>();
-    norvala::Form1 w(*core, norvala::DefaultConfSettings(dir.path().string()), std::make_unique<NoDialog>(),
+    norvala::Form1 w(*core, norvala::DefaultConfSettings(dir.path().string()), std::make_unique<norvala::test::CancellingDialog>(),
                      [](QWidget*, const QString&) {});
     w.show();
     QCoreApplication::processEvents();

@@ -66,6 +66,17 @@ QPixmap Shot(QWidget& w) {
   return w.grab();
 }
 
+// Saves a shot of `w` as `file` and names it on standard output, or says on
+// standard error that it could not.
+bool SaveShot(QWidget& w, const QString& file) {
+  if (!Shot(w).save(file)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(file));
+  return true;
+}
+
 // A TNC on 127.0.0.1 that sends a log's bytes at once to the first client
 // and keeps the link open until it ends.
 class BurstTnc {
@@ -196,12 +207,7 @@ int main(int argc, char** argv) {
       window.Ui().SSTab1->SetCurrentIndex(tab);
       Settle(2500);  // the CAM picture renders at most every 2 s
       const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(name)));
-      if (!Shot(window).save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        status = 1;
-      } else {
-        std::printf("%s\n", qPrintable(file));
-      }
+      if (!SaveShot(window, file)) status = 1;
     }
     window.Live()->Disconnect();
     return status;
@@ -223,12 +229,7 @@ int main(int argc, char** argv) {
       window.Ui().SSTab1->SetCurrentIndex(tab);
       Settle(300);
       const QString file = out.filePath(QStringLiteral("window-%1%2.png").arg(QString::fromLatin1(name), suffix));
-      if (!Shot(window).save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        status = 1;
-      } else {
-        std::printf("%s\n", qPrintable(file));
-      }
+      if (!SaveShot(window, file)) status = 1;
     }
     return status;
   }
@@ -249,12 +250,7 @@ int main(int argc, char** argv) {
     for (const auto& [widget, name] : {std::pair<QWidget*, const char*>{&window, "window-replay"},
                                       std::pair<QWidget*, const char*>{controls, "replay-controls"}}) {
       const QString file = out.filePath(QStringLiteral("%1.png").arg(QString::fromLatin1(name)));
-      if (!Shot(*widget).save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        status = 1;
-      } else {
-        std::printf("%s\n", qPrintable(file));
-      }
+      if (!SaveShot(*widget, file)) status = 1;
     }
     window.Live()->Disconnect();
     return status;
@@ -266,23 +262,13 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!only.isEmpty()) {
     const QString file = out.filePath(QStringLiteral("window-%1.png").arg(only));
-    if (!Shot(window).save(file)) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-      return 1;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return 0;
+    return SaveShot(window, file) ? 0 : 1;
   }
   for (int tab = 0; tab < static_cast<int>(std::size(kNames)); ++tab) {
     window.Ui().SSTab1->SetCurrentIndex(tab);
     Settle(200);
     const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(kNames[tab])));
-    if (!Shot(window).save(file)) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-      status = 1;
-    } else {
-      std::printf("%s\n", qPrintable(file));
-    }
+    if (!SaveShot(window, file)) status = 1;
   }
   // The value chart as a line: "Batt A Temp" with "B" unticked.
   window.Ui().SSTab1->SetCurrentIndex(0);
@@ -291,12 +277,7 @@ int main(int argc, char** argv) {
   Settle(200);
   const auto save = [&status, &out](QWidget& w, const char* name) {
     const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(name)));
-    if (!Shot(w).save(file)) {
-      std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-      status = 1;
-    } else {
-      std::printf("%s\n", qPrintable(file));
-    }
+    if (!SaveShot(w, file)) status = 1;
   };
   save(window, "line-chart");
 

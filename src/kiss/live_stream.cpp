@@ -67,7 +67,7 @@ LiveStream::Step LiveStream::Read(std::vector<std::uint8_t>& out, int timeoutMs,
 void LiveStream::BeginStreamedFrame(std::vector<std::uint8_t>& record) {
   streaming_ = true;
   // The command byte 9 is never escaped, so the first raw byte tells the kind.
-  if (raw_[0] != 9 && StampingByClock()) {
+  if (raw_[0] != kStampCommand && StampingByClock()) {
     streamStamp_ = UtcStampText(ClockMillis());
     AppendTextStampFrame(record, streamStamp_);
   }

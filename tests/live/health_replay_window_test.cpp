@@ -20,6 +20,7 @@
 
 #include "core/batch_json.h"
 #include "core/replay_feed.h"
+#include "support/cancelling_dialog.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "ui/alarm_panel.h"
@@ -35,11 +36,6 @@ namespace {
 
 using test::KissLogBuilder;
 
-class NoDialog : public LogFileDialog {
- public:
-  DialogOutcome Ask(QWidget*) override { return {DialogOutcome::Kind::Cancelled, {}}; }
-};
-
 // "03-May-2023 07:MM:SS.00" for a number of seconds after 07:00:00.
 std::string At(int seconds) {
   char text[32];
@@ -53,7 +49,7 @@ class HealthWindowTest : public ::testing::Test {
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir_ / "data").string()));
     SetStaleSeconds(60);
     ConfSettings settings{dir_.path().string() + "/", true};
-    window_ = std::make_unique<Form1>(core_, settings, std::make_unique<NoDialog>(), [](QWidget*, const QString&) {});
+    window_ = std::make_unique<Form1>(core_, settings, std::make_unique<test::CancellingDialog>(), [](QWidget*, const QString&) {});
     window_->show();
     live().SetClock([this] { return now_; });
     live().ask = [](QWidget*, const QString&) { return true; };

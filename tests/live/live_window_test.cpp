@@ -23,6 +23,7 @@
 #include "core/batch_json.h"
 #include "core/window_rules.h"
 #include "kiss/time_stamp.h"
+#include "support/cancelling_dialog.h"
 #include "support/fake_tnc.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
@@ -38,17 +39,12 @@ namespace {
 
 using test::KissLogBuilder;
 
-class NoDialog : public LogFileDialog {
- public:
-  DialogOutcome Ask(QWidget*) override { return {DialogOutcome::Kind::Cancelled, {}}; }
-};
-
 class LiveWindowTest : public ::testing::Test {
  protected:
   LiveWindowTest() {
     qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir_ / "data").string()));
     ConfSettings settings{dir_.path().string() + "/", true};
-    window_ = std::make_unique<Form1>(core_, settings, std::make_unique<NoDialog>(),
+    window_ = std::make_unique<Form1>(core_, settings, std::make_unique<test::CancellingDialog>(),
                                       [this](QWidget*, const QString& text) { messages_.push_back(text); });
     window_->show();
     live().ask = [this](QWidget*, const QString& question) {

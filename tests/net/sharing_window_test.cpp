@@ -17,6 +17,7 @@
 #include <QStandardItemModel>
 
 #include "net/station.h"
+#include "support/cancelling_dialog.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/test_http_server.h"
@@ -28,18 +29,13 @@ namespace {
 
 using test::KissLogBuilder;
 
-class NoDialog : public LogFileDialog {
- public:
-  DialogOutcome Ask(QWidget*) override { return {DialogOutcome::Kind::Cancelled, {}}; }
-};
-
 class SharingWindowTest : public ::testing::Test {
  protected:
   SharingWindowTest() {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir_ / "config").string()));
     qputenv("XDG_STATE_HOME", QByteArray::fromStdString((dir_ / "state").string()));
     ConfSettings settings{dir_.path().string() + "/", true};
-    window_ = std::make_unique<Form1>(core_, settings, std::make_unique<NoDialog>(),
+    window_ = std::make_unique<Form1>(core_, settings, std::make_unique<test::CancellingDialog>(),
                                       [](QWidget*, const QString&) {});
     window_->show();
     sharing().ask = [this](QWidget*, const QString& question) {
