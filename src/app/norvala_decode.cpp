@@ -28,6 +28,10 @@
 
 namespace {
 
+std::string LogChanged(const std::string& log) {
+  return "the log " + norvala::PrintablePath(log) + " changed since it was decoded: its frames' bytes are gone";
+}
+
 void SayCannotWrite(const std::string& what, const std::string& reason) {
   std::cerr << "norvala-decode: cannot write " << what << ": " << reason << "\n";
 }
@@ -207,6 +211,7 @@ int Run(int argc, char** argv) {
     norvala::WriteBatchSummary(*core, files, out);
   }
   dataRun.WriteAlarmCounts(out);
+  std::string changedLog;
   if (!jsonPath.empty() && jsonPath != "-") {
     norvala::ReplacingFile file(jsonPath);
     bool ok = file.Open();
@@ -215,12 +220,18 @@ int Run(int argc, char** argv) {
       std::ostream json(&buffer);
       norvala::WriteBatchJson(*core, files, json);
       json.flush();
-      ok = !buffer.Failed() && json.good() && file.Commit(/*syncToDisk=*/true);
+      changedLog = core->TakeChangedLog();
+      ok = !buffer.Failed() && json.good() && changedLog.empty() && file.Commit(/*syncToDisk=*/true);
     }
     if (!ok) {
-      SayCannotWrite(norvala::PrintablePath(jsonPath), file.Error());
+      SayCannotWrite(norvala::PrintablePath(jsonPath), changedLog.empty() ? file.Error() : LogChanged(changedLog));
       status = 1;
     }
+  }
+  if (const std::string changed = core->TakeChangedLog(); !changed.empty()) {
+    // Rows already written named the gone bytes as such; the run is no success.
+    std::cerr << "norvala-decode: " << LogChanged(changed) << "\n";
+    status = 1;
   }
   out.flush();
   if (stdoutBuffer.Failed()) {

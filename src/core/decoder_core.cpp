@@ -23,6 +23,8 @@ void DecoderCore::BeginBatch() {
   coverage_.Clear();
   framesInFile_ = 0;
   hexDump_.clear();
+  hexDumpFiltered_ = false;
+  hexDumpFirst_ = framesDropped_ + frames_.size();
   liveCapped_ = false;
 }
 
@@ -41,9 +43,11 @@ void DecoderCore::ResetToStart() {
   // so that the next run does not pay for fresh pages.
   timePool_.Clear();
   outputs_.Clear();
-  payloads_.Clear();
-  frames_.clear();
+  frames_.Clear();
+  timeRuns_.clear();
   hexDump_.clear();
+  hexDumpFiltered_ = false;
+  hexDumpFirst_ = 0;
   liveCapped_ = false;
   framesDropped_ = 0;
   outputsDropped_ = 0;

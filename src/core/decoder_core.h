@@ -21,6 +21,7 @@
 #include "kiss/kiss_framer.h"
 #include "base/line_list.h"
 #include "base/text_list.h"
+#include "core/frame_list.h"
 #include "core/packet_tests.h"
 
 namespace norvala {
@@ -46,7 +47,6 @@ class CoreObserver {
 // One listed data frame: an item of the frame time list and the payload
 // list and, while in the batch, of the hex dump list.
 struct FrameEntry {
-  std::uint64_t payloadOffset;  // into the payload arena
   std::uint64_t number;         // FramesInFile when listed
   std::uint32_t timeIndex;      // into the time-text pool
   std::uint16_t payloadLength;  // bytes at positions 18 .. min(L - 1, 512)
@@ -218,17 +218,25 @@ class DecoderCore {
   const LineList& Outputs() const { return outputs_; }
   // The frame time list and the payload list: one item per data frame since start-up.
   std::size_t FrameCount() const { return frames_.size(); }
-  const FrameEntry& Entry(std::size_t i) const { return frames_[i]; }
-  std::string_view TimeOf(std::size_t i) const { return timePool_[frames_[i].timeIndex]; }
+  FrameEntry Entry(std::size_t i) const;
+  std::string_view TimeOf(std::size_t i) const { return timePool_[TimeIndexOf(i)]; }
+  // A frame's payload as hex: false (and the words that say so) when its log
+  // no longer holds the bytes that were decoded.
+  static constexpr std::string_view kLogChanged = "(log changed since it was decoded)";
   std::string PayloadDumpOf(std::size_t i) const;
-  void AppendPayloadDump(std::size_t i, std::string& out) const;
+  bool AppendPayloadDump(std::size_t i, std::string& out) const;
   // The hex dump list: the frames of the current batch, as narrowed by the filter.
-  std::size_t HexDumpCount() const { return hexDump_.size(); }
+  std::size_t HexDumpCount() const { return hexDumpFiltered_ ? hexDump_.size() : frames_.size() - HexDumpStart(); }
   std::string HexDumpLine(std::size_t row) const;
-  void AppendHexDumpLine(std::size_t row, std::string& out) const;
-  std::uint64_t HexDumpFrame(std::size_t row) const { return hexDump_[row] - framesDropped_; }
+  bool AppendHexDumpLine(std::size_t row, std::string& out) const;
+  std::uint64_t HexDumpFrame(std::size_t row) const {
+    return hexDumpFiltered_ ? hexDump_[row] - framesDropped_ : HexDumpStart() + row;
+  }
   // Keeps only the hex dump lines that contain needle (case-sensitive).
   void FilterHexDump(std::string_view needle);
+  // A log changed under its listed frames since they were decoded: the
+  // first such log's path, said once (empty when none).
+  std::string TakeChangedLog() { return frames_.TakeChanged(); }
 
   // The memory each list of rows holds (for the benchmarks).
   struct ListMemory {
@@ -240,7 +248,7 @@ class DecoderCore {
     std::uint64_t Total() const { return entries + payloads + times + outputs + hexDump; }
   };
   ListMemory ListBytes() const {
-    return {frames_.BytesHeld(), payloads_.BytesHeld(), timePool_.BytesHeld(), outputs_.BytesHeld(),
+    return {frames_.BytesHeld(), 0, timePool_.BytesHeld() + timeRuns_.BytesHeld(), outputs_.BytesHeld(),
             hexDump_.BytesHeld()};
   }
 
@@ -255,8 +263,10 @@ class DecoderCore {
   void ShowFileSummary();
   // Hands on what passed packet test `test` made: coverage, sink events.
   void AfterTest(std::size_t test, const RecordPlace& at, std::span<const std::uint8_t> payload);
-  const std::uint8_t* PayloadOf(const FrameEntry& e) const {
-    return reinterpret_cast<const std::uint8_t*>(payloads_.At(e.payloadOffset));
+  std::uint32_t TimeIndexOf(std::size_t i) const;
+  // The first frame of the batch still listed.
+  std::size_t HexDumpStart() const {
+    return hexDumpFirst_ > framesDropped_ ? static_cast<std::size_t>(hexDumpFirst_ - framesDropped_) : 0;
   }
 
   CoreObserver silent_;
@@ -278,10 +288,21 @@ class DecoderCore {
   TextList timePool_;
   // Request lines share their time text with the pool.
   LineList outputs_{timePool_};
-  ByteArena payloads_;
-  ChunkedVector<FrameEntry> frames_;
-  // Frames by their number since start-up (FramesDropped() + index).
+  FrameList frames_;
+  // The time of the frames from `first` (by number since start-up) on, up
+  // to the next run: times change far less often than frames come.
+  struct TimeRun {
+    std::uint64_t first;
+    std::uint32_t timeIndex;
+  };
+  ChunkedVector<TimeRun, 4096> timeRuns_;
+  // The hex dump list is every frame of the batch from hexDumpFirst_ (by
+  // number since start-up) on, until a filter narrows it to hexDump_.
+  std::uint64_t hexDumpFirst_ = 0;
+  bool hexDumpFiltered_ = false;
   ChunkedVector<std::uint64_t> hexDump_;
+  // Where the frame being handled lies in its log (frames from a file).
+  std::uint64_t frameOffset_ = 0;
   bool liveCapped_ = false;
   std::size_t liveFrameCap_ = kLiveFrameCap;
   std::uint64_t framesDropped_ = 0;

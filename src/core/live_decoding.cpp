@@ -10,6 +10,7 @@ void DecoderCore::BeginLive() {
   records_.SetRolling(true);
   liveCapped_ = true;
   liveFramer_.Reset();
+  frames_.FromMemory();
   framesInFile_ = 0;
   progress_ = 0;
 }

@@ -1,5 +1,6 @@
 // The log reader: DecodeLogFile, the per-frame work of the core and the frame lists it fills.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,11 +37,14 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
 
   const OpenedFile file = OpenRegularFile(path);
   const int fd = file.fd.Get();
+  struct stat identity {};
   if (!file.fd.Valid()) {
     result = {false, file.error, 0};
-  } else if (from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
+  } else if ((from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) || ::fstat(fd, &identity) != 0) {
     result = {false, std::strerror(errno), 0};
   } else {
+    // The frames' payloads are read again from here when they are shown.
+    frames_.FromFile(path, {static_cast<std::uint64_t>(identity.st_dev), static_cast<std::uint64_t>(identity.st_ino)});
     const auto size = std::min(file.size, to);
     observer_->ProgressStart(size > from ? size - from : 0);
     std::uint64_t left = to > from ? to - from : 0;
@@ -63,8 +67,10 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
       if (got == 0) break;
       left -= static_cast<std::uint64_t>(got);
       result.bytes += static_cast<std::uint64_t>(got);
-      framer.Feed(block.data(), static_cast<std::size_t>(got),
-                  [this](const std::uint8_t* head, std::uint64_t length) { HandleFrame(head, length); });
+      framer.Feed(block.data(), static_cast<std::size_t>(got), [this, &framer, from](const std::uint8_t* head, std::uint64_t length) {
+        frameOffset_ = from + framer.FrameStart();
+        HandleFrame(head, length);
+      });
     }
   }
   result.from = from;
@@ -79,6 +85,7 @@ void DecoderCore::DecodeLogBytes(const std::uint8_t* data, std::size_t n) {
   observer_->LetEventsRun();
   observer_->ProgressStart(n);
   progress_ = 0;
+  frames_.FromMemory();
   KissFramer framer;
   framer.Feed(data, n, [this](const std::uint8_t* head, std::uint64_t length) { HandleFrame(head, length); });
   ShowFileSummary();
@@ -161,15 +168,12 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
     }
   }
 
-  FrameEntry entry{};
-  entry.payloadOffset = payloads_.Append(reinterpret_cast<const char*>(payload.data()), payloadLength);
-  entry.number = static_cast<std::uint64_t>(framesInFile_);
-  entry.timeIndex = static_cast<std::uint32_t>(timePool_.size() - 1);
-  entry.payloadLength = static_cast<std::uint16_t>(payloadLength);
-  entry.tag = tag;
+  const std::uint64_t index = framesDropped_ + frames_.size();
+  const auto timeIndex = static_cast<std::uint32_t>(timePool_.size() - 1);
+  if (timeRuns_.empty() || timeRuns_[timeRuns_.size() - 1].timeIndex != timeIndex) timeRuns_.push_back({index, timeIndex});
   // The frame first: a hex dump row never names a frame that failed to be listed.
-  frames_.push_back(entry);
-  hexDump_.push_back(framesDropped_ + frames_.size() - 1);
+  frames_.Add(static_cast<std::uint64_t>(framesInFile_), frameOffset_, payload, tag);
+  if (hexDumpFiltered_) hexDump_.push_back(index);
   if (sink_ != nullptr) sink_->OnFrame(at, {length, frame_.Run(FrameBuffer::kFirst, FrameBuffer::kLast)->data(), false, passed, tag});
   if (liveCapped_) KeepLiveCap();
 }
@@ -177,14 +181,22 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
 void DecoderCore::KeepLiveCap() {
   if (frames_.size() > liveFrameCap_) {
     const std::size_t n = frames_.size() - liveFrameCap_;
-    frames_.pop_front(n);
+    const std::uint64_t rowsFrom = std::max(hexDumpFirst_, framesDropped_);
+    frames_.PopFront(n);
     framesDropped_ += n;
-    // The hex dump list holds frames in order; a filter may have left out some.
-    std::size_t gone = 0;
-    while (gone < hexDump_.size() && hexDump_[gone] < framesDropped_) ++gone;
-    hexDump_.pop_front(gone);
-    hexDumpDropped_ += gone;
-    payloads_.DropBefore(frames_[0].payloadOffset);
+    if (hexDumpFiltered_) {
+      // The hex dump list holds frames in order; a filter may have left out some.
+      std::size_t gone = 0;
+      while (gone < hexDump_.size() && hexDump_[gone] < framesDropped_) ++gone;
+      hexDump_.pop_front(gone);
+      hexDumpDropped_ += gone;
+    } else if (framesDropped_ > rowsFrom) {
+      hexDumpDropped_ += framesDropped_ - rowsFrom;
+    }
+    // The run that holds the first frame kept stays.
+    std::size_t runsGone = 0;
+    while (runsGone + 1 < timeRuns_.size() && timeRuns_[runsGone + 1].first <= framesDropped_) ++runsGone;
+    timeRuns_.pop_front(runsGone);
     dropsSincePoolTrim_ += n;
   }
   if (outputs_.size() > liveFrameCap_) {
@@ -197,20 +209,48 @@ void DecoderCore::KeepLiveCap() {
   // with one.
   if (dropsSincePoolTrim_ >= kPoolTrimEvery) {
     dropsSincePoolTrim_ = 0;
-    timePool_.DropBefore(std::min<std::size_t>(frames_[0].timeIndex, outputs_.LowestHead(SIZE_MAX)));
+    timePool_.DropBefore(std::min<std::size_t>(TimeIndexOf(0), outputs_.LowestHead(SIZE_MAX)));
   }
 }
 
 void DecoderCore::ListTime() {
   if (!timeListed_) {
-    timePool_.Append(timeText_);
+    // A stamp that repeats the time before it (a stamp before every frame)
+    // adds nothing: the frames share the text already listed.
+    if (timePool_[timePool_.size() - 1] != timeText_) timePool_.Append(timeText_);
     timeListed_ = true;
   }
 }
 
-void DecoderCore::AppendPayloadDump(std::size_t i, std::string& out) const {
-  const FrameEntry& e = frames_[i];
-  AppendHexDump(out, PayloadOf(e), e.payloadLength);
+std::uint32_t DecoderCore::TimeIndexOf(std::size_t i) const {
+  // The last run that begins at or before the frame.
+  const std::uint64_t index = framesDropped_ + i;
+  std::size_t lo = 0;
+  std::size_t hi = timeRuns_.size();
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (timeRuns_[mid].first <= index) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return timeRuns_[lo].timeIndex;
+}
+
+FrameEntry DecoderCore::Entry(std::size_t i) const {
+  const ListedFrame f = frames_.At(i);
+  return {f.number, TimeIndexOf(i), f.payloadLength, f.tag};
+}
+
+bool DecoderCore::AppendPayloadDump(std::size_t i, std::string& out) const {
+  const auto payload = frames_.Payload(i);
+  if (!payload) {
+    out += kLogChanged;
+    return false;
+  }
+  AppendHexDump(out, payload->data(), payload->size());
+  return true;
 }
 
 std::string DecoderCore::PayloadDumpOf(std::size_t i) const {
@@ -219,9 +259,18 @@ std::string DecoderCore::PayloadDumpOf(std::size_t i) const {
   return out;
 }
 
-void DecoderCore::AppendHexDumpLine(std::size_t row, std::string& out) const {
-  const FrameEntry& e = frames_[static_cast<std::size_t>(hexDump_[row] - framesDropped_)];
-  norvala::AppendHexDumpLine(out, PacketTagText(e.tag), e.number, PayloadOf(e), e.payloadLength);
+bool DecoderCore::AppendHexDumpLine(std::size_t row, std::string& out) const {
+  const auto i = static_cast<std::size_t>(HexDumpFrame(row));
+  const ListedFrame f = frames_.At(i);
+  const auto payload = frames_.Payload(i);
+  if (!payload) {
+    // The row keeps its tag and number; its bytes are gone.
+    norvala::AppendHexDumpLine(out, PacketTagText(f.tag), f.number, nullptr, 0);
+    out.insert(out.size() - 2, kLogChanged);
+    return false;
+  }
+  norvala::AppendHexDumpLine(out, PacketTagText(f.tag), f.number, payload->data(), payload->size());
+  return true;
 }
 
 std::string DecoderCore::HexDumpLine(std::size_t row) const {
@@ -235,13 +284,18 @@ void DecoderCore::FilterHexDump(std::string_view needle) {
   // directly, so a million lines are never written out as text.
   if (needle.empty()) return;
   const HexDumpMatcher matcher(needle);
-  std::size_t kept = 0;
-  for (std::size_t row = 0; row < hexDump_.size(); ++row) {
-    const std::uint64_t i = hexDump_[row];
-    const FrameEntry& e = frames_[static_cast<std::size_t>(i - framesDropped_)];
-    if (matcher.Matches(PacketTagText(e.tag), e.number, PayloadOf(e), e.payloadLength)) hexDump_[kept++] = i;
+  ChunkedVector<std::uint64_t> kept;
+  for (std::size_t row = 0; row < HexDumpCount(); ++row) {
+    const auto i = static_cast<std::size_t>(HexDumpFrame(row));
+    const ListedFrame f = frames_.At(i);
+    // A frame whose log changed has no bytes to match.
+    const auto payload = frames_.Payload(i);
+    if (payload && matcher.Matches(PacketTagText(f.tag), f.number, payload->data(), payload->size())) {
+      kept.push_back(framesDropped_ + i);
+    }
   }
-  hexDump_.truncate(kept);
+  hexDump_ = std::move(kept);
+  hexDumpFiltered_ = true;
 }
 
 }  // namespace norvala

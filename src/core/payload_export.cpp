@@ -39,7 +39,11 @@ PayloadFileResult WritePayloadFile(const DecoderCore& core, PayloadForm form) {
       buffer += core.TimeOf(i);
       buffer += ": ";
     }
-    core.AppendPayloadDump(i, buffer);
+    // Never a wrong byte: a log that changed under its frames ends the file unwritten.
+    if (!core.AppendPayloadDump(i, buffer)) {
+      result.status = "Cannot write the payload file " + result.path + ": the log changed since it was decoded";
+      return result;
+    }
     buffer += "\r\n";
     if (buffer.size() >= kFlushAt) {
       ok = file.Write(buffer.data(), buffer.size());

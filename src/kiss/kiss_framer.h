@@ -27,7 +27,14 @@ class BasicKissFramer {
     inFrame_ = false;
     pendingEscape_ = false;
     length_ = 0;
+    fed_ = 0;
+    start_ = 0;
   }
+
+  // While onFrame runs: where the frame's first (escaped) byte lies, counted
+  // from the first byte fed since the start, so that its bytes can be found
+  // again in the file they came from.
+  std::uint64_t FrameStart() const { return start_; }
 
   // Feeds bytes; calls onFrame(const uint8_t* head, uint64_t length) for
   // every frame with at least one byte, or onFrame(head, length, end) where
@@ -38,6 +45,8 @@ class BasicKissFramer {
   void Feed(const std::uint8_t* data, std::size_t n, OnFrame&& onFrame) {
     const std::uint8_t* p = data;
     const std::uint8_t* const end = data + n;
+    const std::uint64_t base = fed_;
+    fed_ += n;
     while (p != end) {
       if (!inFrame_) {
         const void* f = std::memchr(p, FEND, static_cast<std::size_t>(end - p));
@@ -46,6 +55,7 @@ class BasicKissFramer {
         inFrame_ = true;
         length_ = 0;
         pendingEscape_ = false;
+        start_ = base + static_cast<std::uint64_t>(p - data);
         continue;
       }
       const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, FEND, static_cast<std::size_t>(end - p)));
@@ -85,6 +95,7 @@ class BasicKissFramer {
         }
       }
       length_ = 0;
+      start_ = base + static_cast<std::uint64_t>(p - data);
     }
   }
 
@@ -101,8 +112,42 @@ class BasicKissFramer {
   bool inFrame_ = false;
   bool pendingEscape_ = false;
   std::uint64_t length_ = 0;
+  std::uint64_t fed_ = 0;    // bytes fed since the start
+  std::uint64_t start_ = 0;  // of the frame being read
   std::array<std::uint8_t, kKept> head_{};
 };
+
+// The first `want` bytes of a frame, de-escaped as the framer does, from
+// its escaped bytes `raw` (which begin at the frame's first byte). Stops at
+// the frame's closing FEND. Returns how many bytes it wrote to out (fewer
+// than want when the frame, or raw, ended first).
+inline std::size_t DeEscapeHead(const std::uint8_t* raw, std::size_t n, std::uint8_t* out, std::size_t want) {
+  std::size_t got = 0;
+  std::size_t i = 0;
+  while (got < want && i < n) {
+    const std::uint8_t b = raw[i];
+    if (b == FEND) break;
+    if (b != FESC) {
+      out[got++] = b;
+      ++i;
+      continue;
+    }
+    // FESC: its meaning depends on the byte after it, which must be here.
+    if (i + 1 == n) break;
+    const std::uint8_t next = raw[i + 1];
+    if (next == TFEND) {
+      out[got++] = FEND;
+      i += 2;
+    } else if (next == TFESC) {
+      out[got++] = FESC;
+      i += 2;
+    } else {
+      out[got++] = FESC;  // copied; the byte after it is read anew
+      ++i;
+    }
+  }
+  return got;
+}
 
 using KissFramer = BasicKissFramer<512>;
 

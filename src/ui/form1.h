@@ -182,6 +182,8 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   // Every change of the filter text: narrows the list while the filter box
   // is ticked, then shows the count.
   void Text6_Change();
+  // Says in the status line, once per log, that a listed log changed under its rows.
+  void SayLogChanged();
   // Telemetry > "Write Payload File (hex)" / "... with timestamp".
   void WritePayloadFile_Click(PayloadForm form);
 

@@ -46,6 +46,8 @@ void Form1::BuildHexDumpTab(QWidget* page) {
   ui_.List6Model = new HexDumpModel(core_, this);
   ui_.List6 = MakeList(page, ui_.List6Model, Twips(120, 480, 10935, 4680));
   ui_.List6->setObjectName(QStringLiteral("List6"));
+  // Said once the view has painted, never from inside its painting.
+  connect(ui_.List6Model, &HexDumpModel::BytesGone, this, &Form1::SayLogChanged, Qt::QueuedConnection);
   ui_.List6->setItemDelegate(
       new WidestLineDelegate([model = ui_.List6Model] { return model->WidestLine(); }, ui_.List6));
   ui_.Check2 = new QCheckBox(QStringLiteral("filter for string:"), page);
@@ -75,10 +77,20 @@ void Form1::Text6_Change() {
   // Only narrows: lines taken out come back with the next File > Open alone.
   if (ui_.Check2->isChecked()) core_.FilterHexDump(HexDumpFilterText(ui_.Text6->text()));
   HexDumpChanged();
+  SayLogChanged();
+}
+
+void Form1::SayLogChanged() {
+  const std::string log = core_.TakeChangedLog();
+  if (log.empty()) return;
+  SetStatus(QStringLiteral("The log %1 changed since it was decoded: its rows show that the bytes are gone")
+                .arg(QFile::decodeName(QByteArray::fromStdString(log))));
 }
 
 void Form1::WritePayloadFile_Click(PayloadForm form) {
   const PayloadFileResult result = WritePayloadFile(core_, form);
+  // A changed log is said by the failure itself.
+  if (!result.status.empty()) core_.TakeChangedLog();
   // A file written says nothing, as before; only a failure is reported.
   if (!result.status.empty()) SetStatus(QFile::decodeName(QByteArray::fromStdString(result.status)));
 }

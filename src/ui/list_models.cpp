@@ -73,7 +73,7 @@ QVariant HexDumpModel::data(const QModelIndex& index, int role) const {
   const int row = index.row() - removing_;
   if (row < 0) return {};
   std::string line;
-  core_.AppendHexDumpLine(static_cast<std::size_t>(row), line);
+  if (!core_.AppendHexDumpLine(static_cast<std::size_t>(row), line)) emit const_cast<HexDumpModel*>(this)->BytesGone();
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return Latin1(line);
 }
@@ -121,11 +121,11 @@ void HexDumpModel::Reload() {
 }
 
 void HexDumpModel::TakeUp(int first, int last) {
-  const auto entry = [this](int row) -> const FrameEntry& {
+  const auto entry = [this](int row) {
     return core_.Entry(static_cast<std::size_t>(core_.HexDumpFrame(static_cast<std::size_t>(row))));
   };
   for (int row = first; row <= last; ++row) {
-    const FrameEntry& e = entry(row);
+    const FrameEntry e = entry(row);
     if (longestRow_ < 0 || e.payloadLength > entry(longestRow_).payloadLength) longestRow_ = row;
     if (highestRow_ < 0 || e.number > entry(highestRow_).number) highestRow_ = row;
   }

@@ -53,6 +53,10 @@ class HexDumpModel : public QAbstractListModel {
   // lengths, so that no line is written out to measure it.
   int WidestLine() const;
 
+ signals:
+  // A row's log no longer holds the bytes decoded from it.
+  void BytesGone();
+
  private:
   void TakeUp(int first, int last);
 

@@ -220,8 +220,10 @@ TEST_F(HostileInputs, RunningOutOfMemoryStillWritesTheOutputs) {
 #endif
   Bytes bytes = GoodLog().bytes();
   const std::size_t good = bytes.size();
-  bytes.reserve(good + (std::size_t{24} << 20));
-  for (std::size_t i = 0; i < (std::size_t{12} << 20); ++i) bytes.insert(bytes.end(), {0xC0, 0x00});
+  // One-byte frames cost the lists about 5 bytes each: 24 Mi of them outgrow
+  // the 100 MB of address space that the program is given below.
+  bytes.reserve(good + (std::size_t{48} << 20));
+  for (std::size_t i = 0; i < (std::size_t{24} << 20); ++i) bytes.insert(bytes.end(), {0xC0, 0x00});
   bytes.push_back(0xC0);
   const std::string log = Log("ones.kss", bytes).string();
   struct Case {
@@ -235,7 +237,7 @@ TEST_F(HostileInputs, RunningOutOfMemoryStillWritesTheOutputs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 400000; exec \"$@\"", "sh", NORVALA_DECODE};
+    std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -v 100000; exec \"$@\"", "sh", NORVALA_DECODE};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     const RunResult r = test::RunCommand(argv, capture.path(), work.path());
     EXPECT_EQ(r.status, 1) << r.err;

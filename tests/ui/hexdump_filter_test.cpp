@@ -2,6 +2,8 @@
 // of the unfiltered lines.
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <fstream>
 #include <QTest>
 
 #include "ui/list_models.h"
@@ -108,6 +110,41 @@ TEST_F(HexDumpFilterTest, NextOpenFillsTheListAfresh) {
   EXPECT_FALSE(ui().Check2->isChecked());
   EXPECT_EQ(List6Lines(w()), all_);
   EXPECT_EQ(ui().Label13->text(), "8");
+}
+
+// The list's rows are read again from the log: a log rewritten since it was
+// decoded shows rows that say their bytes are gone, never other bytes, and
+// the status line says so once.
+class HexDumpReadAgainTest : public WindowTest {};
+
+TEST_F(HexDumpReadAgainTest, ALogChangedUnderTheListIsSaidOnceAndNoWrongByteShown) {
+  KissLogBuilder log;
+  for (int k = 0; k < 150; ++k) log.Frame(TlmFrame());
+  const QString path = Log("tlm.kss", log);
+  OpenPicked({path});
+  const QStringList before = List6Lines(w());
+  ASSERT_EQ(before.size(), 150);
+  {
+    std::fstream file(path.toStdString(), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(1 + 17);
+    file.put('\x55');
+  }
+  ui().Label3->clear();
+  const QStringList after = List6Lines(w());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(after.size(), before.size());
+  int gone = 0;
+  for (int i = 0; i < after.size(); ++i) {
+    if (after[i] == before[i]) continue;
+    ++gone;
+    EXPECT_EQ(after[i], before[i].left(before[i].indexOf(':') + 2) + "(log changed since it was decoded)");
+  }
+  EXPECT_GT(gone, 0);
+  EXPECT_TRUE(ui().Label3->text().contains("changed since it was decoded")) << ui().Label3->text().toStdString();
+  ui().Label3->clear();
+  List6Lines(w());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ui().Label3->text().isEmpty()) << ui().Label3->text().toStdString();
 }
 
 }  // namespace
