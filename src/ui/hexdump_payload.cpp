@@ -80,7 +80,7 @@ void Form1::Text6_Change() {
 void Form1::WritePayloadFile_Click(PayloadForm form) {
   const PayloadFileResult result = WritePayloadFile(core_, form);
   // A file written says nothing, as before; only a failure is reported.
-  if (!result.status.empty()) SetStatus(QFile::decodeName(QByteArray::fromStdString(result.status)));
+  if (!result.written.ok()) SetStatus(QFile::decodeName(QByteArray::fromStdString(result.written.error())));
 }
 
 }  // namespace norvala
