@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
   norvala::RenderedViews views;
   const auto gains = norvala::StartupGains();
   norvala::RenderImage(*store, 2, gains, exportState, views);  // warm-up: first allocation of the views
-  if (!views.exportOutcome.written) {
-    std::fprintf(stderr, "render_bench: export not written: %s\n", views.exportOutcome.error.c_str());
+  if (!views.exportOutcome.written.ok()) {
+    std::fprintf(stderr, "render_bench: export not written: %s\n", views.exportOutcome.written.error().c_str());
     return 1;
   }
 

@@ -215,7 +215,7 @@ void CheckRender(const DecoderCore& core, const std::uint8_t* data, std::size_t 
   static RenderedViews views;
   const int slot = data[0] % 6 - 1;  // -1 .. 4: two slots that hold no picture
   RenderImage(core.Images(), slot, StartupGains(), state, views);
-  FUZZ_CHECK(views.exportOutcome.written);
+  FUZZ_CHECK(views.exportOutcome.written.ok());
   FUZZ_CHECK(views.main.width == kMainViewWidth && views.main.height == kMainViewHeight);
   FUZZ_CHECK(views.thumbnailsDrawn == (slot >= 1 && slot <= 3));
   if (slot < 0 || slot >= ImageStore::kSlots) {
@@ -272,14 +272,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   totals.Add(first);
   CheckFile(*core, first, 0, 0);
   CheckCounts(*core, totals);
-  files.push_back({"first.kss", {true, "", size}, core->FramesInFile()});
+  files.push_back({"first.kss", {{}, size}, core->FramesInFile()});
 
   core->DecodeLogBytes(data, size);
   const auto second = reference::Decode(data, size, first.timeText, buffer);
   totals.Add(second);
   CheckFile(*core, second, first.frames.size(), first.frames.size());
   CheckCounts(*core, totals);
-  files.push_back({"second.kss", {true, "", size}, core->FramesInFile()});
+  files.push_back({"second.kss", {{}, size}, core->FramesInFile()});
   FUZZ_CHECK(observer.summaries_ == 2);
   FUZZ_CHECK(static_cast<std::int64_t>(core->Outputs().size()) == totals.tlm + totals.cam);
 

@@ -3,6 +3,7 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "base/replacing_file.h"
 #include "demo_pass.h"
@@ -15,9 +16,10 @@ int main(int argc, char** argv) {
   const std::string path = argc == 2 ? argv[1] : "samples/demo-pass.kss";
   norvala::demo::DemoPassStats st;
   const auto bytes = norvala::demo::BuildDemoPass(&st);
-  norvala::ReplacingFile out(path);
-  if (!out.Open() || !out.Write(bytes.data(), bytes.size()) || !out.Commit(/*syncToDisk=*/false)) {
-    std::cerr << "norvala-demo-pass: cannot write " << path << ": " << out.Error() << "\n";
+  const norvala::Status written = norvala::WriteWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), /*syncToDisk=*/false);
+  if (!written.ok()) {
+    std::cerr << "norvala-demo-pass: cannot write " << path << ": " << written.error() << "\n";
     return 1;
   }
   std::cout << path << ": " << bytes.size() << " bytes; " << st.timestamps << " time stamps, " << st.eps << " EPS, "

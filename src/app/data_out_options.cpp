@@ -64,7 +64,7 @@ namespace {
 // --alarms: one text line per change, as it happens.
 class AlarmTextLines : public AlarmListener {
  public:
-  AlarmTextLines(BufferedOutput& out, bool flushEachLine) : out_(out), flushEachLine_(flushEachLine) {}
+  AlarmTextLines(BufferedWriter& out, bool flushEachLine) : out_(out), flushEachLine_(flushEachLine) {}
   void OnAlarm(const RecordPlace& at, const AlarmChange& change) override {
     std::string& line = out_.Text();
     line += TerminalText(at.timeText);
@@ -72,14 +72,14 @@ class AlarmTextLines : public AlarmListener {
     AppendAlarmFields(line, change);
     line += '\n';
     if (flushEachLine_) {
-      out_.Flush();
+      (void)out_.Flush();  // a failure stays in the writer, said when it is finished
     } else {
       out_.Spill();
     }
   }
 
  private:
-  BufferedOutput& out_;
+  BufferedWriter& out_;
   bool flushEachLine_;
 };
 
@@ -95,20 +95,20 @@ DataOutRun::~DataOutRun() = default;
 
 bool DataOutRun::LoadLimits() {
   if (options_.limitsPath.empty()) return true;
-  LimitsLoad load = LoadLimitsFile(options_.limitsPath);
-  if (!load.table) {
-    std::cerr << "norvala-decode: limits not usable: " << load.error << "\n";
+  Result<LimitsTable> load = LoadLimitsFile(options_.limitsPath);
+  if (!load.ok()) {
+    std::cerr << "norvala-decode: limits not usable: " << load.error() << "\n";
     return false;
   }
-  limits_ = std::move(load.table);
+  limits_ = std::move(load).value();
   return true;
 }
 
 bool DataOutRun::Begin(DecoderCore& core) {
   if (!options_.csvDir.empty()) {
     csv_ = std::make_unique<CsvExport>(options_.csvDir);
-    if (!csv_->Open()) {
-      std::cerr << "norvala-decode: cannot write CSV: " << csv_->Error() << "\n";
+    if (const Status opened = csv_->Open(); !opened.ok()) {
+      std::cerr << "norvala-decode: cannot write CSV: " << opened.error() << "\n";
       return false;
     }
     sinks_.Add(csv_.get());
@@ -117,12 +117,12 @@ bool DataOutRun::Begin(DecoderCore& core) {
     bool flushEachLine = false;
     if (options_.jsonlPath == "-") {
       flushEachLine = StandardOutputWantsEachLine();
-      jsonlOut_ = std::make_unique<BufferedOutput>(STDOUT_FILENO);
+      jsonlOut_ = std::make_unique<BufferedWriter>(STDOUT_FILENO);
     } else {
-      jsonlOut_ = std::make_unique<BufferedOutput>(options_.jsonlPath);
+      jsonlOut_ = std::make_unique<BufferedWriter>(options_.jsonlPath);
     }
-    if (!jsonlOut_->Open()) {
-      std::cerr << "norvala-decode: cannot write " << options_.jsonlPath << ": " << jsonlOut_->Error() << "\n";
+    if (const Status opened = jsonlOut_->Open(); !opened.ok()) {
+      std::cerr << "norvala-decode: cannot write " << options_.jsonlPath << ": " << opened.error() << "\n";
       return false;
     }
     jsonl_ = std::make_unique<JsonlExport>(*jsonlOut_, flushEachLine);
@@ -137,9 +137,9 @@ bool DataOutRun::Begin(DecoderCore& core) {
     alarmMonitor_ = std::make_unique<AlarmMonitor>(*limits_);
     if (jsonl_) alarmMonitor_->AddListener(jsonl_.get());
     if (options_.alarms) {
-      alarmOut_ = std::make_unique<BufferedOutput>(STDOUT_FILENO);
-      if (!alarmOut_->Open()) {
-        std::cerr << "norvala-decode: cannot write standard output: " << alarmOut_->Error() << "\n";
+      alarmOut_ = std::make_unique<BufferedWriter>(STDOUT_FILENO);
+      if (const Status opened = alarmOut_->Open(); !opened.ok()) {
+        std::cerr << "norvala-decode: cannot write standard output: " << opened.error() << "\n";
         return false;
       }
       alarmLines_ = std::make_unique<AlarmTextLines>(*alarmOut_, StandardOutputWantsEachLine());
@@ -154,18 +154,18 @@ bool DataOutRun::Begin(DecoderCore& core) {
 bool DataOutRun::End(DecoderCore& core) {
   core.SetRecordSink(nullptr);
   bool ok = true;
-  if (csv_ && !csv_->Finish()) {
-    std::cerr << "norvala-decode: cannot write CSV: " << csv_->Error() << "\n";
+  if (const Status s = csv_ ? csv_->Finish() : Status(); !s.ok()) {
+    std::cerr << "norvala-decode: cannot write CSV: " << s.error() << "\n";
     ok = false;
   }
-  if (alarmOut_ && !alarmOut_->Finish()) {
-    std::cerr << "norvala-decode: cannot write standard output: " << alarmOut_->Error() << "\n";
+  if (const Status s = alarmOut_ ? alarmOut_->Finish() : Status(); !s.ok()) {
+    std::cerr << "norvala-decode: cannot write standard output: " << s.error() << "\n";
     ok = false;
   }
-  if (jsonlOut_ && !jsonlOut_->Finish()) {
+  if (const Status s = jsonlOut_ ? jsonlOut_->Finish() : Status(); !s.ok()) {
     std::cerr << "norvala-decode: cannot write "
               << (options_.jsonlPath == "-" ? std::string("standard output") : PrintablePath(options_.jsonlPath))
-              << ": " << jsonlOut_->Error() << "\n";
+              << ": " << s.error() << "\n";
     ok = false;
   }
   if (!options_.fitsDir.empty()) {
@@ -175,9 +175,8 @@ bool DataOutRun::End(DecoderCore& core) {
       const auto time = ParseTimeText(core.Coverage().LastTimeText(slot));
       const FitsSlotInfo info = SlotInfo(core.Coverage(), slot, time ? time->iso : std::string());
       const auto path = std::filesystem::path(options_.fitsDir) / ("slot" + std::to_string(slot) + ".fits");
-      std::string error;
-      if (!WriteSlotFits(core.Images(), info, path, error)) {
-        std::cerr << "norvala-decode: cannot write " << path.string() << ": " << error << "\n";
+      if (const Status written = WriteSlotFits(core.Images(), info, path); !written.ok()) {
+        std::cerr << "norvala-decode: cannot write " << path.string() << ": " << written.error() << "\n";
         ok = false;
       }
     }

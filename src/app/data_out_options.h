@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/alarms.h"
-#include "core/buffered_output.h"
+#include "base/buffered_writer.h"
 #include "core/decoder_core.h"
 #include "core/limits.h"
 #include "core/log_report.h"
@@ -51,7 +51,7 @@ class DataOutRun {
   bool End(DecoderCore& core);
   void WriteReport(std::ostream& out) const;
   // --jsonl - met a closed or failed standard output.
-  bool StandardOutputBroken() const { return jsonlOut_ && options_.jsonlPath == "-" && !jsonlOut_->Ok(); }
+  bool StandardOutputBroken() const { return jsonlOut_ && options_.jsonlPath == "-" && !jsonlOut_->State().ok(); }
   // With --alarms: the changes of alarm level per level, after the summary.
   void WriteAlarmCounts(std::ostream& out) const;
 
@@ -59,12 +59,12 @@ class DataOutRun {
   const DataOutOptions& options_;
   RecordSinks sinks_;
   std::unique_ptr<CsvExport> csv_;
-  std::unique_ptr<BufferedOutput> jsonlOut_;
+  std::unique_ptr<BufferedWriter> jsonlOut_;
   std::unique_ptr<JsonlExport> jsonl_;
   std::unique_ptr<LogReportSink> report_;
   std::optional<LimitsTable> limits_;
   std::unique_ptr<AlarmMonitor> alarmMonitor_;
-  std::unique_ptr<BufferedOutput> alarmOut_;
+  std::unique_ptr<BufferedWriter> alarmOut_;
   std::unique_ptr<AlarmListener> alarmLines_;
 };
 

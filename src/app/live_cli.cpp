@@ -1,10 +1,13 @@
 #include "live_cli.h"
 
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "base/replacing_file.h"
 #include "base/stop_request.h"
@@ -38,6 +41,17 @@ void CatchStopSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+// A replay speed: a positive finite number, written whole (a leading "+" as
+// strtod allows); nothing otherwise.
+std::optional<double> ParseSpeed(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, v);
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(v) || v <= 0) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
 void AddLiveOptions(CLI::App& app, LiveArgs& args) {
@@ -56,7 +70,7 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
   app.add_option_function<std::string>(
          "--speed",
          [&args](const std::string& value) {
-           args.speed = value == "max" ? ReplaySource::kAsFastAsPossible : std::stod(value);
+           args.speed = value == "max" ? ReplaySource::kAsFastAsPossible : ParseSpeed(value).value_or(1);
          },
          "replay speed: log seconds per second (default 1), or max for as fast as possible")
       ->type_name("X")
@@ -64,14 +78,7 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
       ->check(CLI::Validator(
           [](const std::string& value) -> std::string {
             if (value == "max") return "";
-            std::size_t used = 0;
-            double v = 0;
-            try {
-              v = std::stod(value, &used);
-            } catch (const std::exception&) {  // std::stod's way of saying "not a number"
-              used = 0;
-            }
-            if (used != value.size() || !std::isfinite(v) || v <= 0) {
+            if (!ParseSpeed(value)) {
               return "--speed needs a positive number or max, not " + value;
             }
             return "";
@@ -158,10 +165,7 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
   f.path = source->Name();
   f.result.bytes = outcome.bytes;
   f.frames = core.FramesInFile();
-  if (!outcome.ok) {
-    f.result.readable = false;
-    f.result.error = outcome.error;
-  }
+  f.result.read = outcome.ended;
   files.push_back(std::move(f));
   std::cerr << "norvala-decode: stopped after " << outcome.dataFrames << " data frames";
   if (outcome.cutFrames > 0) std::cerr << " (" << outcome.cutFrames << " cut frames left out)";
@@ -175,8 +179,8 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
     std::cerr << "norvala-decode: out of memory: the session ended early\n";
     status = 1;
   }
-  if (!outcome.ok) {
-    std::cerr << "norvala-decode: " << outcome.error << "\n";
+  if (!outcome.ended.ok()) {
+    std::cerr << "norvala-decode: " << outcome.ended.error() << "\n";
     status = 1;
   }
   return status;

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "base/path_text.h"
-#include "base/replacing_file.h"
+#include "base/buffered_writer.h"
 
 namespace norvala {
 
@@ -41,27 +41,21 @@ int RunMerge(const MergeArgs& args, const std::vector<std::string>& logs) {
   const MergeResult result = MergeLogFiles(logs, args.out, args.windowSeconds);
   int status = 0;
   for (std::size_t i = 0; i < logs.size(); ++i) {
-    if (!result.logs[i].readable) {
-      std::cerr << "norvala-decode: cannot read " << PrintablePath(logs[i]) << ": " << result.logs[i].error << "\n";
+    if (!result.logs[i].read.ok()) {
+      std::cerr << "norvala-decode: cannot read " << PrintablePath(logs[i]) << ": " << result.logs[i].read.error() << "\n";
       status = 1;
     }
   }
-  if (result.writeFailed) {
-    std::cerr << "norvala-decode: cannot write " << PrintablePath(args.out) << ": " << result.writeError << "\n";
+  if (!result.written.ok()) {
+    std::cerr << "norvala-decode: cannot write " << PrintablePath(args.out) << ": " << result.written.error() << "\n";
     status = 1;
   }
 
-  int stdoutErrno = 0;
-  SinkBuffer buffer([&](const char* data, std::size_t n) {
-    if (WriteAllToFd(STDOUT_FILENO, data, n)) return true;
-    stdoutErrno = errno;
-    return false;
-  });
-  std::ostream out(&buffer);
+  BufferedWriter stdoutWriter(STDOUT_FILENO);
+  std::ostream out(&stdoutWriter.Stream());
   WriteMergeTable(result, out);
-  out.flush();
-  if (buffer.Failed()) {
-    std::cerr << "norvala-decode: cannot write standard output: " << std::strerror(stdoutErrno) << "\n";
+  if (const Status written = stdoutWriter.Flush(); !written.ok()) {
+    std::cerr << "norvala-decode: cannot write standard output: " << written.error() << "\n";
     status = 1;
   }
   return status;

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "base/read_file.h"
-#include "base/replacing_file.h"
+#include "base/buffered_writer.h"
 #include "net/forwarder.h"
 #include "net/influx.h"
 #include "net/outbox.h"
@@ -31,15 +31,15 @@ struct StationRead {
 StationRead ReadStation(const NetArgs& args) {
   StationRead read;
   read.path = args.station.empty() ? DefaultStationPath() : args.station;
-  const SmallFile file = ReadSmallFile(read.path, 1 << 20);
-  if (!file.text) {
-    if (args.station.empty() && file.errorNumber == ENOENT) return read;
-    std::cerr << "norvala-decode: cannot read the station file " << read.path << ": " << file.error << "\n";
+  const Result<std::string> file = ReadSmallFile(read.path, 1 << 20);
+  if (!file.ok()) {
+    if (args.station.empty() && file.errnum() == ENOENT) return read;
+    std::cerr << "norvala-decode: cannot read the station file " << read.path << ": " << file.error() << "\n";
     read.status = 1;
     return read;
   }
   std::vector<std::string> problems;
-  read.station = ParseStation(*file.text, &problems);
+  read.station = ParseStation(file.value(), &problems);
   for (const auto& p : problems) std::cerr << "norvala-decode: " << read.path << ": not a valid value: " << p << "\n";
   return read;
 }
@@ -50,28 +50,18 @@ std::string Join(const std::vector<std::string>& parts) {
   return text;
 }
 
-// Standard output in large writes; a failure is remembered.
+// Standard output a line at a time, through the buffered writer.
 class StdoutLines {
  public:
   void Line(const std::string& text) {
-    buffer_ += text;
-    buffer_ += '\n';
-    if (buffer_.size() > (1u << 16)) Flush();
+    out_.Text() += text;
+    out_.Text() += '\n';
+    out_.Spill();
   }
-  bool Flush() {
-    if (!failed_ && !buffer_.empty() && !WriteAllToFd(STDOUT_FILENO, buffer_.data(), buffer_.size())) {
-      failed_ = true;
-      error_ = std::strerror(errno);
-    }
-    buffer_.clear();
-    return !failed_;
-  }
-  const std::string& Error() const { return error_; }
+  Status Flush() { return out_.Flush(); }
 
  private:
-  std::string buffer_;
-  bool failed_ = false;
-  std::string error_;
+  BufferedWriter out_{STDOUT_FILENO};
 };
 
 }  // namespace
@@ -170,18 +160,17 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
 
   if (!args_.Forwarding() && !args_.OutboxCommand()) return 0;
   const std::string folder = args_.outbox.empty() ? Outbox::DefaultFolder() : args_.outbox;
-  std::string error;
-  bool busy = false;
-  s.outbox = Outbox::Open(folder, error, busy);
-  if (!s.outbox) {
-    std::cerr << "norvala-decode: " << error << "\n";
+  Result<std::unique_ptr<Outbox>> outbox = Outbox::Open(folder);
+  if (!outbox.ok()) {
+    std::cerr << "norvala-decode: " << outbox.error() << "\n";
     return 1;
   }
+  s.outbox = std::move(outbox).value();
   if (args_.outboxRetryRejected) {
-    for (OutboxJournal* j : s.outbox->AllDestinations(error)) {
+    for (OutboxJournal* j : s.outbox->AllDestinations().journals) {
       const std::size_t n = j->RetryRejected();
-      if (!j->Sync()) {
-        std::cerr << "norvala-decode: " << j->Error() << "\n";
+      if (const Status synced = j->Sync(); !synced.ok()) {
+        std::cerr << "norvala-decode: " << synced.error() << "\n";
         return 1;
       }
       std::cerr << "norvala-decode: " << j->Url() << ": " << n << " rejected frames queued again\n";
@@ -189,30 +178,30 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
   }
   if (!args_.Forwarding()) return 0;
 
-  const CurlLibrary* curl = CurlLibrary::Load(error);
-  if (curl == nullptr) {
-    std::cerr << "norvala-decode: " << error << "\n";
+  const Result<const CurlLibrary*> curl = CurlLibrary::Load();
+  if (!curl.ok()) {
+    std::cerr << "norvala-decode: " << curl.error() << "\n";
     return 1;
   }
-  s.forwarder = std::make_unique<Forwarder>(*curl, nullptr);
+  s.forwarder = std::make_unique<Forwarder>(*curl.value(), nullptr);
   for (const auto& url : args_.sids) {
-    OutboxJournal* journal = s.outbox->Destination(url, error);
-    if (journal == nullptr) {
-      std::cerr << "norvala-decode: " << error << "\n";
+    const Result<OutboxJournal*> journal = s.outbox->Destination(url);
+    if (!journal.ok()) {
+      std::cerr << "norvala-decode: " << journal.error() << "\n";
       return 1;
     }
     RequestShape shape = SidsRequestShape(url, *s.station, kVersion);
-    s.sidsDestinations.push_back(s.forwarder->AddDestination(*journal, std::move(shape)));
+    s.sidsDestinations.push_back(s.forwarder->AddDestination(*journal.value(), std::move(shape)));
   }
   if (!args_.influx.empty()) {
-    OutboxJournal* journal = s.outbox->Destination(InfluxWriteUrl(args_.influx), error);
-    if (journal == nullptr) {
-      std::cerr << "norvala-decode: " << error << "\n";
+    const Result<OutboxJournal*> journal = s.outbox->Destination(InfluxWriteUrl(args_.influx));
+    if (!journal.ok()) {
+      std::cerr << "norvala-decode: " << journal.error() << "\n";
       return 1;
     }
     const char* token = std::getenv("INFLUX_TOKEN");
     RequestShape shape = InfluxRequestShape(args_.influx, token != nullptr ? token : "", live ? 1.0 : -1.0);
-    s.influxDestination = s.forwarder->AddDestination(*journal, std::move(shape));
+    s.influxDestination = s.forwarder->AddDestination(*journal.value(), std::move(shape));
   }
   Forwarder* forwarder = s.forwarder.get();
   if (!args_.sids.empty()) {
@@ -240,8 +229,8 @@ int NetRun::Finish() {
   State& s = *state_;
   int status = 0;
   if (args_.sidsDryRun) {
-    if (!s.dryRun.Flush()) {
-      std::cerr << "norvala-decode: cannot write standard output: " << s.dryRun.Error() << "\n";
+    if (const Status flushed = s.dryRun.Flush(); !flushed.ok()) {
+      std::cerr << "norvala-decode: cannot write standard output: " << flushed.error() << "\n";
       status = 1;
     }
   }
@@ -268,18 +257,18 @@ int NetRun::Finish() {
     }
   }
   if (args_.outboxList && s.outbox) {
-    std::string error;
     StdoutLines out;
-    for (OutboxJournal* j : s.outbox->AllDestinations(error)) {
+    const Outbox::Destinations all = s.outbox->AllDestinations();
+    for (OutboxJournal* j : all.journals) {
       out.Line(j->Url() + "\tqueued " + std::to_string(j->Count(OutboxState::Queued)) + "\trejected " +
                std::to_string(j->Count(OutboxState::Rejected)));
     }
-    if (!error.empty()) {
-      std::cerr << "norvala-decode: " << error << "\n";
+    if (!all.status.ok()) {
+      std::cerr << "norvala-decode: " << all.status.error() << "\n";
       status = 1;
     }
-    if (!out.Flush()) {
-      std::cerr << "norvala-decode: cannot write standard output: " << out.Error() << "\n";
+    if (const Status flushed = out.Flush(); !flushed.ok()) {
+      std::cerr << "norvala-decode: cannot write standard output: " << flushed.error() << "\n";
       status = 1;
     }
   }

@@ -16,7 +16,7 @@
 #include "merge_cli.h"
 #include "base/path_clash.h"
 #include "base/path_text.h"
-#include "base/replacing_file.h"
+#include "base/buffered_writer.h"
 #include "core/batch_json.h"
 #include "core/export_names.h"
 #include "images/image_render.h"
@@ -161,8 +161,8 @@ int Run(int argc, char** argv) {
   if (!dataRun.End(*core)) status = 1;
 
   for (const auto& f : files) {
-    if (!f.result.readable) {
-      std::cerr << "norvala-decode: cannot read " << norvala::PrintablePath(f.path) << ": " << f.result.error << "\n";
+    if (!f.result.read.ok()) {
+      std::cerr << "norvala-decode: cannot read " << norvala::PrintablePath(f.path) << ": " << f.result.read.error() << "\n";
       status = 1;
     }
   }
@@ -172,12 +172,12 @@ int Run(int argc, char** argv) {
     norvala::ImageExportState exportState;
     norvala::RenderedViews views;
     norvala::RenderImage(core->Images(), 2, norvala::StartupGains(), exportState, views);
-    if (!views.exportOutcome.headerRead) {
-      std::cerr << "norvala-decode: " << norvala::kHeaderFileName << " not read (" << views.exportOutcome.headerError
+    if (!views.exportOutcome.header.ok()) {
+      std::cerr << "norvala-decode: " << norvala::kHeaderFileName << " not read (" << views.exportOutcome.header.error()
                 << "): export without header\n";
     }
-    if (!views.exportOutcome.written) {
-      std::cerr << "norvala-decode: export not written: " << norvala::PrintablePath(views.exportOutcome.error) << "\n";
+    if (!views.exportOutcome.written.ok()) {
+      std::cerr << "norvala-decode: export not written: " << norvala::PrintablePath(views.exportOutcome.written.error()) << "\n";
       status = 1;
     }
   }
@@ -186,9 +186,10 @@ int Run(int argc, char** argv) {
     std::filesystem::create_directories(pngDir, ec);
     for (int slot = 1; slot <= 3; ++slot) {
       const auto path = std::filesystem::path(pngDir) / ("slot" + std::to_string(slot) + ".png");
-      std::string error;
-      if (!norvala::WritePng(norvala::RenderFullSlot(core->Images(), slot, norvala::StartupGains()), path, error)) {
-        SayCannotWrite(norvala::PrintablePath(path.string()), error);
+      const norvala::Status written =
+          norvala::WritePng(norvala::RenderFullSlot(core->Images(), slot, norvala::StartupGains()), path);
+      if (!written.ok()) {
+        SayCannotWrite(norvala::PrintablePath(path.string()), written.error());
         status = 1;
       }
     }
@@ -196,13 +197,8 @@ int Run(int argc, char** argv) {
 
   // Standard output through a buffer of our own, so that a failed write
   // (a full disk, a closed terminal) is seen and named.
-  int stdoutErrno = 0;
-  norvala::SinkBuffer stdoutBuffer([&](const char* data, std::size_t n) {
-    if (norvala::WriteAllToFd(STDOUT_FILENO, data, n)) return true;
-    stdoutErrno = errno;
-    return false;
-  });
-  std::ostream out(&stdoutBuffer);
+  norvala::BufferedWriter stdoutWriter(STDOUT_FILENO);
+  std::ostream out(&stdoutWriter.Stream());
   if (dataOut.report) {
     dataRun.WriteReport(out);
   } else if (jsonPath == "-") {
@@ -213,18 +209,20 @@ int Run(int argc, char** argv) {
   dataRun.WriteAlarmCounts(out);
   std::string changedLog;
   if (!jsonPath.empty() && jsonPath != "-") {
-    norvala::ReplacingFile file(jsonPath);
-    bool ok = file.Open();
-    if (ok) {
-      norvala::SinkBuffer buffer([&file](const char* data, std::size_t n) { return file.Write(data, n); });
-      std::ostream json(&buffer);
+    norvala::BufferedWriter jsonWriter(jsonPath);
+    norvala::Status written = jsonWriter.Open();
+    if (written.ok()) {
+      std::ostream json(&jsonWriter.Stream());
       norvala::WriteBatchJson(*core, files, json);
-      json.flush();
+      // Never a wrong byte: a log that changed under its frames leaves the file unwritten.
       changedLog = core->TakeChangedLog();
-      ok = !buffer.Failed() && json.good() && changedLog.empty() && file.Commit(/*syncToDisk=*/true);
+      if (changedLog.empty()) written = jsonWriter.Finish(/*syncToDisk=*/true);
     }
-    if (!ok) {
-      SayCannotWrite(norvala::PrintablePath(jsonPath), changedLog.empty() ? file.Error() : LogChanged(changedLog));
+    if (!changedLog.empty()) {
+      SayCannotWrite(norvala::PrintablePath(jsonPath), LogChanged(changedLog));
+      status = 1;
+    } else if (!written.ok()) {
+      SayCannotWrite(norvala::PrintablePath(jsonPath), written.error());
       status = 1;
     }
   }
@@ -233,9 +231,8 @@ int Run(int argc, char** argv) {
     std::cerr << "norvala-decode: " << LogChanged(changed) << "\n";
     status = 1;
   }
-  out.flush();
-  if (stdoutBuffer.Failed()) {
-    SayCannotWrite("standard output", std::strerror(stdoutErrno));
+  if (const norvala::Status written = stdoutWriter.Flush(); !written.ok()) {
+    SayCannotWrite("standard output", written.error());
     status = 1;
   }
   return status;

@@ -10,65 +10,39 @@
 
 namespace norvala {
 
-OpenedFile OpenRegularFile(const std::string& path) {
-  OpenedFile f;
+Result<OpenedFile> OpenRegularFile(const std::string& path) {
   // Without blocking: a FIFO that no one writes to must not hold anything up.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid()) {
-    f.errorNumber = errno;
-    f.error = std::strerror(errno);
-    return f;
-  }
+  if (!fd.Valid()) return ErrnoFailure();
   struct stat st {};
-  if (::fstat(fd.Get(), &st) != 0) {
-    f.errorNumber = errno;
-    f.error = std::strerror(errno);
-    return f;
-  }
+  if (::fstat(fd.Get(), &st) != 0) return ErrnoFailure();
   if (!S_ISREG(st.st_mode)) {
     // Only a regular file has an end: a device such as /dev/zero never would.
-    f.error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
-    return f;
+    return Failure{S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", 0};
   }
-  f.fd = std::move(fd);
-  f.size = static_cast<std::uint64_t>(st.st_size);
-  return f;
+  return OpenedFile{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
 }
 
-SmallFile ReadSmallFile(const std::string& path, std::uint64_t limit) {
-  SmallFile out;
-  OpenedFile f = OpenRegularFile(path);
-  if (!f.fd.Valid()) {
-    out.errorNumber = f.errorNumber;
-    out.error = std::move(f.error);
-    return out;
-  }
-  const auto tooLarge = [&] { out.error = "larger than " + std::to_string(limit >> 20) + " MiB"; };
-  if (f.size > limit) {
-    tooLarge();
-    return out;
-  }
+Result<std::string> ReadSmallFile(const std::string& path, std::uint64_t limit) {
+  Result<OpenedFile> f = OpenRegularFile(path);
+  if (!f.ok()) return std::move(f).failure();
+  const auto tooLarge = [&] { return Failure{"larger than " + std::to_string(limit >> 20) + " MiB", 0}; };
+  if (f->size > limit) return tooLarge();
   std::string text;
-  text.reserve(static_cast<std::size_t>(f.size));
+  text.reserve(static_cast<std::size_t>(f->size));
   char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(f.fd.Get(), buf, sizeof buf);
+    const ssize_t n = ::read(f->fd.Get(), buf, sizeof buf);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      out.errorNumber = errno;
-      out.error = std::strerror(errno);
-      return out;
+      return ErrnoFailure();
     }
     // The file may grow while it is read.
-    if (text.size() + static_cast<std::size_t>(n) > limit) {
-      tooLarge();
-      return out;
-    }
+    if (text.size() + static_cast<std::size_t>(n) > limit) return tooLarge();
     text.append(buf, static_cast<std::size_t>(n));
   }
-  out.text = std::move(text);
-  return out;
+  return text;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -83,37 +83,30 @@ void RemoveTemporaries() noexcept {
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 void ReplacingFile::Discard() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.Reset();
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
   ReleaseTemporary(slot_);
   slot_ = -1;
 }
 
-bool ReplacingFile::Open() {
+Status ReplacingFile::Open() {
   Discard();
-  error_.clear();
+  failed_ = Status();
   inPlace_ = false;
   // An input of this run (a log, the recording) is never an output.
-  if (std::string clash = ProtectedFileClash(target_); !clash.empty()) {
-    error_ = std::move(clash);
-    return false;
-  }
+  if (std::string clash = ProtectedFileClash(target_); !clash.empty()) return Fail(Failure{std::move(clash), 0});
   struct stat st {};
   const bool exists = ::lstat(target_.c_str(), &st) == 0;
   const bool regular = exists && S_ISREG(st.st_mode);
-  if (exists && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return Fail();
-  }
+  if (exists && S_ISDIR(st.st_mode)) return Fail(ErrnoFailure(EISDIR));
   if (exists && !regular && !S_ISLNK(st.st_mode)) {
     // A device or FIFO cannot be replaced by a file: it is written to.
     return OpenInPlace();
   }
   // A rename would ignore the file's own write permission; writing in place
   // would not, and the user expects that.
-  if (regular && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return Fail();
+  if (regular && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) return Fail(ErrnoFailure());
 
   static std::atomic<unsigned> serial{0};
   const std::size_t slash = target_.rfind('/');
@@ -124,13 +117,13 @@ bool ReplacingFile::Open() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = folder + ".norvala-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
     // Created as any new file would be (0666 less the umask).
-    fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
+    fd_.Reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd_.Valid()) {
       temp_ = std::move(temp);
       slot_ = RegisterTemporary(temp_);
       // A replaced file keeps its permissions, as writing it in place would.
-      if (regular) ::fchmod(fd_, st.st_mode & 07777);
-      return true;
+      if (regular) ::fchmod(fd_.Get(), st.st_mode & 07777);
+      return Status();
     }
     createError = errno;
     if (createError != EEXIST) break;
@@ -138,62 +131,58 @@ bool ReplacingFile::Open() {
   // A folder that takes no new file is refused even where the user may
   // write the target itself: written in place, a failure or a stop would
   // leave it cut.
-  errno = createError;
-  return Fail();
+  return Fail(ErrnoFailure(createError));
 }
 
-bool ReplacingFile::OpenInPlace() {
+Status ReplacingFile::OpenInPlace() {
   // Not through a symlink put there since; not held up by a FIFO without a reader.
-  fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd_ < 0) return Fail();
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  fd_.Reset(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd_.Valid()) return Fail(ErrnoFailure());
+  const int flags = ::fcntl(fd_.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK);
   inPlace_ = true;
-  return true;
+  return Status();
 }
 
-bool ReplacingFile::Write(const void* data, std::size_t n) {
-  if (fd_ < 0) return error_.empty() ? Fail("not open") : false;
-  if (!WriteAllToFd(fd_, data, n)) return Fail();
-  return true;
+Status ReplacingFile::Write(const void* data, std::size_t n) {
+  if (!failed_.ok()) return failed_;
+  if (!fd_.Valid()) return Fail(Failure{"not open", 0});
+  if (Status written = WriteAllToFd(fd_.Get(), data, n); !written.ok()) return Fail(std::move(written).failure());
+  return Status();
 }
 
-bool ReplacingFile::Commit(bool syncToDisk) {
-  if (fd_ < 0) return error_.empty() ? Fail("not open") : false;
+Status ReplacingFile::Commit(bool syncToDisk) {
+  if (!failed_.ok()) return failed_;
+  if (!fd_.Valid()) return Fail(Failure{"not open", 0});
   struct stat st {};
-  const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  if (syncToDisk && regular && ::fsync(fd_) != 0) return Fail();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) return Fail();
-  if (inPlace_) return true;
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail();
+  const bool regular = ::fstat(fd_.Get(), &st) == 0 && S_ISREG(st.st_mode);
+  if (syncToDisk && regular && ::fsync(fd_.Get()) != 0) return Fail(ErrnoFailure());
+  // Closed by hand: a late write error (NFS, a full disk) shows only here.
+  const int fd = fd_.Release();
+  if (::close(fd) != 0 && errno != EINTR) return Fail(ErrnoFailure());
+  if (inPlace_) return Status();
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(ErrnoFailure());
   temp_.clear();
   ReleaseTemporary(slot_);
   slot_ = -1;
-  return true;
+  return Status();
 }
 
-bool ReplacingFile::Fail() {
-  error_ = std::strerror(errno);
+Status ReplacingFile::Fail(Failure failure) {
+  failed_ = std::move(failure);
   Discard();
-  return false;
+  return failed_;
 }
 
-bool ReplacingFile::Fail(const char* reason) {
-  error_ = reason;
-  Discard();
-  return false;
-}
-
-bool WriteWholeFile(const std::string& target, std::string_view bytes, bool syncToDisk, std::string& error) {
+Status WriteWholeFile(const std::string& target, std::string_view bytes, bool syncToDisk) {
   ReplacingFile file(target);
-  if (file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit(syncToDisk)) return true;
-  error = file.Error();
-  return false;
+  Status s = file.Open();
+  if (s.ok()) s = file.Write(bytes.data(), bytes.size());
+  if (s.ok()) s = file.Commit(syncToDisk);
+  return s;
 }
 
-bool WriteAllToFd(int fd, const void* data, std::size_t n) {
+Status WriteAllToFd(int fd, const void* data, std::size_t n) {
   const auto* p = static_cast<const char*>(data);
   int regular = -1;  // not asked yet
   while (n > 0) {
@@ -203,10 +192,7 @@ bool WriteAllToFd(int fd, const void* data, std::size_t n) {
       // socket whose reader does not read gets a short while only. A piece
       // of PIPE_BUF bytes never blocks once poll says there is room.
       const std::int64_t left = StopWriteDeadlineMs() - MonotonicMs();
-      if (left <= 0) {
-        errno = ECANCELED;
-        return false;
-      }
+      if (left <= 0) return ErrnoFailure(ECANCELED);
       if (regular < 0) {
         struct stat st {};
         regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
@@ -215,56 +201,19 @@ bool WriteAllToFd(int fd, const void* data, std::size_t n) {
         pollfd pfd{fd, POLLOUT, 0};
         const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<std::int64_t>(left, kStalledWriteMs)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-          if (ready == 0) errno = ECANCELED;
-          return false;
-        }
+        if (ready <= 0) return ErrnoFailure(ready == 0 ? ECANCELED : errno);
         piece = std::min<std::size_t>(n, PIPE_BUF);
       }
     }
     const ssize_t done = ::write(fd, p, piece);
     if (done < 0) {
       if (errno == EINTR) continue;  // seen as a stop above when it was one
-      return false;
+      return ErrnoFailure();
     }
     p += done;
     n -= static_cast<std::size_t>(done);
   }
-  return true;
+  return Status();
 }
-
-SinkBuffer::SinkBuffer(Sink sink, std::size_t size) : sink_(std::move(sink)), buffer_(size) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
-}
-
-bool SinkBuffer::Drain() {
-  const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
-  if (!failed_ && n > 0 && !sink_(pbase(), n)) failed_ = true;
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
-  return !failed_;
-}
-
-SinkBuffer::int_type SinkBuffer::overflow(int_type c) {
-  if (!Drain()) return traits_type::eof();
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
-}
-
-std::streamsize SinkBuffer::xsputn(const char* s, std::streamsize n) {
-  std::streamsize done = 0;
-  while (done < n) {
-    if (pptr() == epptr() && !Drain()) return done;
-    const std::streamsize room = epptr() - pptr();
-    const std::streamsize take = std::min(room, n - done);
-    std::memcpy(pptr(), s + done, static_cast<std::size_t>(take));
-    pbump(static_cast<int>(take));
-    done += take;
-  }
-  return done;
-}
-
-int SinkBuffer::sync() { return Drain() ? 0 : -1; }
 
 }  // namespace norvala

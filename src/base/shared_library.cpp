@@ -2,13 +2,11 @@
 
 namespace norvala {
 
-void* OpenSharedLibrary(const char* soname, std::string& error) {
+Result<void*> OpenSharedLibrary(const char* soname) {
   void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    error = std::string("cannot load ") + soname + ": " + (why != nullptr ? why : "not found");
-  }
-  return handle;
+  if (handle != nullptr) return handle;
+  const char* why = ::dlerror();
+  return Failure{std::string("cannot load ") + soname + ": " + (why != nullptr ? why : "not found"), 0};
 }
 
 }  // namespace norvala

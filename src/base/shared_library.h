@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace norvala {
 
-// Opens the library by its soname, its symbols kept to itself; nullptr with
-// `error` ("cannot load SONAME: why") when it cannot be.
-void* OpenSharedLibrary(const char* soname, std::string& error);
+// Opens the library by its soname, its symbols kept to itself; the failure
+// reads "cannot load SONAME: why".
+Result<void*> OpenSharedLibrary(const char* soname);
 
 // Looks a function up by name into `out`; false when the library lacks it.
 template <typename F>

@@ -23,6 +23,8 @@ class UniqueFd {
 
   int Get() const { return fd_; }
   bool Valid() const { return fd_ >= 0; }
+  // Gives up ownership without closing, for a caller that must see close's own result.
+  int Release() { return std::exchange(fd_, -1); }
   // Closes what is held and holds `fd` instead.
   void Reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);

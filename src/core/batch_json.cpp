@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/buffered_writer.h"
 #include "base/text_conversions.h"
 
 namespace norvala {
@@ -17,22 +18,15 @@ json Text(std::string_view s) { return json(Latin1ToUtf8(s)); }
 
 json PathText(std::string_view s) { return json(PathToUtf8(s)); }
 
-// The JSON lists are written into one reused buffer that goes out in large
-// pieces; items are never built as JSON objects of their own.
+// The JSON lists are written through the buffered writer, in large pieces;
+// items are never built as JSON objects of their own.
 class JsonOut {
  public:
-  // The buffer grows to a piece as needed: a small batch's JSON never asks
-  // for a megabyte.
-  explicit JsonOut(std::ostream& out) : out_(out) {}
-  ~JsonOut() { Flush(); }
-  std::string& Buffer() { return buf_; }
-  void Spill() {
-    if (buf_.size() >= kPiece) Flush();
-  }
-  void Flush() {
-    out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    buf_.clear();
-  }
+  explicit JsonOut(std::ostream& out) : writer_(out) {}
+  // A failed stream shows in the stream's own state, which its owner checks.
+  ~JsonOut() { (void)writer_.Flush(); }
+  std::string& Buffer() { return writer_.Text(); }
+  void Spill() { writer_.Spill(); }
 
   // A single-byte text as a JSON string: printable ASCII without quotes or
   // backslashes goes as it is, anything else through the library's escaping.
@@ -45,19 +39,18 @@ class JsonOut {
         break;
       }
     }
+    std::string& b = writer_.Text();
     if (plain) {
-      buf_ += '"';
-      buf_ += s;
-      buf_ += '"';
+      b += '"';
+      b += s;
+      b += '"';
     } else {
-      buf_ += Text(s).dump();
+      b += Text(s).dump();
     }
   }
 
  private:
-  static constexpr std::size_t kPiece = std::size_t{1} << 20;
-  std::ostream& out_;
-  std::string buf_;
+  BufferedWriter writer_;
 };
 
 // Writes "name": [ item, item, ... ], each item appended by item(i, buffer).
@@ -172,10 +165,10 @@ std::string Printable(std::string_view text) {
 void WriteBatchSummary(const DecoderCore& core, const std::vector<BatchFile>& files, std::ostream& out) {
   for (const auto& f : files) {
     out << "file " << PrintablePath(f.path) << ": ";
-    if (f.result.readable) {
+    if (f.result.read.ok()) {
       out << f.frames << " data frames, " << f.result.bytes << " bytes\n";
     } else {
-      out << "could not be read (" << f.result.error << ")\n";
+      out << "could not be read (" << f.result.read.error() << ")\n";
     }
   }
   const RecordStores& rs = core.Records();

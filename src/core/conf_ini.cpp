@@ -67,12 +67,12 @@ ConfSettings LoadConfIni(const std::string& programFolder, ConfSettings defaults
   std::string path = programFolder;
   if (!path.empty() && path.back() != '/') path += '/';
   path += "conf.ini";
-  const SmallFile file = ReadSmallFile(path);
-  if (!file.text) {
-    if (problem != nullptr && file.errorNumber != ENOENT) *problem = path + ": " + file.error;
+  const Result<std::string> file = ReadSmallFile(path);
+  if (!file.ok()) {
+    if (problem != nullptr && file.errnum() != ENOENT) *problem = path + ": " + file.error();
     return defaults;
   }
-  return ParseConfIni(*file.text, std::move(defaults));
+  return ParseConfIni(file.value(), std::move(defaults));
 }
 
 }  // namespace norvala

@@ -9,16 +9,16 @@ namespace norvala {
 
 CsvExport::CsvExport(const std::string& folder) : folder_(folder) {}
 
-bool CsvExport::Open() {
+Status CsvExport::Open() {
   std::error_code ec;
   std::filesystem::create_directories(folder_, ec);
   for (const RecordKind kind : kKinds) {
     const auto path = (std::filesystem::path(folder_) / (std::string(RecordKindName(kind)) + ".csv")).string();
     auto& file = files_[static_cast<std::size_t>(kind)];
-    file = std::make_unique<BufferedOutput>(path);
-    if (!file->Open()) {
-      error_ = path + ": " + file->Error();
-      return false;
+    file = std::make_unique<BufferedWriter>(path);
+    if (const Status s = file->Open(); !s.ok()) {
+      opened_ = Failure{path + ": " + s.error(), s.errnum()};
+      return opened_;
     }
     std::string& h = file->Text();
     h += "utc,time,file,frame";
@@ -36,26 +36,21 @@ bool CsvExport::Open() {
     }
     h += "\r\n";
   }
-  return true;
+  return opened_;
 }
 
-bool CsvExport::Finish() {
+Status CsvExport::Finish() {
+  // Every file written out before any is renamed: all four or none.
   for (const RecordKind kind : kKinds) {
     auto& file = files_[static_cast<std::size_t>(kind)];
-    if (!file) return false;
-    if (!file->Flush()) {
-      error_ = std::string(RecordKindName(kind)) + ".csv: " + file->Error();
-      return false;
-    }
+    if (!file) return opened_.ok() ? Status(Failure{"not open", 0}) : opened_;
+    if (const Status s = file->Flush(); !s.ok()) return Failure{std::string(RecordKindName(kind)) + ".csv: " + s.error(), s.errnum()};
   }
   for (const RecordKind kind : kKinds) {
     auto& file = files_[static_cast<std::size_t>(kind)];
-    if (!file->Finish()) {
-      error_ = std::string(RecordKindName(kind)) + ".csv: " + file->Error();
-      return false;
-    }
+    if (const Status s = file->Finish(); !s.ok()) return Failure{std::string(RecordKindName(kind)) + ".csv: " + s.error(), s.errnum()};
   }
-  return true;
+  return Status();
 }
 
 std::string& CsvExport::BeginRow(RecordKind kind, const RecordPlace& at) {

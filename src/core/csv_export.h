@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/buffered_output.h"
+#include "base/buffered_writer.h"
+#include "base/result.h"
 #include "core/decoder_core.h"
 #include "core/export_place.h"
 
@@ -20,10 +21,9 @@ class CsvExport : public RecordSink {
                                                     RecordKind::Adcs};
   explicit CsvExport(const std::string& folder);
   // Creates the folder when missing and the four temporary files, and writes the header rows.
-  bool Open();
+  Status Open();
   // Renames all four files into place, only when every write succeeded.
-  bool Finish();
-  const std::string& Error() const { return error_; }
+  Status Finish();
   std::int64_t Rows(RecordKind kind) const { return rows_[static_cast<std::size_t>(kind)]; }
 
   void OnEps(const RecordPlace& at, const EpsRecord& r) override;
@@ -36,10 +36,10 @@ class CsvExport : public RecordSink {
   void EndRow(RecordKind kind, std::string& row);
 
   std::string folder_;
-  std::array<std::unique_ptr<BufferedOutput>, 4> files_;
+  std::array<std::unique_ptr<BufferedWriter>, 4> files_;
   std::array<std::int64_t, 4> rows_{};
   ExportPlaceCache place_;
-  std::string error_;
+  Status opened_;
 };
 
 }  // namespace norvala

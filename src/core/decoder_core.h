@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "decoders/record_stores.h"
 #include "images/cam_coverage.h"
 #include "images/image_store.h"
@@ -125,8 +126,7 @@ class RecordSinks : public RecordSink {
 
 // What became of one file.
 struct FileResult {
-  bool readable = true;
-  std::string error;  // why not, when not readable
+  Status read;  // why the file could not be read, or not to its end
   std::uint64_t bytes = 0;
   std::uint64_t from = 0;  // where in the file the reading began
   bool cancelled = false;  // the cancel hook stopped the reading

@@ -141,9 +141,9 @@ bool FrameList::LoadBlock(std::size_t bi) const {
     return fail();
   }
   if (openSource_ != b.source) {
-    OpenedFile file = OpenRegularFile(source.path);
-    if (!file.fd.Valid()) return fail();
-    open_ = std::move(file.fd);
+    Result<OpenedFile> file = OpenRegularFile(source.path);
+    if (!file.ok()) return fail();
+    open_ = std::move(file->fd);
     openSource_ = b.source;
   }
 

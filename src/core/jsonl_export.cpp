@@ -5,7 +5,7 @@
 
 namespace norvala {
 
-JsonlExport::JsonlExport(BufferedOutput& out, bool flushEachLine) : out_(out), flushEachLine_(flushEachLine) {
+JsonlExport::JsonlExport(BufferedWriter& out, bool flushEachLine) : out_(out), flushEachLine_(flushEachLine) {
   channelKeys_.resize(kChannelCount);
   for (int ch = 1; ch < kChannelCount; ++ch) {
     channelKeys_[static_cast<std::size_t>(ch)] = JsonString(ChannelExportName(ch)) + ":";
@@ -36,7 +36,7 @@ void JsonlExport::End(std::string_view closing) {
   line += '\n';
   ++lines_;
   if (flushEachLine_) {
-    out_.Flush();
+    (void)out_.Flush();  // a failure stays in the writer, said when it is finished
   } else {
     out_.Spill();
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/alarms.h"
-#include "core/buffered_output.h"
+#include "base/buffered_writer.h"
 #include "core/decoder_core.h"
 #include "core/export_place.h"
 
@@ -19,7 +19,7 @@ namespace norvala {
 class JsonlExport : public RecordSink, public AlarmListener {
  public:
   // With flushEachLine every line leaves at once (a reader waits on it).
-  JsonlExport(BufferedOutput& out, bool flushEachLine);
+  JsonlExport(BufferedWriter& out, bool flushEachLine);
   ~JsonlExport() override;
   std::int64_t Lines() const { return lines_; }
 
@@ -38,7 +38,7 @@ class JsonlExport : public RecordSink, public AlarmListener {
   void End(std::string_view closing);
   void Member(std::string& line, int channel, double value, bool first);
 
-  BufferedOutput& out_;
+  BufferedWriter& out_;
   bool flushEachLine_;
   std::int64_t lines_ = 0;
   ExportPlaceCache place_;

@@ -268,20 +268,12 @@ LimitsParse ParseLimits(std::string_view text) {
   return result;
 }
 
-LimitsLoad LoadLimitsFile(const std::string& path) {
-  LimitsLoad load;
-  const SmallFile file = ReadSmallFile(path);
-  if (!file.text) {
-    load.error = PathToUtf8(path) + ": " + file.error;
-    return load;
-  }
-  LimitsParse parse = ParseLimits(*file.text);
-  if (!parse.table) {
-    load.error = parse.error.Message(PathToUtf8(path));
-    return load;
-  }
-  load.table = std::move(parse.table);
-  return load;
+Result<LimitsTable> LoadLimitsFile(const std::string& path) {
+  const Result<std::string> file = ReadSmallFile(path);
+  if (!file.ok()) return Failure{PathToUtf8(path) + ": " + file.error(), file.errnum()};
+  LimitsParse parse = ParseLimits(file.value());
+  if (!parse.table) return Failure{parse.error.Message(PathToUtf8(path)), 0};
+  return std::move(*parse.table);
 }
 
 }  // namespace norvala

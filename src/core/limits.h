@@ -11,6 +11,8 @@
 
 #include "decoders/channel_table.h"
 
+#include "base/result.h"
+
 namespace norvala {
 
 // Least to most severe; a value's level is the most severe one whose allowed
@@ -73,11 +75,8 @@ struct LimitsParse {
 // and lines starting with '#' are not rows.
 LimitsParse ParseLimits(std::string_view text);
 
-struct LimitsLoad {
-  std::optional<LimitsTable> table;
-  std::string error;  // names the file, and the line and column where the text is at fault
-};
-LimitsLoad LoadLimitsFile(const std::string& path);
+// The failure names the file, and the line and column where the text is at fault.
+Result<LimitsTable> LoadLimitsFile(const std::string& path);
 
 // A channel's number from its number or its exact export name.
 std::optional<int> ChannelByNumberOrName(std::string_view text);

@@ -50,8 +50,7 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
     }
     if (!frames.empty()) core.FeedLive(frames.data(), frames.size());
     if (step.status == SourceStatus::Failed) {
-      outcome.ok = false;
-      outcome.error = source.Name() + ": " + source.Error();
+      outcome.ended = Failure{source.Name() + ": " + source.Error(), 0};
       break;
     }
     if (step.status == SourceStatus::End) break;

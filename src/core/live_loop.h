@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/result.h"
 #include "core/decoder_core.h"
 #include "kiss/byte_source.h"
 #include "kiss/live_stream.h"
@@ -18,8 +19,7 @@ struct LiveLimits {
 };
 
 struct LiveOutcome {
-  bool ok = true;
-  std::string error;  // why the session ended early, when not ok
+  Status ended;  // why the session ended early, when it did
   // Why the recording stopped (the session went on unrecorded), or "".
   std::string recordError;
   std::uint64_t dataFrames = 0;

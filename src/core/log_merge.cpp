@@ -50,7 +50,7 @@ constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
 class MemoryMergeSource : public MergeSource {
  public:
   explicit MemoryMergeSource(Bytes bytes) : bytes_(std::move(bytes)) {}
-  std::optional<std::size_t> Read(std::uint8_t* data, std::size_t n, std::string&) override {
+  Result<std::size_t> Read(std::uint8_t* data, std::size_t n) override {
     const std::size_t take = std::min(n, bytes_.size() - at_);
     std::memcpy(data, bytes_.data() + at_, take);
     at_ += take;
@@ -66,13 +66,12 @@ class MemoryMergeSource : public MergeSource {
 class FileMergeSource : public MergeSource {
  public:
   FileMergeSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
-  std::optional<std::size_t> Read(std::uint8_t* data, std::size_t n, std::string& error) override {
+  Result<std::size_t> Read(std::uint8_t* data, std::size_t n) override {
     for (;;) {
       const ssize_t got = ::read(fd_.Get(), data, n);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return std::nullopt;
+      return ErrnoFailure();
     }
   }
   std::uint64_t Size() const override { return size_; }
@@ -130,21 +129,17 @@ class LogStream {
   // Reads the next block; false when there was nothing more.
   bool ReadBlock(std::uint64_t& bytesRead) {
     if (eof_) return false;
-    std::string error;
-    const auto got = source_->Read(block_.data(), block_.size(), error);
-    if (!got || *got == 0) {
-      if (!got) {
-        stats_.readable = false;
-        stats_.error = error;
-      }
+    const Result<std::size_t> got = source_->Read(block_.data(), block_.size());
+    if (!got.ok() || got.value() == 0) {
+      if (!got.ok()) stats_.read = got.failure();
       eof_ = true;
       CloseOpen();
       watermark_ = INT64_MAX;
       Release();
       return false;
     }
-    bytesRead += *got;
-    framer_.Feed(block_.data(), *got, [this](const std::uint8_t* head, std::uint64_t length) { OnFrame(head, length); });
+    bytesRead += got.value();
+    framer_.Feed(block_.data(), got.value(), [this](const std::uint8_t* head, std::uint64_t length) { OnFrame(head, length); });
     return true;
   }
 
@@ -326,13 +321,13 @@ class Merger {
     for (std::size_t i = 0; i < logs.size(); ++i) {
       auto& stats = result_.logs[i];
       stats.name = logs[i].name;
-      if (!logs[i].source) {
-        stats.readable = false;
-        stats.error = logs[i].error;
+      MergeSource* source = logs[i].source.ok() ? logs[i].source.value().get() : nullptr;
+      if (source == nullptr) {
+        stats.read = logs[i].source.failure();
       } else {
-        total_ += logs[i].source->Size();
+        total_ += source->Size();
       }
-      streams_.push_back(std::make_unique<LogStream>(logs[i].source.get(), stats, heldLimit));
+      streams_.push_back(std::make_unique<LogStream>(source, stats, heldLimit));
     }
   }
 
@@ -444,8 +439,8 @@ class Merger {
 
   void Flush() {
     if (stopped_ || out_.empty()) return;
-    if (!write_(out_.data(), out_.size())) {
-      result_.writeFailed = true;
+    if (Status written = write_(out_.data(), out_.size()); !written.ok()) {
+      result_.written = std::move(written);
       stopped_ = true;
     }
     out_.clear();
@@ -513,8 +508,7 @@ std::string TimeOrDash(const std::optional<std::int64_t>& millis) {
 MergeLogStats UnreadStats(const MergeLog& log) {
   MergeLogStats stats;
   stats.name = log.name;
-  stats.readable = log.source != nullptr;
-  stats.error = log.error;
+  if (!log.source.ok()) stats.read = log.source.failure();
   return stats;
 }
 
@@ -532,15 +526,13 @@ MergeResult MergeLogs(std::vector<MergeLog> logs, double windowSeconds, const Me
 std::vector<MergeLog> OpenMergeLogs(const std::vector<std::string>& paths) {
   std::vector<MergeLog> logs;
   for (const auto& path : paths) {
-    MergeLog log;
-    log.name = std::filesystem::path(path).stem().string();
-    OpenedFile f = OpenRegularFile(path);
-    if (!f.fd.Valid()) {
-      log.error = f.error;
+    std::string name = std::filesystem::path(path).stem().string();
+    Result<OpenedFile> f = OpenRegularFile(path);
+    if (!f.ok()) {
+      logs.push_back({std::move(name), std::move(f).failure()});
     } else {
-      log.source = std::make_unique<FileMergeSource>(std::move(f.fd), f.size);
+      logs.push_back({std::move(name), std::unique_ptr<MergeSource>(new FileMergeSource(std::move(f->fd), f->size))});
     }
-    logs.push_back(std::move(log));
   }
   return logs;
 }
@@ -559,30 +551,25 @@ bool MergeOutputIsInput(const std::string& out, const std::vector<std::string>& 
 MergeResult MergeLogFiles(const std::vector<std::string>& paths, const std::string& outPath, double windowSeconds,
                           MergeObserver* observer) {
   auto logs = OpenMergeLogs(paths);
-  const bool anyOpened = std::any_of(logs.begin(), logs.end(), [](const MergeLog& l) { return l.source != nullptr; });
+  const bool anyOpened = std::any_of(logs.begin(), logs.end(), [](const MergeLog& l) { return l.source.ok(); });
   if (!anyOpened) {
     MergeResult result;
     for (const auto& l : logs) result.logs.push_back(UnreadStats(l));
-    result.writeFailed = true;
-    result.writeError = "no log could be read";
+    result.written = Failure{"no log could be read", 0};
     return result;
   }
   ReplacingFile file(outPath);
-  if (!file.Open()) {
+  if (Status opened = file.Open(); !opened.ok()) {
     MergeResult result;
     for (const auto& l : logs) result.logs.push_back(UnreadStats(l));
-    result.writeFailed = true;
-    result.writeError = file.Error();
+    result.written = std::move(opened);
     return result;
   }
   MergeResult result =
       MergeLogs(std::move(logs), windowSeconds, [&file](const std::uint8_t* d, std::size_t n) { return file.Write(d, n); },
                 observer);
   if (result.cancelled) return result;  // the temporary file goes with `file`
-  if (result.writeFailed || !file.Commit(/*syncToDisk=*/true)) {
-    result.writeFailed = true;
-    result.writeError = file.Error();
-  }
+  if (result.written.ok()) result.written = file.Commit(/*syncToDisk=*/true);
   return result;
 }
 
@@ -600,7 +587,7 @@ void WriteMergeTable(const MergeResult& result, std::ostream& out) {
   out << padded("log") << numbers;
   for (std::size_t i = 0; i < result.logs.size(); ++i) {
     const auto& l = result.logs[i];
-    if (!l.readable && l.dataFrames == 0) continue;
+    if (!l.read.ok() && l.dataFrames == 0) continue;
     std::snprintf(numbers, sizeof numbers, " %12llu %14llu %13llu  %-27s  %-27s  %lld, %lld, %lld\n",
                   static_cast<unsigned long long>(l.dataFrames), static_cast<unsigned long long>(l.onlyHere),
                   static_cast<unsigned long long>(l.outOfOrder), TimeOrDash(l.firstMillis).c_str(),
@@ -638,7 +625,7 @@ void WriteMergeTable(const MergeResult& result, std::ostream& out) {
     if (l.tooLong > 0) {
       out << names[i] << ": " << l.tooLong << " data frames over " << (kMergeFrameLimit >> 10) << " KiB left out\n";
     }
-    if (!l.readable) out << names[i] << ": " << (l.dataFrames == 0 ? "not read" : "read stopped") << " (" << l.error << ")\n";
+    if (!l.read.ok()) out << names[i] << ": " << (l.dataFrames == 0 ? "not read" : "read stopped") << " (" << l.read.error() << ")\n";
   }
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace norvala {
 
 inline constexpr double kDefaultMergeWindowSeconds = 60;
@@ -33,11 +35,11 @@ inline constexpr std::uint64_t kOffsetMinPairs = 20;
 inline constexpr double kOffsetMaxSpreadSeconds = 0.5;
 
 // Where a merge reads one log from: Read fills up to n bytes and returns how
-// many (0 at the end), or nothing with `error` set when the read failed.
+// many (0 at the end), or why the read failed.
 class MergeSource {
  public:
   virtual ~MergeSource() = default;
-  virtual std::optional<std::size_t> Read(std::uint8_t* data, std::size_t n, std::string& error) = 0;
+  virtual Result<std::size_t> Read(std::uint8_t* data, std::size_t n) = 0;
   virtual std::uint64_t Size() const = 0;
 };
 
@@ -54,14 +56,12 @@ class MergeObserver {
 
 struct MergeLog {
   std::string name;  // the file's name without folder and suffix
-  std::unique_ptr<MergeSource> source;  // null: the log could not be opened
-  std::string error;                    // why not
+  Result<std::unique_ptr<MergeSource>> source;  // or why the log could not be opened
 };
 
 struct MergeLogStats {
   std::string name;
-  bool readable = true;
-  std::string error;
+  Status read;  // why the log could not be read, or not to its end
   std::uint64_t dataFrames = 0;
   std::uint64_t onlyHere = 0;    // transmissions no other log heard
   std::uint64_t outOfOrder = 0;  // frames stamped earlier than the sorting buffer reached back
@@ -87,13 +87,12 @@ struct MergeResult {
   std::array<std::int64_t, 4> mergedCells{};  // slots 1 to 3 in the merged log
   std::vector<ClockOffset> offsets;
   bool cancelled = false;
-  bool writeFailed = false;
-  std::string writeError;
+  Status written;  // why the merged log could not be written
 };
 
 // The merged log goes out through `write` in pieces; false from it stops the
 // merge. `windowSeconds` >= 0.
-using MergeWriter = std::function<bool(const std::uint8_t* data, std::size_t n)>;
+using MergeWriter = std::function<Status(const std::uint8_t* data, std::size_t n)>;
 MergeResult MergeLogs(std::vector<MergeLog> logs, double windowSeconds, const MergeWriter& write,
                       MergeObserver* observer = nullptr, std::size_t heldLimit = kMergeHeldBytes);
 

@@ -35,17 +35,17 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
   observer_->BusyPointer(true);
   observer_->LetEventsRun();
 
-  const OpenedFile file = OpenRegularFile(path);
-  const int fd = file.fd.Get();
+  const Result<OpenedFile> file = OpenRegularFile(path);
+  const int fd = file.ok() ? file->fd.Get() : -1;
   struct stat identity {};
-  if (!file.fd.Valid()) {
-    result = {false, file.error, 0};
+  if (!file.ok()) {
+    result.read = file.failure();
   } else if ((from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) || ::fstat(fd, &identity) != 0) {
-    result = {false, std::strerror(errno), 0};
+    result.read = ErrnoFailure();
   } else {
     // The frames' payloads are read again from here when they are shown.
     frames_.FromFile(path, {static_cast<std::uint64_t>(identity.st_dev), static_cast<std::uint64_t>(identity.st_ino)});
-    const auto size = std::min(file.size, to);
+    const auto size = std::min(file->size, to);
     observer_->ProgressStart(size > from ? size - from : 0);
     std::uint64_t left = to > from ? to - from : 0;
     progress_ = 0;
@@ -60,8 +60,7 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
       const ssize_t got = ::read(fd, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), left)));
       if (got < 0) {
         if (errno == EINTR) continue;
-        result.readable = false;
-        result.error = std::strerror(errno);
+        result.read = ErrnoFailure();
         break;
       }
       if (got == 0) break;

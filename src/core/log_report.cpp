@@ -25,9 +25,9 @@ namespace {
 // Reads again for the framing faults the `length` bytes of a regular file
 // from `from` on, which the decoder read; nothing when it cannot.
 void ScanFile(const std::string& path, std::uint64_t from, std::uint64_t length, ReportCounts& c) {
-  const OpenedFile file = OpenRegularFile(path);
-  const int fd = file.fd.Get();
-  if (file.fd.Valid() && (from == 0 || ::lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0)) {
+  const Result<OpenedFile> file = OpenRegularFile(path);
+  const int fd = file.ok() ? file->fd.Get() : -1;
+  if (file.ok() && (from == 0 || ::lseek(fd, static_cast<off_t>(from), SEEK_SET) >= 0)) {
     KissFaultScan scan;
     std::vector<std::uint8_t> block(std::size_t{1} << 20);
     while (length > 0) {
@@ -118,11 +118,10 @@ void LogReportSink::OnFileStart(std::string_view path) {
 void LogReportSink::OnFileEnd(std::string_view path, const FileResult& result) {
   if (report_.files.empty()) OnFileStart(path);  // a live session without a frame
   FileReport& f = report_.files.back();
-  f.readable = result.readable;
-  f.error = result.error;
+  f.read = result.read;
   ReportCounts& c = f.counts;
   c.bytes = result.bytes;
-  if (result.readable && !result.live) ScanFile(f.path, result.from, result.bytes, c);
+  if (result.read.ok() && !result.live) ScanFile(f.path, result.from, result.bytes, c);
   for (int slot = 1; slot <= 3; ++slot) c.cellsWritten[static_cast<std::size_t>(slot)] = fileCoverage_.CellsWritten(slot);
   report_.batch.Add(c);
   for (int slot = 1; slot <= 3; ++slot) {
@@ -202,7 +201,7 @@ std::string TerminalText(std::string_view text) {
 void WriteLogReport(const LogReport& report, std::ostream& out) {
   for (const auto& f : report.files) {
     out << "file " << PathToUtf8(f.path) << "\n";
-    if (!f.readable) out << "  could not be read (" << f.error << ")\n";
+    if (!f.read.ok()) out << "  could not be read (" << f.read.error() << ")\n";
     WriteCounts(f.counts, out);
   }
   out << "batch of " << report.files.size() << (report.files.size() == 1 ? " file" : " files") << "\n";

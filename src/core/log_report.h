@@ -54,8 +54,7 @@ struct TimeGap {
 
 struct FileReport {
   std::string path;
-  bool readable = true;
-  std::string error;
+  Status read;
   ReportCounts counts;
 };
 

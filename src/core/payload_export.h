@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace norvala {
 
 class DecoderCore;
@@ -20,9 +22,8 @@ enum class PayloadForm {
 std::string PayloadFilePath(std::string_view logPath);
 
 struct PayloadFileResult {
-  bool written = false;
-  std::string path;    // the file written or attempted; empty when no log was decoded
-  std::string status;  // for the status line when nothing was written; empty on success
+  std::string path;  // the file written or attempted; empty when no log was decoded
+  Status written;    // when not, its reason is the status line's text
 };
 
 // Writes every item of the payload list (with the frame time list's time in

@@ -34,13 +34,13 @@ ReplaySource::~ReplaySource() = default;
 
 bool ReplaySource::Start() {
   if (fd_.Valid()) return true;
-  OpenedFile file = OpenRegularFile(path_);
-  if (!file.fd.Valid()) {
-    error_ = file.error;
+  Result<OpenedFile> file = OpenRegularFile(path_);
+  if (!file.ok()) {
+    error_ = file.error();
     return false;
   }
-  fd_ = std::move(file.fd);
-  size_ = file.size;
+  fd_ = std::move(file->fd);
+  size_ = file->size;
   return true;
 }
 

@@ -58,11 +58,10 @@ SnapshotResult SaveSnapshot(std::string_view imagePath, std::string_view logPath
   result.path = SnapshotPath(imagePath, logPath);
   // The same file by another name (a folder reached through a symlink).
   if (!logPath.empty() && SameFile(result.path, std::string(logPath))) result.path += ".bmp";
-  std::string reason;
-  result.saved = write(result.path, reason);
-  if (!result.saved) {
+  result.saved = write(result.path);
+  if (!result.saved.ok()) {
     result.status = "Snapshot not saved: cannot write " + result.path;
-    if (!reason.empty()) result.status += ": " + reason;
+    if (!result.saved.error().empty()) result.status += ": " + result.saved.error();
     return result;
   }
   result.status = result.path + " saved";

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace norvala {
 
 // ImagePath, "norvala_" and the log's file name (the part after the last
@@ -27,13 +29,12 @@ bool StartProgramDetached(const std::vector<std::string>& argv);
 // How the snapshot starts a program; tests put a recorder here.
 using ProgramStarter = std::function<bool(const std::vector<std::string>& argv)>;
 
-// Writes the picture to the path; false (with a reason, possibly empty) when
-// it could not be written.
-using PictureWriter = std::function<bool(const std::string& path, std::string& reason)>;
+// Writes the picture to the path; its failure's reason may be empty.
+using PictureWriter = std::function<Status(const std::string& path)>;
 
 struct SnapshotResult {
   std::string path;
-  bool saved = false;
+  Status saved;
   std::string status;  // for the status line
 };
 

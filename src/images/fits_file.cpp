@@ -33,14 +33,11 @@ FitsSlotInfo SlotInfo(const CamCoverage& coverage, int slot, const std::string& 
   return info;
 }
 
-bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std::filesystem::path& path,
-                   std::string& error) {
-  if (info.slot < 1 || info.slot >= ImageStore::kSlots) {
-    error = "no such picture slot";
-    return false;
-  }
-  const FitsLibrary* fits = FitsLibrary::Load(error);
-  if (fits == nullptr) return false;
+Status WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std::filesystem::path& path) {
+  if (info.slot < 1 || info.slot >= ImageStore::kSlots) return Failure{"no such picture slot", 0};
+  const Result<const FitsLibrary*> loaded = FitsLibrary::Load();
+  if (!loaded.ok()) return loaded.failure();
+  const FitsLibrary* fits = loaded.value();
   constexpr int kW = ImageStore::kWidth;
   constexpr int kH = ImageStore::kHeight;
   // FITS row 1 is the bottom row: the picture's last row goes first.
@@ -88,15 +85,13 @@ bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std:
   if (f != nullptr) fits->close_file(f, &closeStatus);
   if (status == 0) status = closeStatus;
   if (status == 0 && (dataEnd <= 0 || static_cast<std::size_t>(dataEnd) > memorySize)) status = MEMORY_ALLOCATION;
-  bool ok = status == 0;
-  if (!ok) {
-    error = StatusText(*fits, status);
-  } else {
-    ok = WriteWholeFile(path.string(), std::string_view(static_cast<const char*>(memory), static_cast<std::size_t>(dataEnd)),
-                        /*syncToDisk=*/false, error);
-  }
+  // Synced as a PNG is: a picture is written once, and must survive a crash.
+  Status written = status != 0 ? Status(Failure{StatusText(*fits, status), 0})
+                               : WriteWholeFile(path.string(),
+                                                std::string_view(static_cast<const char*>(memory), static_cast<std::size_t>(dataEnd)),
+                                                /*syncToDisk=*/true);
   std::free(memory);
-  return ok;
+  return written;
 }
 
 }  // namespace norvala

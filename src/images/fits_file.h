@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.h"
 #include "images/cam_coverage.h"
 #include "images/image_store.h"
 
@@ -22,8 +23,7 @@ struct FitsSlotInfo {
 // cells (BZERO 32768, so the stored numbers are the cells as they are),
 // rows from the bottom up as FITS shows them. The file is written under a
 // temporary name beside the target and renamed over it when complete.
-bool WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std::filesystem::path& path,
-                   std::string& error);
+Status WriteSlotFits(const ImageStore& store, const FitsSlotInfo& info, const std::filesystem::path& path);
 
 // The information of a slot from the coverage, with DATE-OBS from an ISO time ("...Z").
 FitsSlotInfo SlotInfo(const CamCoverage& coverage, int slot, const std::string& isoTimeOfLastChunk);

@@ -6,14 +6,18 @@
 
 namespace norvala {
 
-const FitsLibrary* FitsLibrary::Load(std::string& error) {
+Result<const FitsLibrary*> FitsLibrary::Load() {
   static std::once_flag once;
   static FitsLibrary library;
   static const FitsLibrary* loaded = nullptr;
   static std::string loadError;
   std::call_once(once, [] {
-    void* handle = OpenSharedLibrary("libcfitsio.so.10", loadError);
-    if (handle == nullptr) return;
+    Result<void*> opened = OpenSharedLibrary("libcfitsio.so.10");
+    if (!opened.ok()) {
+      loadError = opened.error();
+      return;
+    }
+    void* handle = opened.value();
     FitsLibrary& l = library;
     const bool all = FindSymbol(handle, "ffimem", l.create_memfile) && FindSymbol(handle, "ffcrim", l.create_img) &&
                      FindSymbol(handle, "ffpdat", l.write_date) && FindSymbol(handle, "ffukys", l.update_key_str) &&
@@ -26,7 +30,7 @@ const FitsLibrary* FitsLibrary::Load(std::string& error) {
     }
     loaded = &library;  // the library stays loaded until the program ends
   });
-  if (loaded == nullptr) error = loadError;
+  if (loaded == nullptr) return Failure{loadError, 0};
   return loaded;
 }
 

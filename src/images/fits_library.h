@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace norvala {
 
 struct FitsLibrary {
@@ -21,8 +23,8 @@ struct FitsLibrary {
   decltype(&ffclos) close_file = nullptr;
   decltype(&ffgerr) get_errstatus = nullptr;
 
-  // The library, loaded once; nullptr with `error` when it cannot be.
-  static const FitsLibrary* Load(std::string& error);
+  // The library, loaded once, or why it cannot be.
+  static Result<const FitsLibrary*> Load();
 };
 
 }  // namespace norvala

@@ -168,27 +168,19 @@ std::filesystem::path InFolder(const std::filesystem::path& folder, const char* 
 }
 
 // header.txt: created empty when missing; on any failure the previous text stays.
-bool ReadHeader(const std::filesystem::path& path, std::string& headerText, std::string& error) {
-  SmallFile header = ReadSmallFile(path.string());
-  if (!header.text && header.errorNumber == ENOENT) {
+Status ReadHeader(const std::filesystem::path& path, std::string& headerText) {
+  Result<std::string> header = ReadSmallFile(path.string());
+  if (!header.ok() && header.errnum() == ENOENT) {
     // Never through a symlink that points nowhere.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      header.text.emplace();
-    } else {
-      header.error = std::strerror(errno);
-    }
+    const UniqueFd created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    header = created.Valid() ? Result<std::string>(std::string()) : Result<std::string>(ErrnoFailure());
   }
-  if (!header.text) {
-    error = std::move(header.error);
-    return false;
-  }
-  headerText = std::move(*header.text);
-  return true;
+  if (!header.ok()) return std::move(header).failure();
+  headerText = std::move(header).value();
+  return Status();
 }
 
-bool WriteCells(ReplacingFile& file, std::span<const std::int16_t> cells) {
+Status WriteCells(ReplacingFile& file, std::span<const std::int16_t> cells) {
   if constexpr (std::endian::native == std::endian::little) {
     return file.Write(cells.data(), cells.size_bytes());
   } else {
@@ -219,20 +211,18 @@ ExportOutcome WriteImageExport(const ImageStore& store, ImageExportState& state)
         out += static_cast<char>(static_cast<std::uint16_t>(c) >> 8);
       }
     }
-    outcome.headerRead = true;
-    outcome.written = true;
     return outcome;
   }
-  outcome.headerRead =
-      ReadHeader(InFolder(state.folder, kHeaderFileName), state.headerText, outcome.headerError);
+  outcome.header = ReadHeader(InFolder(state.folder, kHeaderFileName), state.headerText);
 
   const std::filesystem::path target = InFolder(state.folder, kExportFileName);
   ReplacingFile file(target.string());
   // Every render rewrites the export, so it is not worth waiting for the disk.
-  const bool ok = file.Open() && file.Write(state.headerText.data(), state.headerText.size()) &&
-                  WriteCells(file, store.Cells()) && file.Commit(/*syncToDisk=*/false);
-  if (!ok) outcome.error = "cannot write " + target.string() + ": " + file.Error();
-  outcome.written = ok;
+  Status s = file.Open();
+  if (s.ok()) s = file.Write(state.headerText.data(), state.headerText.size());
+  if (s.ok()) s = WriteCells(file, store.Cells());
+  if (s.ok()) s = file.Commit(/*syncToDisk=*/false);
+  if (!s.ok()) outcome.written = Failure{"cannot write " + target.string() + ": " + s.error(), s.errnum()};
   return outcome;
 }
 

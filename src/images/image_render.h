@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "images/image_store.h"
 
 namespace norvala {
@@ -121,10 +122,8 @@ inline constexpr char kExportFileName[] = "new_image.fits";
 inline constexpr std::size_t kExportCellBytes = static_cast<std::size_t>(ImageStore::kCells) * 2;  // 2,457,600
 
 struct ExportOutcome {
-  bool headerRead = false;  // header.txt read (or created empty) this time
-  bool written = false;     // new_image.fits replaced with header + cells
-  std::string error;        // why not, when not written (never shown to the user)
-  std::string headerError;  // why header.txt was not read, when it was not
+  Status header;   // header.txt read (or created empty) this time, or why not
+  Status written;  // new_image.fits replaced with header + cells, or why not
 };
 
 // Reads header.txt (creating it empty when missing; keeping the previous

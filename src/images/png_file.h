@@ -5,14 +5,15 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.h"
 #include "images/image_render.h"
 
 namespace norvala {
 
-// Writes the raster as an 8-bit RGB PNG; false with a reason on failure.
-bool WritePng(const RgbRaster& raster, const std::filesystem::path& path, std::string& error);
+// Writes the raster as an 8-bit RGB PNG.
+Status WritePng(const RgbRaster& raster, const std::filesystem::path& path);
 
-// Reads an 8-bit RGB PNG back (any PNG libpng can turn into RGB); false with a reason on failure.
-bool ReadPng(const std::filesystem::path& path, RgbRaster& raster, std::string& error);
+// Reads an 8-bit RGB PNG back (any PNG libpng can turn into RGB).
+Result<RgbRaster> ReadPng(const std::filesystem::path& path);
 
 }  // namespace norvala

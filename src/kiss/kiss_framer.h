@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 namespace norvala {
@@ -150,5 +151,54 @@ inline std::size_t DeEscapeHead(const std::uint8_t* raw, std::size_t n, std::uin
 }
 
 using KissFramer = BasicKissFramer<512>;
+
+// --- Frame boundaries in escaped bytes --------------------------------------
+// For code that hands on, records or cuts escaped frames whole rather than
+// decoding them. Every FEND closes the open frame or opens the next one; a
+// frame's own bytes never hold one, as FEND inside a frame is escaped.
+
+// The offset of the first FEND at or after `from`; bytes.size() when none.
+inline std::size_t NextFend(std::span<const std::uint8_t> bytes, std::size_t from = 0) {
+  if (from >= bytes.size()) return bytes.size();
+  const void* f = std::memchr(bytes.data() + from, FEND, bytes.size() - from);
+  return f == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const std::uint8_t*>(f) - bytes.data());
+}
+
+// The offset just past the last FEND; 0 when there is none.
+inline std::size_t PastLastFend(std::span<const std::uint8_t> bytes) {
+  for (std::size_t i = bytes.size(); i > 0; --i) {
+    if (bytes[i - 1] == FEND) return i;
+  }
+  return 0;
+}
+
+// For a run of whole frames, each escaped and between FENDs of its own: how
+// many of the first bytes to hand on at once. All of them when there are at
+// most `budget`, else up to the end of the first frame that ends at or after
+// byte `budget` and is followed by another (all when none is), so that a
+// turn never ends inside a frame.
+inline std::size_t WholeFramesUpTo(std::span<const std::uint8_t> frames, std::size_t budget) {
+  const std::size_t n = frames.size();
+  if (n <= budget) return n;
+  // A closing FEND is the one right before the next frame's opening FEND.
+  for (std::size_t i = NextFend(frames, budget); i + 1 < n; i = NextFend(frames, i + 1)) {
+    if (frames[i + 1] == FEND) return i + 1;
+  }
+  return n;
+}
+
+// For a run of whole frames: the last frame whose first byte is `command`,
+// its FENDs included; empty when none.
+inline std::span<const std::uint8_t> LastFrameStartingWith(std::span<const std::uint8_t> frames, std::uint8_t command) {
+  std::span<const std::uint8_t> last;
+  std::size_t open = NextFend(frames);
+  while (open < frames.size()) {
+    const std::size_t close = NextFend(frames, open + 1);
+    if (close == frames.size()) break;
+    if (close > open + 1 && frames[open + 1] == command) last = frames.subspan(open, close + 1 - open);
+    open = close;
+  }
+  return last;
+}
 
 }  // namespace norvala

@@ -78,23 +78,23 @@ void LiveStream::BeginStreamedFrame(std::vector<std::uint8_t>& record) {
 std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t maxDataFrames,
                                 std::vector<std::uint8_t>* record) {
   std::uint64_t added = 0;
+  const std::span<const std::uint8_t> bytes(buffer_.data(), end_);
   while (pos_ != end_ && added < maxDataFrames) {
     const std::uint8_t* p = buffer_.data() + pos_;
-    const std::size_t left = end_ - pos_;
-    const auto* fend = static_cast<const std::uint8_t*>(std::memchr(p, FEND, left));
+    const std::size_t fendAt = NextFend(bytes, pos_);
+    const bool fendFound = fendAt != end_;
     if (!inFrame_) {
       // Bytes before the first FEND belong to no frame.
-      if (fend == nullptr) {
-        looseBytes_ += left;
+      looseBytes_ += fendAt - pos_;
+      if (!fendFound) {
         pos_ = end_;
         break;
       }
-      looseBytes_ += static_cast<std::size_t>(fend - p);
-      pos_ += static_cast<std::size_t>(fend - p) + 1;
+      pos_ = fendAt + 1;
       inFrame_ = true;
       continue;
     }
-    const std::size_t span = fend == nullptr ? left : static_cast<std::size_t>(fend - p);
+    const std::size_t span = fendAt - pos_;
     if (!overlong_) {
       // A longer frame keeps its first kMaxFrame bytes: it is counted and
       // decoded (from its first 512 bytes) as a log's framer does.
@@ -109,7 +109,7 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
       record->insert(record->end(), p, p + span);
     }
     pos_ += span;
-    if (fend == nullptr) break;
+    if (!fendFound) break;
     ++pos_;  // the closing FEND also opens the next frame
     overlong_ = false;
     if (raw_.empty()) continue;
@@ -157,11 +157,9 @@ bool EndOfLastFend(int fd, std::uint64_t size, std::uint64_t& end) {
       }
       got += static_cast<std::size_t>(r);
     }
-    for (std::size_t i = n; i > 0; --i) {
-      if (block[i - 1] == FEND) {
-        end = from + i;
-        return true;
-      }
+    if (const std::size_t past = PastLastFend({block, n}); past > 0) {
+      end = from + past;
+      return true;
     }
     upTo = from;
   }
@@ -219,20 +217,19 @@ bool FrameRecorder::Append(const std::vector<std::uint8_t>& frames) {
   const std::uint8_t* data = frames.data();
   std::size_t size = frames.size();
   if (skipToFrameEnd_) {
-    const auto* fend = static_cast<const std::uint8_t*>(std::memchr(data, FEND, size));
-    if (fend == nullptr) return SyncIfDue();
+    const std::size_t fend = NextFend({data, size});
+    if (fend == size) return SyncIfDue();
     skipToFrameEnd_ = false;
-    size -= static_cast<std::size_t>(fend + 1 - data);
-    data = fend + 1;
+    size -= fend + 1;
+    data += fend + 1;
   }
-  // Where each whole frame ends: every FEND closes an open frame or opens one.
+  // Where the last whole frame of the first n bytes ends, and whether a frame is open after them.
   const auto wholeEnd = [&](std::size_t n) {
+    const std::span<const std::uint8_t> written(data, n);
     std::uint64_t whole = whole_;
     bool open = inFrame_;
-    for (const std::uint8_t* p = data; p != data + n; ++p) {
-      p = static_cast<const std::uint8_t*>(std::memchr(p, FEND, static_cast<std::size_t>(data + n - p)));
-      if (p == nullptr) break;
-      if (open) whole = size_ + static_cast<std::uint64_t>(p + 1 - data);
+    for (std::size_t at = NextFend(written); at < n; at = NextFend(written, at + 1)) {
+      if (open) whole = size_ + at + 1;
       open = !open;
     }
     return std::pair{whole, open};
@@ -307,31 +304,8 @@ bool FrameRecorder::Close() {
   return ok;
 }
 
-std::size_t WholeFramesUpTo(std::span<const std::uint8_t> frames, std::size_t budget) {
-  const std::size_t n = frames.size();
-  if (n <= budget) return n;
-  // A closing FEND is the one right before the next frame's opening FEND.
-  for (std::size_t i = budget; i + 1 < n; ++i) {
-    if (frames[i] == FEND && frames[i + 1] == FEND) return i + 1;
-  }
-  return n;
-}
-
 std::span<const std::uint8_t> LastStampFrame(std::span<const std::uint8_t> frames) {
-  std::span<const std::uint8_t> last;
-  std::size_t i = 0;
-  while (i < frames.size()) {
-    if (frames[i] != FEND) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < frames.size() && frames[end] != FEND) ++end;
-    if (end == frames.size()) break;
-    if (end > i + 1 && frames[i + 1] == kStampCommand) last = frames.subspan(i, end + 1 - i);
-    i = end;
-  }
-  return last;
+  return LastFrameStartingWith(frames, kStampCommand);
 }
 
 }  // namespace norvala

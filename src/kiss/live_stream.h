@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kiss/byte_source.h"
+#include "kiss/kiss_framer.h"
 
 namespace norvala {
 
@@ -77,14 +78,10 @@ class LiveStream {
   std::uint64_t looseBytes_ = 0;
 };
 
-// Runs of whole frames as LiveStream::Read hands them on: each frame escaped
-// and between FENDs of its own.
+// Runs of whole frames as LiveStream::Read hands them on, each frame escaped
+// and between FENDs of its own, are cut into turns by WholeFramesUpTo
+// (kiss/kiss_framer.h).
 //
-// How many of the first bytes to hand on at once: all of them when there are
-// at most `budget`, else up to the end of the first frame that ends at or
-// after byte `budget` and is followed by another (all when none is), so that
-// a turn never ends inside a frame.
-std::size_t WholeFramesUpTo(std::span<const std::uint8_t> frames, std::size_t budget);
 // The last timestamp frame of the run, its FENDs included; empty when none.
 std::span<const std::uint8_t> LastStampFrame(std::span<const std::uint8_t> frames);
 

@@ -6,14 +6,18 @@
 
 namespace norvala {
 
-const CurlLibrary* CurlLibrary::Load(std::string& error) {
+Result<const CurlLibrary*> CurlLibrary::Load() {
   static std::once_flag once;
   static CurlLibrary library;
   static const CurlLibrary* loaded = nullptr;
   static std::string loadError;
   std::call_once(once, [] {
-    void* handle = OpenSharedLibrary("libcurl.so.4", loadError);
-    if (handle == nullptr) return;
+    Result<void*> opened = OpenSharedLibrary("libcurl.so.4");
+    if (!opened.ok()) {
+      loadError = opened.error();
+      return;
+    }
+    void* handle = opened.value();
     CurlLibrary& l = library;
     const bool all = FindSymbol(handle, "curl_global_init", l.global_init) &&
                      FindSymbol(handle, "curl_easy_init", l.easy_init) &&
@@ -42,7 +46,7 @@ const CurlLibrary* CurlLibrary::Load(std::string& error) {
     }
     loaded = &library;  // the library stays loaded until the program ends
   });
-  if (loaded == nullptr) error = loadError;
+  if (loaded == nullptr) return Failure{loadError, 0};
   return loaded;
 }
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace norvala {
 
 struct CurlLibrary {
@@ -28,9 +30,9 @@ struct CurlLibrary {
   decltype(&curl_multi_info_read) multi_info_read = nullptr;
   decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
 
-  // The library, loaded and initialised once; nullptr with `error` when it
-  // cannot be (not installed, too old).
-  static const CurlLibrary* Load(std::string& error);
+  // The library, loaded and initialised once, or why it cannot be (not
+  // installed, too old).
+  static Result<const CurlLibrary*> Load();
 };
 
 }  // namespace norvala

@@ -59,6 +59,7 @@ struct Forwarder::Destination {
   std::uint64_t nextSeq = 0;
   bool unsynced = false;
   bool failed = false;          // its journal cannot be written
+  std::string failure;          // why, for the status
   double waitingSince = 0;      // when the oldest unsent item arrived
   double nextTry = 0;           // no new request before this
   std::uint64_t round = 0;      // failed rounds so far; a request remembers the one it started in
@@ -69,6 +70,11 @@ struct Forwarder::Destination {
   std::size_t unsyncedSent = 0;
   std::size_t unsyncedRejected = 0;
   std::string unsyncedRejection;
+
+  void Fail(const Result<void>& why) {
+    failed = true;
+    failure = why.error();
+  }
 };
 
 struct Forwarder::Request {
@@ -179,7 +185,7 @@ void Forwarder::Changed() {
       const OutboxJournal& j = *destinations_[i]->journal;
       status_[i].queued = j.Count(OutboxState::Queued);
       status_[i].rejected = j.Count(OutboxState::Rejected);
-      if (destinations_[i]->failed) status_[i].lastError = j.Error();
+      if (destinations_[i]->failed) status_[i].lastError = destinations_[i]->failure;
     }
     call = onChange_;
   }
@@ -197,8 +203,8 @@ void Forwarder::TakeOffers(double now) {
     Destination& d = *destinations_[static_cast<std::size_t>(o.destination)];
     if (d.failed) continue;
     if (d.journal->Find(o.id) != nullptr) continue;  // sent, rejected or queued before
-    if (!d.journal->Add(o.id, o.payload)) {
-      d.failed = true;
+    if (const Result<void> added = d.journal->Add(o.id, o.payload); !added.ok()) {
+      d.Fail(added);
       continue;
     }
     if (d.waiting.size() == d.inFlight.size()) d.waitingSince = now;
@@ -230,8 +236,8 @@ bool Forwarder::StartRequests(double now, bool ended) {
       }
       // The queued lines reach the disk before anything of them leaves.
       if (d.unsynced) {
-        if (!d.journal->Sync()) {
-          d.failed = true;
+        if (const Result<void> synced = d.journal->Sync(); !synced.ok()) {
+          d.Fail(synced);
           Changed();
           break;
         }
@@ -302,12 +308,12 @@ void Forwarder::Answered(Request& r, CURLcode result, double now) {
       d.delay = std::min(d.delay * 2, times_.maxRetry);
     }
   } else {
-    bool journaled = true;
+    Result<void> journaled;
     for (const auto& id : r.ids) {
-      journaled = journaled && (kind == AnswerKind::Acknowledged ? d.journal->Acknowledge(id)
-                                                                 : d.journal->Reject(id, said));
+      if (!journaled.ok()) break;
+      journaled = kind == AnswerKind::Acknowledged ? d.journal->Acknowledge(id) : d.journal->Reject(id, said);
     }
-    if (!journaled) d.failed = true;
+    if (!journaled.ok()) d.Fail(journaled);
     for (const auto seq : r.seqs) d.waiting.erase(seq);
     d.answersUnsynced = true;
     if (kind == AnswerKind::Acknowledged) {
@@ -329,8 +335,12 @@ void Forwarder::SyncAnswers() {
     Destination& d = *destinations_[i];
     if (!d.answersUnsynced) continue;
     // Only a synced answer counts; one that is not goes again next run.
-    const bool synced = !d.failed && d.journal->Sync();
-    if (!synced) d.failed = true;
+    bool synced = !d.failed;
+    if (synced) {
+      const Result<void> s = d.journal->Sync();
+      synced = s.ok();
+      if (!synced) d.Fail(s);
+    }
     d.unsynced = d.unsynced && !synced;
     std::lock_guard lock(mutex_);
     DestinationStatus& s = status_[i];

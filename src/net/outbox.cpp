@@ -147,39 +147,31 @@ std::int64_t TodayDays() { return static_cast<std::int64_t>(std::time(nullptr)) 
 // --- OutboxJournal ---------------------------------------------------------
 
 OutboxJournal::~OutboxJournal() {
-  Flush();
-  if (fd_ >= 0) ::close(fd_);
+  (void)Flush();  // nothing is left to tell of a failure here
 }
 
-std::unique_ptr<OutboxJournal> OutboxJournal::Open(const std::string& path, const std::string& url,
-                                                   std::int64_t today, std::string& error) {
+Result<std::unique_ptr<OutboxJournal>> OutboxJournal::Open(const std::string& path, const std::string& url,
+                                                           std::int64_t today) {
   std::unique_ptr<OutboxJournal> journal(new OutboxJournal(path, url));
   journal->today_ = today;
-  if (!journal->Load(today)) {
-    error = journal->error_;
-    return nullptr;
-  }
+  if (Status loaded = journal->Load(today); !loaded.ok()) return std::move(loaded).failure();
   return journal;
 }
 
-bool OutboxJournal::Load(std::int64_t today) {
+Status OutboxJournal::Load(std::int64_t today) {
   std::string text;
-  const OpenedFile opened = OpenRegularFile(path_);
-  if (opened.fd.Valid()) {
+  const Result<OpenedFile> opened = OpenRegularFile(path_);
+  if (opened.ok()) {
     char block[1 << 16];
     for (;;) {
-      const ssize_t n = ::read(opened.fd.Get(), block, sizeof block);
+      const ssize_t n = ::read(opened->fd.Get(), block, sizeof block);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error_ = std::string("cannot read ") + path_ + ": " + std::strerror(errno);
-        return false;
-      }
+      if (n < 0) return Failure{std::string("cannot read ") + path_ + ": " + std::strerror(errno), errno};
       if (n == 0) break;
       text.append(block, static_cast<std::size_t>(n));
     }
-  } else if (opened.errorNumber != ENOENT) {
-    error_ = "cannot read " + path_ + ": " + opened.error;
-    return false;
+  } else if (opened.errnum() != ENOENT) {
+    return Failure{"cannot read " + path_ + ": " + opened.error(), opened.errnum()};
   }
 
   std::size_t superseded = 0;
@@ -273,65 +265,63 @@ void OutboxJournal::Apply(char type, const FrameId& id, std::int64_t day, std::s
   }
 }
 
-bool OutboxJournal::OpenForAppend() {
+Status OutboxJournal::OpenForAppend() {
   pending_.clear();
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) {
-    error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  broken_ = Status();
+  fd_.Reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd_.Valid()) broken_ = Failure{"cannot write " + path_ + ": " + std::strerror(errno), errno};
+  return broken_;
 }
 
-bool OutboxJournal::Append(char type, const FrameId& id, std::string_view payload, std::string_view answer) {
-  if (fd_ < 0) return false;
+Status OutboxJournal::Append(char type, const FrameId& id, std::string_view payload, std::string_view answer) {
+  if (!fd_.Valid()) return Broken();
   pending_ += JournalLine(type, id, today_, payload, answer);
   ++lines_;
   // Large writes; whole lines only, so a crash tears at most the last one.
-  return pending_.size() < (1u << 20) || Flush();
+  return pending_.size() < (1u << 20) ? Status() : Flush();
 }
 
-bool OutboxJournal::Flush() {
-  if (pending_.empty()) return true;
-  const bool ok = fd_ >= 0 && WriteAllToFd(fd_, pending_.data(), pending_.size());
-  if (!ok && fd_ >= 0) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+Status OutboxJournal::Flush() {
+  if (!fd_.Valid()) return Broken();
+  if (pending_.empty()) return Status();
+  const Status written = WriteAllToFd(fd_.Get(), pending_.data(), pending_.size());
   pending_.clear();
-  if (!ok && fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;  // nothing more goes after a failed write
+  if (!written.ok()) {
+    broken_ = Failure{"cannot write " + path_ + ": " + written.error(), written.errnum()};
+    fd_.Reset();  // nothing more goes after a failed write
   }
-  return ok;
+  return broken_;
 }
 
-bool OutboxJournal::Add(const FrameId& id, std::string_view payload) {
-  if (entries_.count(id) != 0) return false;
-  if (!Append('Q', id, payload, {})) return false;
+Status OutboxJournal::Broken() const {
+  return broken_.ok() ? Status(Failure{"cannot write " + path_ + ": not open", EBADF}) : broken_;
+}
+
+Status OutboxJournal::Add(const FrameId& id, std::string_view payload) {
+  if (entries_.count(id) != 0) return Failure{"already in the outbox", 0};
+  if (Status s = Append('Q', id, payload, {}); !s.ok()) return s;
   Apply('Q', id, today_, std::string(payload), {});
-  return true;
+  return Status();
 }
 
-bool OutboxJournal::Acknowledge(const FrameId& id) {
-  if (!Append('A', id, {}, {})) return false;
+Status OutboxJournal::Acknowledge(const FrameId& id) {
+  if (Status s = Append('A', id, {}, {}); !s.ok()) return s;
   Apply('A', id, today_, {}, {});
-  return true;
+  return Status();
 }
 
-bool OutboxJournal::Reject(const FrameId& id, std::string_view answer) {
+Status OutboxJournal::Reject(const FrameId& id, std::string_view answer) {
   // An empty answer would read back as none; a rejection always says something.
   const std::string said = answer.empty() ? std::string("(no answer text)") : std::string(answer);
-  if (!Append('R', id, {}, said)) return false;
+  if (Status s = Append('R', id, {}, said); !s.ok()) return s;
   Apply('R', id, today_, {}, said);
-  return true;
+  return Status();
 }
 
-bool OutboxJournal::Sync() {
-  if (!Flush() || fd_ < 0) return false;
-  if (::fdatasync(fd_) != 0) {
-    error_ = "cannot sync " + path_ + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+Status OutboxJournal::Sync() {
+  if (Status s = Flush(); !s.ok()) return s;
+  if (::fdatasync(fd_.Get()) != 0) return Failure{"cannot sync " + path_ + ": " + std::strerror(errno), errno};
+  return Status();
 }
 
 std::size_t OutboxJournal::RetryRejected() {
@@ -370,7 +360,7 @@ std::string OutboxJournal::LastRejection() const {
   return e != nullptr && e->state == OutboxState::Rejected ? e->answer : std::string();
 }
 
-bool OutboxJournal::Compact(std::int64_t today) {
+Status OutboxJournal::Compact(std::int64_t today) {
   std::vector<std::pair<std::uint64_t, FrameId>> order;
   order.reserve(entries_.size());
   for (auto it = entries_.begin(); it != entries_.end();) {
@@ -386,7 +376,7 @@ bool OutboxJournal::Compact(std::int64_t today) {
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   ReplacingFile file(path_);
-  bool ok = file.Open();
+  Status s = file.Open();
   std::string block = JournalLine('D', FrameId{}, today, url_, {});
   std::size_t lines = 1;
   for (const auto& [seq, id] : order) {
@@ -395,15 +385,13 @@ bool OutboxJournal::Compact(std::int64_t today) {
     block += JournalLine(type, id, e.day, e.payload, e.answer);
     ++lines;
     if (block.size() > (1u << 20)) {
-      ok = ok && file.Write(block.data(), block.size());
+      if (s.ok()) s = file.Write(block.data(), block.size());
       block.clear();
     }
   }
-  ok = ok && file.Write(block.data(), block.size()) && file.Commit(/*syncToDisk=*/true);
-  if (!ok) {
-    error_ = "cannot write " + path_ + ": " + file.Error();
-    return false;
-  }
+  if (s.ok()) s = file.Write(block.data(), block.size());
+  if (s.ok()) s = file.Commit(/*syncToDisk=*/true);
+  if (!s.ok()) return Failure{"cannot write " + path_ + ": " + s.error(), s.errnum()};
   lines_ = lines;
   return OpenForAppend();
 }
@@ -411,63 +399,52 @@ bool OutboxJournal::Compact(std::int64_t today) {
 // --- Outbox ----------------------------------------------------------------
 
 Outbox::~Outbox() {
-  journals_.clear();
-  if (lockFd_ >= 0) ::close(lockFd_);
+  journals_.clear();  // before the lock goes
 }
 
 std::string Outbox::DefaultFolder() {
   return FolderOf("XDG_STATE_HOME", "/.local/state") + "/norvala-decoder/outbox";
 }
 
-std::unique_ptr<Outbox> Outbox::Open(const std::string& folder, std::string& error, bool& busy) {
-  busy = false;
+Result<std::unique_ptr<Outbox>> Outbox::Open(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot make the outbox " + folder + ": " + ec.message();
-    return nullptr;
-  }
+  if (ec) return Failure{"cannot make the outbox " + folder + ": " + ec.message(), ec.value()};
   const std::string lockPath = folder + "/lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    error = "cannot open the outbox " + folder + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd.Valid()) return Failure{"cannot open the outbox " + folder + ": " + std::strerror(errno), errno};
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
-    ::close(fd);
-    busy = e == EWOULDBLOCK;
-    error = busy ? "the outbox " + folder + " is in use by another process"
-                 : "cannot lock the outbox " + folder + ": " + std::strerror(e);
-    return nullptr;
+    if (e == EWOULDBLOCK) return Failure{"the outbox " + folder + " is in use by another process", e};
+    return Failure{"cannot lock the outbox " + folder + ": " + std::strerror(e), e};
   }
   std::unique_ptr<Outbox> outbox(new Outbox());
   outbox->folder_ = folder;
-  outbox->lockFd_ = fd;
+  outbox->lockFd_ = std::move(fd);
   outbox->today_ = TodayDays();
   return outbox;
 }
 
-OutboxJournal* Outbox::Destination(const std::string& url, std::string& error) {
+Result<OutboxJournal*> Outbox::Destination(const std::string& url) {
   if (const auto found = journals_.find(url); found != journals_.end()) return found->second.get();
   char name[40];
   const FrameId id = IdHasher().Add(url).Id();
   std::snprintf(name, sizeof name, "%016llx.journal", static_cast<unsigned long long>(id.lo));
-  auto journal = OutboxJournal::Open(folder_ + "/" + name, url, today_, error);
-  if (!journal) return nullptr;
-  return journals_.emplace(url, std::move(journal)).first->second.get();
+  auto journal = OutboxJournal::Open(folder_ + "/" + name, url, today_);
+  if (!journal.ok()) return std::move(journal).failure();
+  return journals_.emplace(url, std::move(journal).value()).first->second.get();
 }
 
-std::vector<OutboxJournal*> Outbox::AllDestinations(std::string& error) {
+Outbox::Destinations Outbox::AllDestinations() {
   std::vector<std::string> urls;
   std::error_code ec;
   for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
     if (item.path().extension() != ".journal" || !item.is_regular_file()) continue;
     // The URL is the first line's payload.
-    const OpenedFile opened = OpenRegularFile(item.path().string());
-    if (!opened.fd.Valid()) continue;
+    const Result<OpenedFile> opened = OpenRegularFile(item.path().string());
+    if (!opened.ok()) continue;
     std::string head(1 << 16, '\0');
-    const ssize_t n = ::read(opened.fd.Get(), head.data(), head.size());
+    const ssize_t n = ::read(opened->fd.Get(), head.data(), head.size());
     head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     const std::string_view first(head.data(), std::min(head.find('\n'), head.size()));
     const auto parts = SplitSpaces(first);
@@ -476,9 +453,14 @@ std::vector<OutboxJournal*> Outbox::AllDestinations(std::string& error) {
     }
   }
   std::sort(urls.begin(), urls.end());
-  std::vector<OutboxJournal*> all;
+  Destinations all;
   for (const auto& url : urls) {
-    if (auto* j = Destination(url, error)) all.push_back(j);
+    Result<OutboxJournal*> j = Destination(url);
+    if (j.ok()) {
+      all.journals.push_back(j.value());
+    } else {
+      all.status = std::move(j).failure();
+    }
   }
   return all;
 }

@@ -20,6 +20,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/result.h"
+#include "base/unique_fd.h"
+
 namespace norvala {
 
 struct FrameId {
@@ -71,20 +74,20 @@ class OutboxJournal {
 
   // Reads (or creates) the journal at path for url; compacts it when it
   // holds many superseded lines or entries past kOutboxKeepDays.
-  static std::unique_ptr<OutboxJournal> Open(const std::string& path, const std::string& url, std::int64_t today,
-                                             std::string& error);
+  static Result<std::unique_ptr<OutboxJournal>> Open(const std::string& path, const std::string& url,
+                                                     std::int64_t today);
 
   const std::string& Url() const { return url_; }
-  const std::string& Error() const { return error_; }
 
   // Queues a new item (the Q line is buffered, written and synced by Sync);
-  // false when the identity is already known in any state, or a write failed.
-  bool Add(const FrameId& id, std::string_view payload);
+  // fails when the identity is already known in any state, or a write failed.
+  // After a failed write every later one fails the same way.
+  Status Add(const FrameId& id, std::string_view payload);
   // The answers, buffered as Add's lines are; Sync makes them count.
-  bool Acknowledge(const FrameId& id);
-  bool Reject(const FrameId& id, std::string_view answer);
+  Status Acknowledge(const FrameId& id);
+  Status Reject(const FrameId& id, std::string_view answer);
   // Every journal line so far written and on disk.
-  bool Sync();
+  Status Sync();
   // Queues every rejected item again; how many.
   std::size_t RetryRejected();
 
@@ -97,21 +100,23 @@ class OutboxJournal {
 
   // Rewrites the journal with one line per identity, dropping answered
   // entries older than kOutboxKeepDays.
-  bool Compact(std::int64_t today);
+  Status Compact(std::int64_t today);
   std::size_t Lines() const { return lines_; }
 
  private:
   OutboxJournal(std::string path, std::string url) : path_(std::move(path)), url_(std::move(url)) {}
-  bool Load(std::int64_t today);
+  Status Load(std::int64_t today);
   void Apply(char type, const FrameId& id, std::int64_t day, std::string payload, std::string answer);
-  bool Append(char type, const FrameId& id, std::string_view payload, std::string_view answer);
-  bool OpenForAppend();
-  bool Flush();
+  Status Append(char type, const FrameId& id, std::string_view payload, std::string_view answer);
+  Status OpenForAppend();
+  Status Flush();
+  Status Broken() const;
   void SetState(Entry& e, OutboxState state);
 
   std::string path_;
   std::string url_;
-  int fd_ = -1;
+  UniqueFd fd_;
+  Status broken_;        // the failure that closed fd_; nothing is written after it
   std::string pending_;  // lines not yet written
   std::int64_t today_ = 0;
   std::unordered_map<FrameId, Entry, FrameIdHash> entries_;
@@ -121,7 +126,6 @@ class OutboxJournal {
   std::size_t lines_ = 0;
   FrameId lastRejected_;
   bool anyRejected_ = false;
-  std::string error_;
 };
 
 // A folder of journals, one per destination, held by one process.
@@ -133,21 +137,25 @@ class Outbox {
 
   // $XDG_STATE_HOME/norvala-decoder/outbox (~/.local/state when unset).
   static std::string DefaultFolder();
-  // Creates the folder when missing and takes its lock. Empty with `error`
-  // when it cannot; `busy` tells that another process holds it.
-  static std::unique_ptr<Outbox> Open(const std::string& folder, std::string& error, bool& busy);
+  // Creates the folder when missing and takes its lock; a failure with
+  // errnum EWOULDBLOCK tells that another process holds it.
+  static Result<std::unique_ptr<Outbox>> Open(const std::string& folder);
 
   // The journal of one destination, opened on first use.
-  OutboxJournal* Destination(const std::string& url, std::string& error);
+  Result<OutboxJournal*> Destination(const std::string& url);
+  struct Destinations {
+    std::vector<OutboxJournal*> journals;  // those that could be opened
+    Status status;                         // why the last one that could not was left out
+  };
   // Every destination that has a journal in the folder, opened.
-  std::vector<OutboxJournal*> AllDestinations(std::string& error);
+  Destinations AllDestinations();
 
   void SetToday(std::int64_t today) { today_ = today; }
 
  private:
   Outbox() = default;
   std::string folder_;
-  int lockFd_ = -1;
+  UniqueFd lockFd_;
   std::int64_t today_ = 0;
   std::map<std::string, std::unique_ptr<OutboxJournal>> journals_;
 };

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "base/read_file.h"
 #include "base/replacing_file.h"
 #include "core/export_names.h"
 #include "ui/data_export_actions.h"
@@ -234,11 +235,11 @@ void WindowAlarms::LoadFrom(const QString& path) {
   path_ = path;
   problem_.clear();
   if (!path.isEmpty()) {
-    LimitsLoad load = LoadLimitsFile(LocalPathBytes(path));
-    if (load.table) {
-      limits_ = std::move(*load.table);
+    Result<LimitsTable> load = LoadLimitsFile(LocalPathBytes(path));
+    if (load.ok()) {
+      limits_ = std::move(load).value();
     } else {
-      problem_ = QStringLiteral("limits not used: ") + Local(load.error);
+      problem_ = QStringLiteral("limits not used: ") + Local(load.error());
     }
   }
   if (limits_) {
@@ -364,9 +365,8 @@ void WindowAlarms::AcknowledgeAll() {
 }
 
 bool WindowAlarms::ExportCsv(const QString& path) {
-  std::string why;
-  if (!WriteWholeFile(LocalPathBytes(path), list_.Csv(), /*syncToDisk=*/true, why)) {
-    window_.SetStatus(QStringLiteral("Alarms not exported: ") + Local(why));
+  if (const Status written = WriteWholeFile(LocalPathBytes(path), list_.Csv(), /*syncToDisk=*/true); !written.ok()) {
+    window_.SetStatus(QStringLiteral("Alarms not exported: ") + Local(written.error()));
     return false;
   }
   window_.SetStatus(path + QStringLiteral(" written"));
@@ -477,13 +477,11 @@ void WindowAlarms::EditLimitsFile() {
         "channel,watch_low,watch_high,warning_low,warning_high,distress_low,distress_high,critical_low,critical_high,"
         "severe_low,severe_high,min_violations\n";
     if (!example.isEmpty()) {
-      QFile in(example);
-      if (in.open(QIODevice::ReadOnly)) text = in.readAll().toStdString();
+      if (Result<std::string> shipped = ReadSmallFile(LocalPathBytes(example)); shipped.ok()) text = std::move(shipped).value();
     }
     QDir().mkpath(QFileInfo(user).absolutePath());
-    std::string why;
-    if (!WriteWholeFile(LocalPathBytes(user), text, /*syncToDisk=*/true, why)) {
-      window_.SetStatus(QStringLiteral("%1 not made: %2").arg(user, Local(why)));
+    if (const Status written = WriteWholeFile(LocalPathBytes(user), text, /*syncToDisk=*/true); !written.ok()) {
+      window_.SetStatus(QStringLiteral("%1 not made: %2").arg(user, Local(written.error())));
       return;
     }
   }

@@ -425,11 +425,11 @@ bool ChartControl::SaveImage(const QString& path, ImageFormat format, QString& e
     error = QStringLiteral("the picture could not be made");
     return false;
   }
-  std::string reason;
-  if (!WriteWholeFile(QFile::encodeName(path).toStdString(),
-                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), /*syncToDisk=*/true,
-                      reason)) {
-    error = QString::fromLocal8Bit(reason);
+  const Status written = WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                        /*syncToDisk=*/true);
+  if (!written.ok()) {
+    error = QString::fromLocal8Bit(written.error());
     return false;
   }
   return true;

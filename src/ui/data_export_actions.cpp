@@ -182,10 +182,10 @@ void ShowReport(DataExportHost& host, const QString& source, const QString& text
     const QString path = WithFilterSuffix(asked, chosen);
     if (path.isEmpty()) return;
     const QByteArray bytes = text.toUtf8();
-    ReplacingFile file(QFile::encodeName(path).toStdString());
-    const bool ok = file.Open() && file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) &&
-                    file.Commit(true);
-    host.SetStatus(ok ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(file.Error()));
+    const Status saved = WriteWholeFile(QFile::encodeName(path).toStdString(),
+                                        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                        /*syncToDisk=*/true);
+    host.SetStatus(saved.ok() ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(saved.error()));
   });
   dialog->show();
 }
@@ -211,8 +211,8 @@ bool ExportBatchCsv(DataExportHost& host, const QString& folder) {
   const ShownData shown = host.WhatIsShown();
   if (shown.kind == ShownData::Kind::Nothing) return false;
   CsvExport csv(QFile::encodeName(folder).toStdString());
-  if (!csv.Open()) {
-    host.SetStatus(QStringLiteral("CSV not written: ") + Local(csv.Error()));
+  if (const Status opened = csv.Open(); !opened.ok()) {
+    host.SetStatus(QStringLiteral("CSV not written: ") + Local(opened.error()));
     return false;
   }
   if (shown.kind == ShownData::Kind::KeptRecords) {
@@ -221,8 +221,8 @@ bool ExportBatchCsv(DataExportHost& host, const QString& folder) {
     host.SetStatus(QStringLiteral("CSV export cancelled"));
     return false;  // the temporary files go with csv
   }
-  if (!csv.Finish()) {
-    host.SetStatus(QStringLiteral("CSV not written: ") + Local(csv.Error()));
+  if (const Status finished = csv.Finish(); !finished.ok()) {
+    host.SetStatus(QStringLiteral("CSV not written: ") + Local(finished.error()));
     return false;
   }
   QString done = QStringLiteral("CSV written to ") + folder;
@@ -235,16 +235,15 @@ bool SavePicture(DataExportHost& host, const QString& path) {
   const int slot = host.ShownSlot();
   const std::string target = QFile::encodeName(path).toStdString();
   const DecoderCore& core = host.ShownCore();
-  std::string error;
-  bool ok = false;
+  Status saved;
   if (path.endsWith(QStringLiteral(".fits"), Qt::CaseInsensitive)) {
     const auto time = ParseTimeText(core.Coverage().LastTimeText(slot));
-    ok = WriteSlotFits(core.Images(), SlotInfo(core.Coverage(), slot, time ? time->iso : std::string()), target, error);
+    saved = WriteSlotFits(core.Images(), SlotInfo(core.Coverage(), slot, time ? time->iso : std::string()), target);
   } else {
-    ok = WritePng(RenderFullSlot(core.Images(), slot, host.ShownGains()), target, error);
+    saved = WritePng(RenderFullSlot(core.Images(), slot, host.ShownGains()), target);
   }
-  host.SetStatus(ok ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(error));
-  return ok;
+  host.SetStatus(saved.ok() ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(saved.error()));
+  return saved.ok();
 }
 
 void ShowLogReport(DataExportHost& host) {

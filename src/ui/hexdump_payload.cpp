@@ -90,9 +90,9 @@ void Form1::SayLogChanged() {
 void Form1::WritePayloadFile_Click(PayloadForm form) {
   const PayloadFileResult result = WritePayloadFile(core_, form);
   // A changed log is said by the failure itself.
-  if (!result.status.empty()) core_.TakeChangedLog();
+  if (!result.written.ok()) core_.TakeChangedLog();
   // A file written says nothing, as before; only a failure is reported.
-  if (!result.status.empty()) SetStatus(QFile::decodeName(QByteArray::fromStdString(result.status)));
+  if (!result.written.ok()) SetStatus(QFile::decodeName(QByteArray::fromStdString(result.written.error())));
 }
 
 }  // namespace norvala

@@ -112,11 +112,11 @@ bool MergeLogsAction::Merge(const QStringList& logs, const QString& out) {
   std::ostringstream table;
   WriteMergeTable(result, table);
   QString text = QString::fromStdString(table.str());
-  if (result.writeFailed) {
-    text += QStringLiteral("\nNot written: %1: %2\n").arg(out, QString::fromStdString(result.writeError));
+  if (!result.written.ok()) {
+    text += QStringLiteral("\nNot written: %1: %2\n").arg(out, QString::fromStdString(result.written.error()));
   }
   ShowTable(&window_, text);
-  if (result.writeFailed) return false;
+  if (!result.written.ok()) return false;
   window_.OpenFiles({out});
   return true;
 }

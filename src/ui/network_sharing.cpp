@@ -82,8 +82,8 @@ NetworkSharing::Settings NetworkSharing::Load() const {
   s.influx = file.value(QStringLiteral("influx/url")).toString();
   s.influxOn = file.value(QStringLiteral("influx/on"), true).toBool();
   s.consent = file.value(QStringLiteral("sharing/consent")).toString();
-  const SmallFile token = ReadSmallFile(Bytes(ConfigFolder() + QStringLiteral("/influx-token")), 64 * 1024);
-  if (token.text) s.token = QString::fromUtf8(QByteArray::fromStdString(*token.text)).trimmed();
+  const Result<std::string> token = ReadSmallFile(Bytes(ConfigFolder() + QStringLiteral("/influx-token")), 64 * 1024);
+  if (token.ok()) s.token = QString::fromUtf8(QByteArray::fromStdString(token.value())).trimmed();
   return s;
 }
 
@@ -111,14 +111,11 @@ bool NetworkSharing::Save(const Settings& s, QString* error) {
   // The token file is made 0600 before the token is in it, and the replacing
   // writer keeps that mode.
   const std::string tokenPath = Bytes(ConfigFolder() + QStringLiteral("/influx-token"));
-  const int fd = ::open(tokenPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) {
-    ::fchmod(fd, 0600);
-    ::close(fd);
+  if (const UniqueFd fd(::open(tokenPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)); fd.Valid()) {
+    ::fchmod(fd.Get(), 0600);
   }
-  std::string why;
-  if (!WriteWholeFile(tokenPath, s.token.toStdString(), /*syncToDisk=*/true, why)) {
-    if (error != nullptr) *error = QStringLiteral("influx-token not written: ") + QString::fromStdString(why);
+  if (const Result<void> written = WriteWholeFile(tokenPath, s.token.toStdString(), /*syncToDisk=*/true); !written.ok()) {
+    if (error != nullptr) *error = QStringLiteral("influx-token not written: ") + QString::fromStdString(written.error());
     return false;
   }
   ::chmod(tokenPath.c_str(), 0600);
@@ -128,8 +125,8 @@ bool NetworkSharing::Save(const Settings& s, QString* error) {
 void NetworkSharing::ShowSettings() {
   Settings s = Load();
   const std::string stationPath = DefaultStationPath();
-  const SmallFile stationFile = ReadSmallFile(stationPath, 1 << 20);
-  Station station = stationFile.text ? ParseStation(*stationFile.text) : Station{};
+  const Result<std::string> stationFile = ReadSmallFile(stationPath, 1 << 20);
+  Station station = stationFile.ok() ? ParseStation(stationFile.value()) : Station{};
 
   QDialog dialog(&window_);
   dialog.setObjectName(QStringLiteral("StationDialog"));
@@ -238,10 +235,9 @@ void NetworkSharing::ShowSettings() {
   }
 
   std::filesystem::create_directories(std::filesystem::path(stationPath).parent_path());
-  std::string why;
   QString error;
-  if (!WriteWholeFile(stationPath, StationIniText(station), /*syncToDisk=*/true, why)) {
-    window_.Ui().Label3->setText(QStringLiteral("station.ini not written: ") + QString::fromStdString(why));
+  if (const Result<void> written = WriteWholeFile(stationPath, StationIniText(station), /*syncToDisk=*/true); !written.ok()) {
+    window_.Ui().Label3->setText(QStringLiteral("station.ini not written: ") + QString::fromStdString(written.error()));
     return;
   }
   if (!Save(s, &error)) {
@@ -284,9 +280,9 @@ void NetworkSharing::Apply() {
     status->setText(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
     return;
   }
-  const SmallFile stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
+  const Result<std::string> stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
   const std::optional<Station> station =
-      stationFile.text ? std::optional<Station>(ParseStation(*stationFile.text)) : std::nullopt;
+      stationFile.ok() ? std::optional<Station>(ParseStation(stationFile.value())) : std::nullopt;
   if (!sids.empty()) {
     const auto missing = station ? MissingStationFields(*station)
                                  : std::vector<std::string>{"callsign", "latitude", "longitude", "norad_id"};
@@ -300,33 +296,27 @@ void NetworkSharing::Apply() {
   }
 
   auto sinks = std::make_unique<Sinks>();
-  std::string error;
-  bool busy = false;
-  sinks->outbox = Outbox::Open(Outbox::DefaultFolder(), error, busy);
-  const CurlLibrary* curl = sinks->outbox ? CurlLibrary::Load(error) : nullptr;
-  if (curl == nullptr) {
-    status->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(error));
-    return;
-  }
-  auto forwarder = std::make_unique<Forwarder>(*curl, nullptr);
+  const auto off = [status](const std::string& why) {
+    status->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(why));
+  };
+  Result<std::unique_ptr<Outbox>> outbox = Outbox::Open(Outbox::DefaultFolder());
+  if (!outbox.ok()) return off(outbox.error());
+  sinks->outbox = std::move(outbox).value();
+  const Result<const CurlLibrary*> curl = CurlLibrary::Load();
+  if (!curl.ok()) return off(curl.error());
+  auto forwarder = std::make_unique<Forwarder>(*curl.value(), nullptr);
   std::vector<int> sidsDestinations;
   for (const auto& url : sids) {
-    OutboxJournal* journal = sinks->outbox->Destination(url, error);
-    if (journal == nullptr) {
-      status->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(error));
-      return;
-    }
-    sidsDestinations.push_back(forwarder->AddDestination(*journal, SidsRequestShape(url, *station, kVersion)));
+    const Result<OutboxJournal*> journal = sinks->outbox->Destination(url);
+    if (!journal.ok()) return off(journal.error());
+    sidsDestinations.push_back(forwarder->AddDestination(*journal.value(), SidsRequestShape(url, *station, kVersion)));
   }
   int influxDestination = -1;
   if (influx) {
-    OutboxJournal* journal = sinks->outbox->Destination(InfluxWriteUrl(s.influx.toStdString()), error);
-    if (journal == nullptr) {
-      status->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(error));
-      return;
-    }
+    const Result<OutboxJournal*> journal = sinks->outbox->Destination(InfluxWriteUrl(s.influx.toStdString()));
+    if (!journal.ok()) return off(journal.error());
     influxDestination = forwarder->AddDestination(
-        *journal, InfluxRequestShape(s.influx.toStdString(), s.token.toStdString(), /*batchWaitSeconds=*/1.0));
+        *journal.value(), InfluxRequestShape(s.influx.toStdString(), s.token.toStdString(), /*batchWaitSeconds=*/1.0));
   }
   Forwarder* f = forwarder.get();
   if (!sidsDestinations.empty()) {

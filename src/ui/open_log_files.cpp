@@ -142,18 +142,18 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   // Files that could not be read are named, with the reason.
   QStringList unread;
   for (const BatchFile& f : decoded.files) {
-    if (!f.result.readable) {
+    if (!f.result.read.ok()) {
       unread << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.path))).fileName() + QStringLiteral(" (") +
-                    QString::fromLocal8Bit(f.result.error.c_str()) + QStringLiteral(")");
+                    QString::fromLocal8Bit(f.result.read.error().c_str()) + QStringLiteral(")");
     }
   }
   if (!unread.isEmpty()) status += QStringLiteral(" not read: ") + unread.join(QStringLiteral(", "));
   SetStatus(status);
   ui_.HScroll5->setValue(2);  // its change handling renders slot 2 when the value changes
   RenderImage(2);
-  if (!views_.exportOutcome.headerRead) {
+  if (!views_.exportOutcome.header.ok()) {
     SetStatus(status + QStringLiteral(" header.txt not read (") +
-              QFile::decodeName(QByteArray::fromStdString(views_.exportOutcome.headerError)) +
+              QFile::decodeName(QByteArray::fromStdString(views_.exportOutcome.header.error())) +
               QStringLiteral("): export without header"));
   }
   emit BatchDone();

@@ -39,17 +39,14 @@ void Form1::Command2_Click() {
 
   // Encoded in memory, then written whole through the one replacing writer:
   // a picture that cannot be written whole leaves an earlier one as it was.
-  const auto writeBmp = [this](const std::string& path, std::string& reason) {
+  const auto writeBmp = [this](const std::string& path) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "BMP");
-    if (!writer.write(picture2Image_)) {
-      reason = writer.errorString().toLocal8Bit().toStdString();
-      return false;
-    }
+    if (!writer.write(picture2Image_)) return Status(Failure{writer.errorString().toLocal8Bit().toStdString(), 0});
     return WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                          /*syncToDisk=*/true, reason);
+                          /*syncToDisk=*/true);
   };
   const SnapshotResult result = SaveSnapshot(ImagePath(), CurrentLogPath(), writeBmp, programStarter_);
   SetStatus(QFile::decodeName(QByteArray::fromStdString(result.status)));

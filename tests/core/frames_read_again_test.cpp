@@ -193,8 +193,8 @@ TEST(FramesReadAgain, ALogChangedSinceItWasDecodedShowsNoWrongByte) {
     EXPECT_EQ(core.TakeChangedLog(), "");
     // A payload file is not written from bytes that are gone.
     const PayloadFileResult written = WritePayloadFile(core, PayloadForm::Plain);
-    EXPECT_FALSE(written.written);
-    EXPECT_NE(written.status.find("changed since it was decoded"), std::string::npos) << written.status;
+    ASSERT_FALSE(written.written.ok());
+    EXPECT_NE(written.written.error().find("changed since it was decoded"), std::string::npos) << written.written.error();
     EXPECT_FALSE(fs::exists(written.path));
     fs::remove(path);
   }

@@ -242,12 +242,12 @@ TEST(PayloadFile, BothFormsByteForByte) {
   test::DecodeInto(core, PayloadLog());
 
   const PayloadFileResult plain = WritePayloadFile(core, PayloadForm::Plain);
-  ASSERT_TRUE(plain.written) << plain.status;
+  ASSERT_TRUE(plain.written.ok()) << plain.written.error();
   EXPECT_EQ(plain.path, (dir / "pass1.hex").string());
   EXPECT_EQ(ReadFile(dir / "pass1.hex"), "00 \r\nC0 FF \r\n\r\n");
 
   const PayloadFileResult timed = WritePayloadFile(core, PayloadForm::WithTime);
-  ASSERT_TRUE(timed.written) << timed.status;
+  ASSERT_TRUE(timed.written.ok()) << timed.written.error();
   EXPECT_EQ(timed.path, plain.path);
   const std::string expected = ": 00 \r\n" + kStamp + ": C0 FF \r\n" + kStamp + ": \r\n";
   EXPECT_EQ(ReadFile(dir / "pass1.hex"), expected);  // E9 stays one byte
@@ -262,7 +262,7 @@ TEST(PayloadFile, HoldsEveryFrameSinceStartUpWhateverTheFilterLeft) {
   test::DecodeInto(core, PayloadLog());
   core.FilterHexDump("FF");
   ASSERT_EQ(core.HexDumpCount(), 1u);
-  ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written);
+  ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written.ok());
   EXPECT_EQ(ReadFile(dir / "pass1.hex"), "00 \r\nC0 FF \r\n\r\n00 \r\nC0 FF \r\n\r\n");
 }
 
@@ -297,12 +297,12 @@ TEST(PayloadFile, GoesToTheFolderNamedHexAndLeavesAnUpperCaseLogAlone) {
   DecoderCore core;
   test::DecodeInto(core, log);
   core.SetCurrentLogPath((dir / "kss" / "pass1.kss").string());
-  ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written);
+  ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written.ok());
   EXPECT_EQ(ReadFile(dir / "hex" / "pass1.hex"), "00 \r\nC0 FF \r\n\r\n");
 
   core.SetCurrentLogPath((dir / "pass2.KSS").string());
   const PayloadFileResult r = WritePayloadFile(core, PayloadForm::Plain);
-  ASSERT_TRUE(r.written) << r.status;
+  ASSERT_TRUE(r.written.ok()) << r.written.error();
   EXPECT_EQ(r.path, (dir / "pass2.KSS.hex").string());
   EXPECT_EQ(ReadFile(dir / "pass2.KSS.hex"), "00 \r\nC0 FF \r\n\r\n");
   EXPECT_EQ(ReadFile(dir / "pass2.KSS"), logBytes);
@@ -313,9 +313,9 @@ TEST(PayloadFile, NothingBeforeAnyLogWasDecoded) {
   DecoderCore core;
   test::DecodeInto(core, PayloadLog());  // frames listed, yet no log path was ever set
   const PayloadFileResult r = WritePayloadFile(core, PayloadForm::WithTime);
-  EXPECT_FALSE(r.written);
+  EXPECT_FALSE(r.written.ok());
   EXPECT_EQ(r.path, "");
-  EXPECT_EQ(r.status, "No payload file written: no log has been decoded yet");
+  EXPECT_EQ(r.written.error(), "No payload file written: no log has been decoded yet");
 }
 
 TEST(PayloadFile, ReplacesAnExistingFileWhole) {
@@ -325,14 +325,14 @@ TEST(PayloadFile, ReplacesAnExistingFileWhole) {
   DecoderCore core;
   core.SetCurrentLogPath((dir / "pass1.kss").string());
   test::DecodeInto(core, PayloadLog());
-  ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written);
+  ASSERT_TRUE(WritePayloadFile(core, PayloadForm::Plain).written.ok());
   EXPECT_EQ(ReadFile(dir / "pass1.hex"), "00 \r\nC0 FF \r\n\r\n");
   EXPECT_EQ(fs::status(dir / "pass1.hex").permissions(), fs::perms(0640));
 
   // No log decoded into this core: zero items give an empty file.
   DecoderCore empty;
   empty.SetCurrentLogPath((dir / "pass1.kss").string());
-  ASSERT_TRUE(WritePayloadFile(empty, PayloadForm::WithTime).written);
+  ASSERT_TRUE(WritePayloadFile(empty, PayloadForm::WithTime).written.ok());
   EXPECT_EQ(ReadFile(dir / "pass1.hex"), "");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "no temporary file may stay behind";
@@ -354,8 +354,8 @@ TEST(PayloadFile, FailureNamesThePathAndReasonAndKeepsTheEarlierFile) {
   fs::create_directory(dir / "kss");
   core.SetCurrentLogPath((dir / "kss" / "pass1.kss").string());
   PayloadFileResult r = WritePayloadFile(core, PayloadForm::Plain);
-  EXPECT_FALSE(r.written);
-  EXPECT_EQ(r.status, "Cannot write the payload file " + (dir / "hex" / "pass1.hex").string() +
+  EXPECT_FALSE(r.written.ok());
+  EXPECT_EQ(r.written.error(), "Cannot write the payload file " + (dir / "hex" / "pass1.hex").string() +
                           ": No such file or directory");
   EXPECT_FALSE(fs::exists(dir / "hex"));
 
@@ -363,8 +363,8 @@ TEST(PayloadFile, FailureNamesThePathAndReasonAndKeepsTheEarlierFile) {
   fs::create_directories(dir / "pass2.hex" / "inside");
   core.SetCurrentLogPath((dir / "pass2.kss").string());
   r = WritePayloadFile(core, PayloadForm::Plain);
-  EXPECT_FALSE(r.written);
-  EXPECT_EQ(r.status, "Cannot write the payload file " + (dir / "pass2.hex").string() + ": Is a directory");
+  EXPECT_FALSE(r.written.ok());
+  EXPECT_EQ(r.written.error(), "Cannot write the payload file " + (dir / "pass2.hex").string() + ": Is a directory");
   EXPECT_TRUE(fs::is_directory(dir / "pass2.hex" / "inside"));
 
   // Writing stops half-way (the file size limit): the earlier file stays.
@@ -375,8 +375,8 @@ TEST(PayloadFile, FailureNamesThePathAndReasonAndKeepsTheEarlierFile) {
     ASSERT_TRUE(limit.ok());
     r = WritePayloadFile(core, PayloadForm::WithTime);
   }
-  EXPECT_FALSE(r.written);
-  EXPECT_EQ(r.status, "Cannot write the payload file " + (dir / "pass3.hex").string() + ": File too large");
+  EXPECT_FALSE(r.written.ok());
+  EXPECT_EQ(r.written.error(), "Cannot write the payload file " + (dir / "pass3.hex").string() + ": File too large");
   EXPECT_EQ(ReadFile(dir / "pass3.hex"), "earlier\r\n");
 
   EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"kss", "pass2.hex", "pass3.hex"}))

@@ -336,7 +336,7 @@ TEST_F(ReaderTest, ReportsProgressInDeEscapedBytesAndEndsWithTheSummary) {
                         .Timestamp("abc")
                         .WriteTo(dir / "a.kss");
   const FileResult r = core->DecodeLogFile(path);
-  EXPECT_TRUE(r.readable);
+  EXPECT_TRUE(r.read.ok()) << r.read.error();
   EXPECT_EQ(obs.maximum, 15u);  // raw bytes: 8 + 7
   EXPECT_EQ(obs.last, 4u + 5u);
   EXPECT_EQ(obs.calls, (std::vector<std::string>{"busy", "events", "progress", "summary"}));
@@ -349,8 +349,8 @@ TEST_F(ReaderTest, UnreadableFileYieldsNoFramesButStillSummarises) {
   for (const auto& path : {dir / "missing.kss", dir.path()}) {
     obs.calls.clear();
     const FileResult r = core->DecodeLogFile(path);
-    EXPECT_FALSE(r.readable) << path;
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.read.ok()) << path;
+    EXPECT_FALSE(r.read.error().empty());
     EXPECT_EQ(core->FramesInFile(), 0);
     EXPECT_EQ(obs.calls, (std::vector<std::string>{"busy", "events", "summary"}));
   }

@@ -62,11 +62,11 @@ struct Merged {
 
 Merged Merge(const std::vector<std::pair<std::string, Bytes>>& logs, double window = kDefaultMergeWindowSeconds) {
   std::vector<MergeLog> in;
-  for (const auto& [name, bytes] : logs) in.push_back({name, MemorySource(bytes), {}});
+  for (const auto& [name, bytes] : logs) in.push_back({name, MemorySource(bytes)});
   Merged m;
   m.result = MergeLogs(std::move(in), window, [&m](const std::uint8_t* d, std::size_t n) {
     m.log.insert(m.log.end(), d, d + n);
-    return true;
+    return Status();
   });
   std::ostringstream table;
   WriteMergeTable(m.result, table);
@@ -359,12 +359,12 @@ TEST(MergeSmallLogs, HoldsNoMoreThanItsShareOfEachLog) {
     AppendStamp(other, kDay + 1000, false);
     AppendKissFrame(other, frame(1));
     std::vector<MergeLog> in;
-    in.push_back({"a", MemorySource(log), {}});
-    in.push_back({"b", MemorySource(other), {}});
+    in.push_back({"a", MemorySource(log)});
+    in.push_back({"b", MemorySource(other)});
     Bytes out;
     const MergeResult r = MergeLogs(std::move(in), 60, [&out](const std::uint8_t* d, std::size_t n) {
       out.insert(out.end(), d, d + n);
-      return true;
+      return Status();
     }, nullptr, kLimit);
     EXPECT_LE(r.logs[0].peakHeldBytes, kLimit + kMergeReadBlock + shape.slack) << shape.what;
     EXPECT_GT(log.size(), 4 * (kLimit + kMergeReadBlock + shape.slack)) << shape.what;
@@ -396,12 +396,12 @@ TEST(MergeLogFiles, AnUnreadableLogIsNamedAndTheOthersMerged) {
   const MergeResult r = MergeLogFiles({(dir / "a.kss").string(), (dir / "missing.kss").string(),
                                        (dir / "folder.kss").string()},
                                       out, 60);
-  EXPECT_FALSE(r.writeFailed);
+  EXPECT_TRUE(r.written.ok()) << r.written.error();
   ASSERT_EQ(r.logs.size(), 3u);
-  EXPECT_TRUE(r.logs[0].readable);
-  EXPECT_FALSE(r.logs[1].readable);
-  EXPECT_FALSE(r.logs[2].readable);
-  EXPECT_EQ(r.logs[2].error, "is a folder");
+  EXPECT_TRUE(r.logs[0].read.ok());
+  EXPECT_FALSE(r.logs[1].read.ok());
+  EXPECT_FALSE(r.logs[2].read.ok());
+  EXPECT_EQ(r.logs[2].read.error(), "is a folder");
   std::ostringstream table;
   WriteMergeTable(r, table);
   EXPECT_NE(table.str().find("missing: not read (No such file or directory)"), std::string::npos) << table.str();
@@ -423,12 +423,12 @@ TEST(MergeLogFiles, CancelledOrFailedLeavesNoFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
   const MergeResult none = MergeLogFiles({(dir / "missing.kss").string()}, out, 60);
-  EXPECT_TRUE(none.writeFailed);
+  EXPECT_FALSE(none.written.ok());
   EXPECT_FALSE(std::filesystem::exists(out));
 
   const MergeResult full = MergeLogFiles({(dir / "a.kss").string()}, "/dev/full", 60);
-  EXPECT_TRUE(full.writeFailed);
-  EXPECT_FALSE(full.writeError.empty());
+  EXPECT_FALSE(full.written.ok());
+  EXPECT_FALSE(full.written.error().empty());
 }
 
 TEST(MergeLogFiles, OutputThatIsAnInputIsKnown) {

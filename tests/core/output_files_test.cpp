@@ -50,8 +50,8 @@ TEST(ReplacingFile, ReplacesWholeOrLeavesTheEarlierFile) {
   {
     // Dropped before Commit: the earlier file stays, the temporary goes.
     ReplacingFile file((dir / "out.txt").string());
-    ASSERT_TRUE(file.Open());
-    ASSERT_TRUE(file.Write("half", 4));
+    ASSERT_TRUE(file.Open().ok());
+    ASSERT_TRUE(file.Write("half", 4).ok());
     EXPECT_EQ(EntriesIn(dir.path()), 2u);
   }
   EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier");
@@ -60,30 +60,46 @@ TEST(ReplacingFile, ReplacesWholeOrLeavesTheEarlierFile) {
   // A symlink in the target's place is replaced, its target left alone.
   test::WriteFile(dir / "victim.txt", "not ours");
   fs::create_symlink(dir / "victim.txt", dir / "link.txt");
-  std::string error;
-  ASSERT_TRUE(WriteWholeFile((dir / "link.txt").string(), "new", true, error)) << error;
+  Status written = WriteWholeFile((dir / "link.txt").string(), "new", true);
+  ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_FALSE(fs::is_symlink(dir / "link.txt"));
   EXPECT_EQ(ReadFile(dir / "link.txt"), "new");
   EXPECT_EQ(ReadFile(dir / "victim.txt"), "not ours");
 
   // Any legal name: the temporary name does not grow with it.
   const fs::path longName = dir / std::string(255, 'n');
-  ASSERT_TRUE(WriteWholeFile(longName.string(), "long", true, error)) << error;
+  written = WriteWholeFile(longName.string(), "long", true);
+  ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(ReadFile(longName), "long");
 
   // A folder in the target's place, and a folder that is not there.
   fs::create_directory(dir / "folder");
-  EXPECT_FALSE(WriteWholeFile((dir / "folder").string(), "x", false, error));
-  EXPECT_EQ(error, "Is a directory");
-  EXPECT_FALSE(WriteWholeFile((dir / "gone" / "x").string(), "x", false, error));
-  EXPECT_EQ(error, "No such file or directory");
+  written = WriteWholeFile((dir / "folder").string(), "x", false);
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "Is a directory");
+  EXPECT_EQ(written.errnum(), EISDIR);
+  written = WriteWholeFile((dir / "gone" / "x").string(), "x", false);
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "No such file or directory");
+  EXPECT_EQ(written.errnum(), ENOENT);
 }
 
 TEST(ReplacingFile, DevicesAreWrittenToAndFailuresSaid) {
-  std::string error;
-  EXPECT_FALSE(WriteWholeFile("/dev/full", "bytes", true, error));
-  EXPECT_EQ(error, "No space left on device");
-  EXPECT_TRUE(WriteWholeFile("/dev/null", "bytes", true, error)) << error;
+  Status written = WriteWholeFile("/dev/full", "bytes", true);
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.error(), "No space left on device");
+  EXPECT_EQ(written.errnum(), ENOSPC);
+  written = WriteWholeFile("/dev/null", "bytes", true);
+  EXPECT_TRUE(written.ok()) << written.error();
+
+  // After a failed step every later one fails the same way, so that a
+  // caller may look at the last step only.
+  ReplacingFile full("/dev/full");
+  ASSERT_TRUE(full.Open().ok());
+  EXPECT_EQ(full.Write("x", 1).error(), "No space left on device");
+  const Status after = full.Commit(true);
+  EXPECT_EQ(after.error(), "No space left on device");
+  EXPECT_EQ(after.errnum(), ENOSPC);
 }
 
 // Stopped by SIGINT, SIGTERM or SIGHUP while writing: no temporary file is
@@ -95,7 +111,7 @@ TEST(ReplacingFile, TemporaryRemovedWhenStoppedBySignal) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ReplacingFile file((dir / "out.txt").string());
-      if (!file.Open() || !file.Write("partial", 7)) ::_exit(3);
+      if (!file.Open().ok() || !file.Write("partial", 7).ok()) ::_exit(3);
       ::raise(sig);
       ::_exit(4);  // not reached: the signal ends the process
     }
@@ -131,20 +147,23 @@ TEST(ReplacingFile, NeverReplacesAnInputOfTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target.string());
-    std::string error;
-    EXPECT_FALSE(WriteWholeFile(c.target.string(), "an output", false, error));
-    EXPECT_EQ(error.rfind(std::string("it is ") + c.said, 0), 0u) << error;
+    const Status refused = WriteWholeFile(c.target.string(), "an output", false);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().rfind(std::string("it is ") + c.said, 0), 0u) << refused.error();
   }
   EXPECT_EQ(ReadFile(dir / "pass.kss"), "the log");
   EXPECT_FALSE(fs::exists(dir / "rec.kss"));
-  std::string error;
-  EXPECT_TRUE(WriteWholeFile((dir / "other.json").string(), "x", false, error)) << error;
+  Status written = WriteWholeFile((dir / "other.json").string(), "x", false);
+  EXPECT_TRUE(written.ok()) << written.error();
   // A symlink to the log in an output's place is replaced, not written through.
-  EXPECT_TRUE(WriteWholeFile((dir / "link.kss").string(), "x", false, error)) << error;
+  written = WriteWholeFile((dir / "link.kss").string(), "x", false);
+  EXPECT_TRUE(written.ok()) << written.error();
   EXPECT_FALSE(fs::is_symlink(dir / "link.kss"));
-  EXPECT_TRUE(WriteWholeFile("/dev/null", "x", false, error)) << error;
+  written = WriteWholeFile("/dev/null", "x", false);
+  EXPECT_TRUE(written.ok()) << written.error();
   SetProtectedFiles({});
-  EXPECT_TRUE(WriteWholeFile((dir / "rec.kss").string(), "x", false, error)) << error;
+  written = WriteWholeFile((dir / "rec.kss").string(), "x", false);
+  EXPECT_TRUE(written.ok()) << written.error();
 }
 
 TEST(ReadSmallFile, OnlyRegularFilesWithinTheLimit) {
@@ -157,20 +176,24 @@ TEST(ReadSmallFile, OnlyRegularFilesWithinTheLimit) {
     std::ofstream(dir / "sparse");
     fs::resize_file(dir / "sparse", kSmallFileLimit + 1);  // sparse: costs no disk
   }
-  EXPECT_EQ(ReadSmallFile((dir / "conf.ini").string()).text, "IMAGE_PATH=/x/\n");
+  const Result<std::string> conf = ReadSmallFile((dir / "conf.ini").string());
+  ASSERT_TRUE(conf.ok()) << conf.error();
+  EXPECT_EQ(conf.value(), "IMAGE_PATH=/x/\n");
   struct Case {
     const char* name;
     std::string error;
+    int errnum;  // what tells a missing file from one that cannot be read
   };
-  const Case cases[] = {{"fifo", "not a regular file"},
-                        {"folder", "is a folder"},
-                        {"zero", "not a regular file"},
-                        {"sparse", "larger than 16 MiB"},
-                        {"missing", "No such file or directory"}};
+  const Case cases[] = {{"fifo", "not a regular file", 0},
+                        {"folder", "is a folder", 0},
+                        {"zero", "not a regular file", 0},
+                        {"sparse", "larger than 16 MiB", 0},
+                        {"missing", "No such file or directory", ENOENT}};
   for (const auto& c : cases) {
-    const SmallFile f = ReadSmallFile((dir / c.name).string());
-    EXPECT_FALSE(f.text) << c.name;
-    EXPECT_EQ(f.error, c.error) << c.name;
+    const Result<std::string> f = ReadSmallFile((dir / c.name).string());
+    ASSERT_FALSE(f.ok()) << c.name;
+    EXPECT_EQ(f.error(), c.error) << c.name;
+    EXPECT_EQ(f.errnum(), c.errnum) << c.name;
   }
 }
 
@@ -252,7 +275,7 @@ TEST(DecoderCore, ResetToStartIsANewCore) {
     core.BeginBatch();
     core.DecodeLogBytes(log.bytes().data(), log.bytes().size());
     std::ostringstream out;
-    WriteBatchJson(core, {{"log.kss", {true, "", log.bytes().size()}, core.FramesInFile()}}, out);
+    WriteBatchJson(core, {{"log.kss", {{}, log.bytes().size()}, core.FramesInFile()}}, out);
     std::string cells(reinterpret_cast<const char*>(core.Images().Cells().data()), kExportCellBytes);
     return out.str() + cells;
   };
@@ -274,9 +297,9 @@ TEST(PayloadFile, NeverTheLogThroughASymlinkedFolder) {
   const std::string logBytes = ReadFile(log);
   DecoderCore core;
   core.SetCurrentLogPath(log.string());
-  ASSERT_TRUE(core.DecodeLogFile(log.string()).readable);
+  ASSERT_TRUE(core.DecodeLogFile(log.string()).read.ok());
   const PayloadFileResult r = WritePayloadFile(core, PayloadForm::Plain);
-  EXPECT_TRUE(r.written) << r.status;
+  EXPECT_TRUE(r.written.ok()) << r.written.error();
   EXPECT_EQ(r.path, (dir / "hex" / "pass.KSS.hex").string());
   EXPECT_EQ(ReadFile(log), logBytes);
   EXPECT_FALSE(ReadFile(dir / "kss" / "pass.KSS.hex").empty());
@@ -292,12 +315,12 @@ TEST(Snapshot, NeverTheLogThatLivesInImagePath) {
     const fs::path log = dir / "kss-shots" / name;
     test::WriteFile(log, "the log");
     std::string written;
-    const auto writer = [&](const std::string& path, std::string& reason) {
+    const auto writer = [&](const std::string& path) {
       written = path;
-      return WriteWholeFile(path, "BM picture", true, reason);
+      return WriteWholeFile(path, "BM picture", true);
     };
     const SnapshotResult r = SaveSnapshot(imagePath, log.string(), writer, {});
-    EXPECT_TRUE(r.saved) << r.status;
+    EXPECT_TRUE(r.saved.ok()) << r.status;
     EXPECT_EQ(written, (dir / "bmp-shots" / name).string() + ".bmp");
     EXPECT_EQ(ReadFile(log), "the log") << name;
   }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,14 +57,14 @@ struct Recorder {
 TEST(Snapshot, SavesThenStartsTheConverterWithThePathAsOneArgument) {
   Recorder recorder;
   std::vector<std::string> written;
-  const PictureWriter writer = [&](const std::string& path, std::string&) {
+  const PictureWriter writer = [&](const std::string& path) {
     written.push_back(path);
-    return true;
+    return Status();
   };
   const std::string picture = "/home/op/my shots/norvala_pass 12 -o x.bmp";
 
   const SnapshotResult first = SaveSnapshot("/home/op/my shots/", "/logs/pass 12 -o x.kss", writer, recorder.starter());
-  EXPECT_TRUE(first.saved);
+  EXPECT_TRUE(first.saved.ok());
   EXPECT_EQ(first.path, picture);
   EXPECT_EQ(first.status, picture + " saved");
   const std::vector<std::string> expected{"nconvert", "-out", "png", "-transpcolor", "240", "240", "240",
@@ -86,16 +87,13 @@ TEST(Snapshot, SavesThenStartsTheConverterWithThePathAsOneArgument) {
 
 TEST(Snapshot, UnwrittenPictureIsReportedAndNotConverted) {
   Recorder recorder;
-  const PictureWriter failing = [](const std::string&, std::string& reason) {
-    reason = "No such file or directory";
-    return false;
-  };
+  const PictureWriter failing = [](const std::string&) { return Status(Failure{"No such file or directory", ENOENT}); };
   const SnapshotResult r = SaveSnapshot("/gone/", "/logs/pass12.kss", failing, recorder.starter());
-  EXPECT_FALSE(r.saved);
+  EXPECT_FALSE(r.saved.ok());
   EXPECT_EQ(r.status, "Snapshot not saved: cannot write /gone/norvala_pass12.bmp: No such file or directory");
   EXPECT_TRUE(recorder.calls.empty());
 
-  const PictureWriter silent = [](const std::string&, std::string&) { return false; };
+  const PictureWriter silent = [](const std::string&) { return Status(Failure{}); };
   EXPECT_EQ(SaveSnapshot("/gone/", "", silent, recorder.starter()).status,
             "Snapshot not saved: cannot write /gone/norvala_");
 }
@@ -103,11 +101,11 @@ TEST(Snapshot, UnwrittenPictureIsReportedAndNotConverted) {
 TEST(Snapshot, MissingConverterIsIgnored) {
   EXPECT_FALSE(StartProgramDetached({"norvala-test-no-such-program"}));
   EXPECT_FALSE(StartProgramDetached({}));
-  const PictureWriter writer = [](const std::string&, std::string&) { return true; };
+  const PictureWriter writer = [](const std::string&) { return Status(); };
   const SnapshotResult r = SaveSnapshot("/tmp/", "pass.kss", writer, [](const std::vector<std::string>& argv) {
     return StartProgramDetached({"norvala-test-no-such-program", argv.back()});
   });
-  EXPECT_TRUE(r.saved);
+  EXPECT_TRUE(r.saved.ok());
   EXPECT_EQ(r.status, "/tmp/norvala_pass.bmp saved");
 }
 

@@ -66,9 +66,9 @@ TEST(ImageCli, ExportAndPngsOfTheBatch) {
   };
   std::array<RgbRaster, 4> png;
   for (int slot = 1; slot <= 3; ++slot) {
-    std::string error;
-    ASSERT_TRUE(ReadPng(dir / "pngs" / ("slot" + std::to_string(slot) + ".png"), png[static_cast<std::size_t>(slot)], error))
-        << slot << ": " << error;
+    Result<RgbRaster> read = ReadPng(dir / "pngs" / ("slot" + std::to_string(slot) + ".png"));
+    ASSERT_TRUE(read.ok()) << slot << ": " << read.error();
+    png[static_cast<std::size_t>(slot)] = std::move(read).value();
     EXPECT_EQ(png[static_cast<std::size_t>(slot)].width, 640);
     EXPECT_EQ(png[static_cast<std::size_t>(slot)].height, 480);
   }

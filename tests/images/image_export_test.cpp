@@ -51,8 +51,8 @@ TEST(ImageExport, CellOfSlotAndPixelLiesAtHeaderPlusEightPPlusTwoS) {
 
   ImageExportState state{dir.path(), {}};
   const ExportOutcome outcome = WriteImageExport(*store, state);
-  EXPECT_TRUE(outcome.headerRead);
-  EXPECT_TRUE(outcome.written) << outcome.error;
+  EXPECT_TRUE(outcome.header.ok());
+  EXPECT_TRUE(outcome.written.ok()) << outcome.written.error();
 
   const std::string file = ReadFile(dir / "new_image.fits");
   ASSERT_EQ(file.size(), 2'460'480u);
@@ -74,7 +74,7 @@ TEST(ImageExport, UnclearedStoreExportsZeroBytes) {
   test::TempDir dir;
   auto store = std::make_unique<ImageStore>();
   ImageExportState state{dir.path(), {}};
-  ASSERT_TRUE(WriteImageExport(*store, state).written);
+  ASSERT_TRUE(WriteImageExport(*store, state).written.ok());
   const std::string file = ReadFile(dir / "new_image.fits");
   ASSERT_EQ(file.size(), kExportCellBytes);
   EXPECT_EQ(file.find_first_not_of('\0'), std::string::npos);
@@ -85,8 +85,8 @@ TEST(ImageExport, MissingHeaderIsCreatedEmpty) {
   auto store = test::ClearedStore();
   ImageExportState state{dir.path(), "left from an earlier render"};
   const ExportOutcome outcome = WriteImageExport(*store, state);
-  EXPECT_TRUE(outcome.headerRead);
-  EXPECT_TRUE(outcome.written);
+  EXPECT_TRUE(outcome.header.ok());
+  EXPECT_TRUE(outcome.written.ok());
   ASSERT_TRUE(fs::exists(dir / "header.txt"));
   EXPECT_EQ(fs::file_size(dir / "header.txt"), 0u);
   EXPECT_TRUE(state.headerText.empty());
@@ -103,7 +103,7 @@ TEST(ImageExport, HeaderBytesAreCopiedUnchanged) {
   WriteFile(dir / "header.txt", header);
   auto store = test::ClearedStore();
   ImageExportState state{dir.path(), {}};
-  ASSERT_TRUE(WriteImageExport(*store, state).written);
+  ASSERT_TRUE(WriteImageExport(*store, state).written.ok());
   const std::string file = ReadFile(dir / "new_image.fits");
   ASSERT_EQ(file.size(), header.size() + kExportCellBytes);
   EXPECT_EQ(file.substr(0, header.size()), header);
@@ -115,14 +115,14 @@ TEST(ImageExport, UnreadableHeaderKeepsThePreviousHeaderText) {
   auto store = test::ClearedStore();
   WriteFile(dir / "header.txt", "FIRST HEADER");
   ImageExportState state{dir.path(), {}};
-  ASSERT_TRUE(WriteImageExport(*store, state).written);
+  ASSERT_TRUE(WriteImageExport(*store, state).written.ok());
 
   // A folder in the header's place opens but cannot be read, even for root.
   fs::remove(dir / "header.txt");
   fs::create_directory(dir / "header.txt");
   const ExportOutcome outcome = WriteImageExport(*store, state);
-  EXPECT_FALSE(outcome.headerRead);
-  EXPECT_TRUE(outcome.written);
+  EXPECT_FALSE(outcome.header.ok());
+  EXPECT_TRUE(outcome.written.ok());
   const std::string file = ReadFile(dir / "new_image.fits");
   ASSERT_EQ(file.size(), 12 + kExportCellBytes);
   EXPECT_EQ(file.substr(0, 12), "FIRST HEADER");
@@ -133,13 +133,13 @@ TEST(ImageExport, ShorterExportLeavesNoStaleTail) {
   auto store = test::ClearedStore();
   ImageExportState state{dir.path(), {}};
   WriteFile(dir / "header.txt", PatternText(5760, 'a'));
-  ASSERT_TRUE(WriteImageExport(*store, state).written);
+  ASSERT_TRUE(WriteImageExport(*store, state).written.ok());
   ASSERT_EQ(fs::file_size(dir / "new_image.fits"), 2'463'360u);
 
   store->SetCell(3, 307'199, -31745);
   const std::string shortHeader = PatternText(2880, 'K');
   WriteFile(dir / "header.txt", shortHeader);
-  ASSERT_TRUE(WriteImageExport(*store, state).written);
+  ASSERT_TRUE(WriteImageExport(*store, state).written.ok());
   const std::string file = ReadFile(dir / "new_image.fits");
   ASSERT_EQ(file.size(), 2'460'480u);
   EXPECT_EQ(file.substr(0, 2880), shortHeader);
@@ -160,7 +160,7 @@ TEST(ImageExport, FailedWriteLeavesTheEarlierExportIntact) {
   store->SetCell(1, 0, -32000);
   WriteFile(dir / "header.txt", "HDR");
   ImageExportState state{dir.path(), {}};
-  ASSERT_TRUE(WriteImageExport(*store, state).written);
+  ASSERT_TRUE(WriteImageExport(*store, state).written.ok());
   const std::string before = ReadFile(dir / "new_image.fits");
 
   store->SetCell(1, 0, -31000);
@@ -170,8 +170,8 @@ TEST(ImageExport, FailedWriteLeavesTheEarlierExportIntact) {
     ASSERT_TRUE(limit.ok());
     outcome = WriteImageExport(*store, state);
   }
-  EXPECT_FALSE(outcome.written);
-  EXPECT_FALSE(outcome.error.empty());
+  EXPECT_FALSE(outcome.written.ok());
+  EXPECT_FALSE(outcome.written.error().empty());
   EXPECT_EQ(ReadFile(dir / "new_image.fits"), before);
   std::size_t entries = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) {
@@ -188,7 +188,7 @@ TEST(ImageExport, RenderDrawsEvenWhenTheExportFails) {
   ImageExportState state{dir / "no-such-folder", {}};
   RenderedViews views;
   RenderImage(*store, 2, GainsFromSliders(100, 100, 100), state, views);
-  EXPECT_FALSE(views.exportOutcome.written);
+  EXPECT_FALSE(views.exportOutcome.written.ok());
   EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
   ASSERT_EQ(views.main.width, kMainViewWidth);
   EXPECT_EQ(views.main.At(200, 200), (Rgb{100, 100, 100}));

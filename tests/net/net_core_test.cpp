@@ -161,23 +161,24 @@ FrameId Id(int n) { return IdHasher().AddNumber(static_cast<std::uint64_t>(n)).I
 TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   test::TempDir dir;
   const std::string path = (dir / "d.journal").string();
-  std::string error;
   {
-    auto j = OutboxJournal::Open(path, "http://x/", 20000, error);
-    ASSERT_TRUE(j) << error;
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(j->Add(Id(i), "payload " + std::to_string(i)));
-    EXPECT_FALSE(j->Add(Id(2), "again"));  // known: not queued twice
-    EXPECT_TRUE(j->Acknowledge(Id(0)));
-    EXPECT_TRUE(j->Reject(Id(3), "HTTP 400: bad frame"));
-    EXPECT_TRUE(j->Sync());
+    auto opened = OutboxJournal::Open(path, "http://x/", 20000);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& j = opened.value();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(j->Add(Id(i), "payload " + std::to_string(i)).ok());
+    EXPECT_FALSE(j->Add(Id(2), "again").ok());  // known: not queued twice
+    EXPECT_TRUE(j->Acknowledge(Id(0)).ok());
+    EXPECT_TRUE(j->Reject(Id(3), "HTTP 400: bad frame").ok());
+    EXPECT_TRUE(j->Sync().ok());
   }
   // A crash in the middle of a line.
   {
     std::ofstream out(path, std::ios::app | std::ios::binary);
     out << "A " << IdText(Id(1)) << " 20000 - -";
   }
-  auto j = OutboxJournal::Open(path, "http://x/", 20000, error);
-  ASSERT_TRUE(j) << error;
+  auto opened = OutboxJournal::Open(path, "http://x/", 20000);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto j = std::move(opened).value();
   EXPECT_EQ(j->Count(OutboxState::Queued), 3u);
   EXPECT_EQ(j->Count(OutboxState::Acknowledged), 1u);
   EXPECT_EQ(j->Count(OutboxState::Rejected), 1u);
@@ -186,12 +187,13 @@ TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   EXPECT_EQ(j->LastRejection(), "HTTP 400: bad frame");
   EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(1), Id(2), Id(4)}));
   // The torn line is gone from the file: what follows reads back.
-  EXPECT_TRUE(j->Acknowledge(Id(1)));
+  EXPECT_TRUE(j->Acknowledge(Id(1)).ok());
   EXPECT_EQ(j->RetryRejected(), 1u);
-  EXPECT_TRUE(j->Sync());
+  EXPECT_TRUE(j->Sync().ok());
   j.reset();
-  j = OutboxJournal::Open(path, "http://x/", 20000, error);
-  ASSERT_TRUE(j) << error;
+  opened = OutboxJournal::Open(path, "http://x/", 20000);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  j = std::move(opened).value();
   EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(2), Id(4), Id(3)}));
   EXPECT_EQ(j->Find(Id(3))->payload, "payload 3");
   EXPECT_EQ(j->Count(OutboxState::Rejected), 0u);
@@ -200,15 +202,15 @@ TEST(Outbox, StatesSurviveReopeningAndATornLine) {
 TEST(Outbox, CompactionKeepsOneLinePerFrameForThirtyDays) {
   test::TempDir dir;
   const std::string path = (dir / "d.journal").string();
-  std::string error;
   {
-    auto j = OutboxJournal::Open(path, "http://x/", 1000, error);
-    ASSERT_TRUE(j);
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(j->Add(Id(i), "p"));
-    for (int i = 0; i < 8; ++i) ASSERT_TRUE(j->Acknowledge(Id(i)));
-    ASSERT_TRUE(j->Reject(Id(8), "no"));
-    ASSERT_TRUE(j->Sync());
-    ASSERT_TRUE(j->Compact(1000));
+    auto opened = OutboxJournal::Open(path, "http://x/", 1000);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& j = opened.value();
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(j->Add(Id(i), "p").ok());
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(j->Acknowledge(Id(i)).ok());
+    ASSERT_TRUE(j->Reject(Id(8), "no").ok());
+    ASSERT_TRUE(j->Sync().ok());
+    ASSERT_TRUE(j->Compact(1000).ok());
     EXPECT_EQ(j->Lines(), 11u);  // the destination line and one per frame
   }
   auto lines = [&] {
@@ -217,9 +219,12 @@ TEST(Outbox, CompactionKeepsOneLinePerFrameForThirtyDays) {
   };
   EXPECT_EQ(lines(), 11);
   // Thirty days on nothing is dropped; a day later the answered ones are.
-  EXPECT_EQ(OutboxJournal::Open(path, "http://x/", 1030, error)->Count(OutboxState::Acknowledged), 8u);
-  auto later = OutboxJournal::Open(path, "http://x/", 1031, error);
-  ASSERT_TRUE(later);
+  const auto month = OutboxJournal::Open(path, "http://x/", 1030);
+  ASSERT_TRUE(month.ok()) << month.error();
+  EXPECT_EQ(month.value()->Count(OutboxState::Acknowledged), 8u);
+  const auto opened = OutboxJournal::Open(path, "http://x/", 1031);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto& later = opened.value();
   EXPECT_EQ(later->Count(OutboxState::Acknowledged), 0u);
   EXPECT_EQ(later->Count(OutboxState::Rejected), 0u);
   EXPECT_EQ(later->Count(OutboxState::Queued), 1u);
@@ -228,30 +233,33 @@ TEST(Outbox, CompactionKeepsOneLinePerFrameForThirtyDays) {
 
 TEST(Outbox, OneProcessAtATime) {
   test::TempDir dir;
-  std::string error;
-  bool busy = false;
-  auto first = Outbox::Open((dir / "o").string(), error, busy);
-  ASSERT_TRUE(first) << error;
-  auto second = Outbox::Open((dir / "o").string(), error, busy);
-  EXPECT_FALSE(second);
-  EXPECT_TRUE(busy);
-  EXPECT_NE(error.find("in use"), std::string::npos) << error;
-  first.reset();
-  EXPECT_TRUE(Outbox::Open((dir / "o").string(), error, busy));
+  auto first = Outbox::Open((dir / "o").string());
+  ASSERT_TRUE(first.ok()) << first.error();
+  const auto second = Outbox::Open((dir / "o").string());
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.errnum(), EWOULDBLOCK);
+  EXPECT_NE(second.error().find("in use"), std::string::npos) << second.error();
+  first.value().reset();
+  EXPECT_TRUE(Outbox::Open((dir / "o").string()).ok());
 }
 
 TEST(Outbox, ListsEveryDestination) {
   test::TempDir dir;
-  std::string error;
-  bool busy = false;
   {
-    auto o = Outbox::Open(dir.path().string(), error, busy);
-    o->Destination("http://a/", error)->Add(Id(1), "x");
-    o->Destination("http://b/?q=1 2", error)->Add(Id(1), "x");
-    o->Destination("http://b/?q=1 2", error)->Sync();
+    auto o = Outbox::Open(dir.path().string());
+    ASSERT_TRUE(o.ok()) << o.error();
+    for (const char* url : {"http://a/", "http://b/?q=1 2"}) {
+      const auto d = o.value()->Destination(url);
+      ASSERT_TRUE(d.ok()) << d.error();
+      ASSERT_TRUE(d.value()->Add(Id(1), "x").ok());
+      ASSERT_TRUE(d.value()->Sync().ok());
+    }
   }
-  auto o = Outbox::Open(dir.path().string(), error, busy);
-  const auto all = o->AllDestinations(error);
+  auto o = Outbox::Open(dir.path().string());
+  ASSERT_TRUE(o.ok()) << o.error();
+  const auto destinations = o.value()->AllDestinations();
+  EXPECT_TRUE(destinations.status.ok()) << destinations.status.error();
+  const auto& all = destinations.journals;
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0]->Url(), "http://a/");
   EXPECT_EQ(all[1]->Url(), "http://b/?q=1 2");
@@ -327,11 +335,12 @@ class SkippingClock : public ForwardClock {
 class ForwarderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    curl_ = CurlLibrary::Load(error);
-    ASSERT_TRUE(curl_) << error;
-    journal_ = OutboxJournal::Open((dir_ / "j").string(), "x", 20000, error);
-    ASSERT_TRUE(journal_) << error;
+    const auto curl = CurlLibrary::Load();
+    ASSERT_TRUE(curl.ok()) << curl.error();
+    curl_ = curl.value();
+    auto journal = OutboxJournal::Open((dir_ / "j").string(), "x", 20000);
+    ASSERT_TRUE(journal.ok()) << journal.error();
+    journal_ = std::move(journal).value();
   }
   // Offers n items "item 0" ... and finishes; the server's answers decide.
   void Run(test::TestHttpServer& server, int n, double wait, ForwarderTimes times = {}) {

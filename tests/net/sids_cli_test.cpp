@@ -228,10 +228,8 @@ TEST_F(SidsCli, KilledMidRunLosesNothingAndRepeatsAtMostTheRequestsInFlight) {
 }
 
 TEST_F(SidsCli, ASecondProcessOnTheOutboxSaysSo) {
-  std::string error;
-  bool busy = false;
-  auto held = Outbox::Open(outbox_, error, busy);
-  ASSERT_TRUE(held) << error;
+  const auto held = Outbox::Open(outbox_);
+  ASSERT_TRUE(held.ok()) << held.error();
   test::TestHttpServer server;
   const auto r = Run(Plus(Sids({&server}), {Log(NumberedLog(3)).string()}));
   EXPECT_EQ(r.status, 1);

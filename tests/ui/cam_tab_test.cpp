@@ -53,7 +53,7 @@ TEST_F(WindowTest, EveryRenderWritesTheExport) {
   ui().HScroll5->setValue(3);
   EXPECT_TRUE(std::filesystem::exists("new_image.fits"));
   EXPECT_EQ(std::filesystem::file_size("new_image.fits"), std::filesystem::file_size("header.txt") + kExportCellBytes);
-  EXPECT_TRUE(w().Views().exportOutcome.written);
+  EXPECT_TRUE(w().Views().exportOutcome.written.ok());
 }
 
 TEST_F(WindowTest, GainSliderChangeSetsItsLabelAndRenders) {

@@ -71,11 +71,10 @@ TEST_F(DataExportWindowTest, SavePictureWritesTheShownSlotAsFitsOrPng) {
 
   fileAnswer = Q(dir_ / "shown");  // no extension: the chosen filter's
   Action("MnuSavePicture")->trigger();
-  RgbRaster png;
-  std::string error;
-  ASSERT_TRUE(ReadPng(dir_ / "shown.png", png, error)) << error;
-  EXPECT_EQ(png.width, 640);
-  EXPECT_EQ(png.height, 480);
+  const Result<RgbRaster> png = ReadPng(dir_ / "shown.png");
+  ASSERT_TRUE(png.ok()) << png.error();
+  EXPECT_EQ(png->width, 640);
+  EXPECT_EQ(png->height, 480);
   EXPECT_TRUE(w().Ui().Label3->text().endsWith("shown.png saved")) << w().Ui().Label3->text().toStdString();
 }
 
