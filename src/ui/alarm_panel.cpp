@@ -39,7 +39,6 @@ namespace {
 
 QString LevelName(AlarmLevel level) { return QString::fromLatin1(AlarmLevelName(level).data()); }
 
-QString Local(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 
 QString NumberText(double v) {
   std::string text;
@@ -234,11 +233,11 @@ void WindowAlarms::LoadFrom(const QString& path) {
   path_ = path;
   problem_.clear();
   if (!path.isEmpty()) {
-    LimitsLoad load = LoadLimitsFile(LocalPathBytes(path));
+    LimitsLoad load = LoadLimitsFile(PathBytes(path));
     if (load.table) {
       limits_ = std::move(*load.table);
     } else {
-      problem_ = QStringLiteral("limits not used: ") + Local(load.error);
+      problem_ = QStringLiteral("limits not used: ") + PathText(load.error);
     }
   }
   if (limits_) {
@@ -365,8 +364,8 @@ void WindowAlarms::AcknowledgeAll() {
 
 bool WindowAlarms::ExportCsv(const QString& path) {
   std::string why;
-  if (!WriteWholeFile(LocalPathBytes(path), list_.Csv(), /*syncToDisk=*/true, why)) {
-    window_.SetStatus(QStringLiteral("Alarms not exported: ") + Local(why));
+  if (!WriteWholeFile(PathBytes(path), list_.Csv(), /*syncToDisk=*/true, why)) {
+    window_.SetStatus(QStringLiteral("Alarms not exported: ") + PathText(why));
     return false;
   }
   window_.SetStatus(path + QStringLiteral(" written"));
@@ -482,8 +481,8 @@ void WindowAlarms::EditLimitsFile() {
     }
     QDir().mkpath(QFileInfo(user).absolutePath());
     std::string why;
-    if (!WriteWholeFile(LocalPathBytes(user), text, /*syncToDisk=*/true, why)) {
-      window_.SetStatus(QStringLiteral("%1 not made: %2").arg(user, Local(why)));
+    if (!WriteWholeFile(PathBytes(user), text, /*syncToDisk=*/true, why)) {
+      window_.SetStatus(QStringLiteral("%1 not made: %2").arg(user, PathText(why)));
       return;
     }
   }

@@ -130,6 +130,8 @@ void Form1::RenderImage(int slot) {
   unsetCursor();
 }
 
+void Form1::RenderShownSlot() { RenderImage(ui_.HScroll5->value()); }
+
 void Form1::ShowCoverage(bool on) { ui_.CoverageBox->setChecked(on); }
 
 PictureWindow* Form1::FullPicture() const { return fullPicture_.data(); }

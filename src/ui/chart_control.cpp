@@ -31,6 +31,7 @@
 #include "base/replacing_file.h"
 #include "core/chart_axes.h"
 #include "ui/user_settings.h"
+#include "ui/local_path.h"
 
 namespace norvala {
 
@@ -311,7 +312,7 @@ bool ChartControl::SaveImage(const QString& path, ImageFormat format, QString& e
     return false;
   }
   std::string reason;
-  if (!WriteWholeFile(QFile::encodeName(path).toStdString(),
+  if (!WriteWholeFile(PathBytes(path),
                       std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), /*syncToDisk=*/true,
                       reason)) {
     error = QString::fromLocal8Bit(reason);
