@@ -7,7 +7,7 @@
 //   channel_charts.cpp   the value chart with "B", the sun chart with its slider
 //   open_log_files.cpp   File > Open, command line and drops
 //   file_summary.cpp     the core's observer, the progress bar, the Outputs tab
-//   cam_tab.cpp          the CAM tab: RenderImage and its sliders
+//   cam_tab.cpp          the CAM tab (ui/cam_tab.h): RenderImage and its sliders
 //   hexdump_payload.cpp  the HexDump tab (ui/hexdump_tab.h) in place, the payload files
 //   window_snapshot.cpp  the "S" button: snapshot of the client area
 
@@ -47,6 +47,7 @@ class QScrollBar;
 
 namespace norvala {
 
+class CamTab;
 class ChartControl;
 class WindowAlarms;
 class HexDumpModel;
@@ -165,7 +166,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
 
   // --- CAM tab ---------------------------------------------------------------
   void RenderImage(int slot);
-  const RenderedViews& Views() const { return views_; }
+  const RenderedViews& Views() const;
   // Tints the main view's cells that no chunk has written (the coverage box
   // and the picture's context menu).
   void ShowCoverage(bool on);
@@ -295,8 +296,6 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   // A new batch or session: the statistics start over.
   void BeginStatistics() { statistics_ = ChannelStatistics{}; }
   // cam_tab.cpp
-  void ShowViews();
-  void GainSliderChanged(QLabel* label, int value);
 
   DecoderCore& core_;
   ConfSettings settings_;
@@ -322,9 +321,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   int progressShift_ = 0;
   int progressStep_ = -1;
   // CAM tab
-  ImageExportState exportState_;
-  RenderedViews views_;
-  QPointer<PictureWindow> fullPicture_;
+  CamTab* cam_ = nullptr;
   // Snapshot: Picture2's off-screen image and the converter's start.
   QImage picture2Image_;
   ProgramStarter programStarter_ = StartProgramDetached;

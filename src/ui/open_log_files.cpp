@@ -163,9 +163,9 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   SetStatus(status);
   ui_.HScroll5->setValue(2);  // its change handling renders slot 2 when the value changes
   RenderImage(2);
-  if (!views_.exportOutcome.headerRead) {
+  if (!Views().exportOutcome.headerRead) {
     SetStatus(status + QStringLiteral(" header.txt not read (") +
-              PathText(views_.exportOutcome.headerError) +
+              PathText(Views().exportOutcome.headerError) +
               QStringLiteral("): export without header"));
   }
   emit BatchDone();
