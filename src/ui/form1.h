@@ -6,7 +6,9 @@
 //   channel_panels.cpp   the channel rows of the EPS, COM / CDHS and ADCS tabs, selection
 //   channel_charts.cpp   the value chart with "B", the sun chart with its slider
 //   open_log_files.cpp   File > Open, command line and drops
-//   file_summary.cpp     the core's observer, the progress bar, the Outputs tab
+//   file_summary.cpp     the one refresh from the core's state, a file's summary
+//   core_progress.cpp    the core's observer and the progress bar
+//   outputs_tab.cpp      the Outputs tab
 //   cam_tab.cpp          the CAM tab (ui/cam_tab.h): RenderImage and its sliders
 //   hexdump_payload.cpp  the HexDump tab (ui/hexdump_tab.h) in place, the payload files
 //   window_snapshot.cpp  the "S" button: snapshot of the client area
