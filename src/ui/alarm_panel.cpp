@@ -40,7 +40,6 @@ namespace {
 
 QString LevelName(AlarmLevel level) { return QString::fromLatin1(AlarmLevelName(level).data()); }
 
-QString Local(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 
 QString NumberText(double v) {
   std::string text;
@@ -235,11 +234,11 @@ void WindowAlarms::LoadFrom(const QString& path) {
   path_ = path;
   problem_.clear();
   if (!path.isEmpty()) {
-    Result<LimitsTable> load = LoadLimitsFile(LocalPathBytes(path));
+    Result<LimitsTable> load = LoadLimitsFile(PathBytes(path));
     if (load.ok()) {
       limits_ = std::move(load).value();
     } else {
-      problem_ = QStringLiteral("limits not used: ") + Local(load.error());
+      problem_ = QStringLiteral("limits not used: ") + PathText(load.error());
     }
   }
   if (limits_) {
@@ -365,8 +364,8 @@ void WindowAlarms::AcknowledgeAll() {
 }
 
 bool WindowAlarms::ExportCsv(const QString& path) {
-  if (const Status written = WriteWholeFile(LocalPathBytes(path), list_.Csv(), /*syncToDisk=*/true); !written.ok()) {
-    window_.SetStatus(QStringLiteral("Alarms not exported: ") + Local(written.error()));
+  if (const Status written = WriteWholeFile(PathBytes(path), list_.Csv(), /*syncToDisk=*/true); !written.ok()) {
+    window_.SetStatus(QStringLiteral("Alarms not exported: ") + PathText(written.error()));
     return false;
   }
   window_.SetStatus(path + QStringLiteral(" written"));
@@ -477,11 +476,11 @@ void WindowAlarms::EditLimitsFile() {
         "channel,watch_low,watch_high,warning_low,warning_high,distress_low,distress_high,critical_low,critical_high,"
         "severe_low,severe_high,min_violations\n";
     if (!example.isEmpty()) {
-      if (Result<std::string> shipped = ReadSmallFile(LocalPathBytes(example)); shipped.ok()) text = std::move(shipped).value();
+      if (Result<std::string> shipped = ReadSmallFile(PathBytes(example)); shipped.ok()) text = std::move(shipped).value();
     }
     QDir().mkpath(QFileInfo(user).absolutePath());
-    if (const Status written = WriteWholeFile(LocalPathBytes(user), text, /*syncToDisk=*/true); !written.ok()) {
-      window_.SetStatus(QStringLiteral("%1 not made: %2").arg(user, Local(written.error())));
+    if (const Status written = WriteWholeFile(PathBytes(user), text, /*syncToDisk=*/true); !written.ok()) {
+      window_.SetStatus(QStringLiteral("%1 not made: %2").arg(user, PathText(written.error())));
       return;
     }
   }

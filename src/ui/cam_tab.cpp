@@ -1,6 +1,5 @@
-// The CAM tab: the main view, two thumbnails, the slot slider and
-// the hidden colour gain sliders. The images layer renders the rasters and
-// writes the export; this file puts them on screen.
+// The CAM tab (ui/cam_tab.h) and its place in the window. The images layer
+// renders the rasters and writes the export; the tab puts them on screen.
 //
 // Mended: on the old platform the thumbnails kept no copy of their drawing
 // and went blank whenever they were repainted (the tab brought to the front,
@@ -12,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include "ui/cam_tab.h"
 #include "ui/form1.h"
 #include "core/window_rules.h"
 #include "images/coverage_view.h"
@@ -30,124 +30,134 @@ QImage ToImage(const RgbRaster& raster) {
 
 }  // namespace
 
-void Form1::BuildCamTab(QWidget* page) {
-  ui_.Picture4 = new ImageView(/*stretch=*/true, page);
-  ui_.Picture4->setObjectName(QStringLiteral("Picture4"));
-  ui_.Picture4->setGeometry(Twips(1320, 480, 2415, 1815));
-  ui_.Picture5 = new ImageView(/*stretch=*/true, page);
-  ui_.Picture5->setObjectName(QStringLiteral("Picture5"));
-  ui_.Picture5->setGeometry(Twips(1320, 2280, 2415, 1815));
-  ui_.Picture1 = new ImageView(/*stretch=*/false, page);
-  ui_.Picture1->setObjectName(QStringLiteral("Picture1"));
-  ui_.Picture1->setGeometry(Twips(3840, 480, 7215, 5415));
-  for (ImageView* view : {ui_.Picture1, ui_.Picture4, ui_.Picture5}) {
+CamTab::CamTab(DecoderCore& core, QWidget* page, QWidget* client, QWidget* window)
+    : QObject(page), core_(core), window_(window) {
+  picture4_ = new ImageView(/*stretch=*/true, page);
+  picture4_->setObjectName(QStringLiteral("Picture4"));
+  picture4_->setGeometry(Twips(1320, 480, 2415, 1815));
+  picture5_ = new ImageView(/*stretch=*/true, page);
+  picture5_->setObjectName(QStringLiteral("Picture5"));
+  picture5_->setGeometry(Twips(1320, 2280, 2415, 1815));
+  picture1_ = new ImageView(/*stretch=*/false, page);
+  picture1_->setObjectName(QStringLiteral("Picture1"));
+  picture1_->setGeometry(Twips(3840, 480, 7215, 5415));
+  for (ImageView* view : {picture1_, picture4_, picture5_}) {
     QPalette pal = view->palette();
     pal.setColor(QPalette::Window, Qt::white);
     view->setPalette(pal);
     view->setAutoFillBackground(true);
   }
 
-  ui_.Label15 = new QLabel(page);
-  ui_.Label15->setObjectName(QStringLiteral("Label15"));
-  ui_.Label15->setGeometry(Twips(480, 480, 840, 255));
-  ui_.Label16 = new QLabel(page);
-  ui_.Label16->setObjectName(QStringLiteral("Label16"));
-  ui_.Label16->setGeometry(Twips(480, 2280, 840, 255));
-  ui_.Label12 = new QLabel(page);
-  ui_.Label12->setObjectName(QStringLiteral("Label12"));
-  ui_.Label12->setGeometry(Twips(2520, 5160, 1095, 255));
-  ui_.Label12->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label15_ = new QLabel(page);
+  label15_->setObjectName(QStringLiteral("Label15"));
+  label15_->setGeometry(Twips(480, 480, 840, 255));
+  label16_ = new QLabel(page);
+  label16_->setObjectName(QStringLiteral("Label16"));
+  label16_->setGeometry(Twips(480, 2280, 840, 255));
+  label12_ = new QLabel(page);
+  label12_->setObjectName(QStringLiteral("Label12"));
+  label12_->setGeometry(Twips(2520, 5160, 1095, 255));
+  label12_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-  ui_.HScroll5 = new QScrollBar(Qt::Horizontal, page);
-  ui_.HScroll5->setObjectName(QStringLiteral("HScroll5"));
-  ui_.HScroll5->setRange(1, 3);
-  ui_.HScroll5->setValue(1);
-  ui_.HScroll5->setPageStep(1);
-  ui_.HScroll5->setTracking(false);
-  ui_.HScroll5->setGeometry(Twips(2520, 5520, 1095, 255));
-  connect(ui_.HScroll5, &QScrollBar::valueChanged, this, [this](int value) {
-    ui_.Label12->setText(QStringLiteral("Slot: ") + QString::number(value));
-    RenderImage(ui_.HScroll5->value());
+  hScroll5_ = new QScrollBar(Qt::Horizontal, page);
+  hScroll5_->setObjectName(QStringLiteral("HScroll5"));
+  hScroll5_->setRange(1, 3);
+  hScroll5_->setValue(1);
+  hScroll5_->setPageStep(1);
+  hScroll5_->setTracking(false);
+  hScroll5_->setGeometry(Twips(2520, 5520, 1095, 255));
+  connect(hScroll5_, &QScrollBar::valueChanged, this, [this](int value) {
+    label12_->setText(QStringLiteral("Slot: ") + QString::number(value));
+    RenderImage(hScroll5_->value());
   });
 
   // Beyond the old tab: which cells chunks wrote, and the slot at full size.
-  ui_.CoverageBox = new QCheckBox(QStringLiteral("Show &unwritten cells"), page);
-  ui_.CoverageBox->setObjectName(QStringLiteral("CoverageBox"));
-  ui_.CoverageBox->setGeometry(Twips(120, 4800, 2295, 255));
-  ui_.CoverageBox->setToolTip(QStringLiteral("Tint the cells of the picture that no chunk has written"));
-  connect(ui_.CoverageBox, &QCheckBox::toggled, this, [this] { ShowViews(); });
-  ui_.CoverageLine = MakeLabel(page, QString(), Twips(120, 5790, 3495, 210), Qt::AlignRight);
-  ui_.CoverageLine->setObjectName(QStringLiteral("CoverageLine"));
-  ui_.Picture1->setCursor(Qt::PointingHandCursor);
-  ui_.Picture1->setToolTip(QStringLiteral("Click to see the slot at full size"));
-  ui_.Picture1->installEventFilter(this);
+  coverageBox_ = new QCheckBox(QStringLiteral("Show &unwritten cells"), page);
+  coverageBox_->setObjectName(QStringLiteral("CoverageBox"));
+  coverageBox_->setGeometry(Twips(120, 4800, 2295, 255));
+  coverageBox_->setToolTip(QStringLiteral("Tint the cells of the picture that no chunk has written"));
+  connect(coverageBox_, &QCheckBox::toggled, this, [this] { ShowViews(); });
+  coverageLine_ = MakeLabel(page, QString(), Twips(120, 5790, 3495, 210), Qt::AlignRight);
+  coverageLine_->setObjectName(QStringLiteral("CoverageLine"));
+  picture1_->setCursor(Qt::PointingHandCursor);
+  picture1_->setToolTip(QStringLiteral("Click to see the slot at full size"));
   // The picture's context menu holds the same toggle and the full size.
-  ui_.Picture1->setContextMenuPolicy(Qt::ActionsContextMenu);
-  ui_.CoverageAction = new QAction(QStringLiteral("Show &Unwritten Cells"), ui_.Picture1);
-  ui_.CoverageAction->setObjectName(QStringLiteral("CoverageAction"));
-  ui_.CoverageAction->setCheckable(true);
-  connect(ui_.CoverageAction, &QAction::toggled, this, &Form1::ShowCoverage);
-  connect(ui_.CoverageBox, &QCheckBox::toggled, ui_.CoverageAction, &QAction::setChecked);
-  ui_.Picture1->addAction(ui_.CoverageAction);
-  auto* fullSize = new QAction(QStringLiteral("Open at &Full Size"), ui_.Picture1);
+  picture1_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  coverageAction_ = new QAction(QStringLiteral("Show &Unwritten Cells"), picture1_);
+  coverageAction_->setObjectName(QStringLiteral("CoverageAction"));
+  coverageAction_->setCheckable(true);
+  connect(coverageAction_, &QAction::toggled, this, &CamTab::ShowCoverage);
+  connect(coverageBox_, &QCheckBox::toggled, coverageAction_, &QAction::setChecked);
+  picture1_->addAction(coverageAction_);
+  auto* fullSize = new QAction(QStringLiteral("Open at &Full Size"), picture1_);
   fullSize->setObjectName(QStringLiteral("FullSizeAction"));
-  connect(fullSize, &QAction::triggered, this, &Form1::OpenFullPicture);
-  ui_.Picture1->addAction(fullSize);
+  connect(fullSize, &QAction::triggered, this, &CamTab::OpenFullPicture);
+  picture1_->addAction(fullSize);
 
   // The colour gains: out of sight and out of reach, so they keep their
   // start-up values; their change handling works all the same.
-  auto gainSlider = [this](int value, const char* name, const char* labelName, int top) {
-    auto* bar = new QScrollBar(Qt::Horizontal, ui_.Client);
-    bar->setObjectName(QString::fromLatin1(name));
+  struct Gain {
+    int value;
+    const char* name;
+    const char* labelName;
+    int top;
+  };
+  const Gain gains[3] = {{kStartRedSlider, "HScroll1", "Label6", 0},
+                         {kStartBlueSlider, "HScroll2", "Label9", 20},
+                         {kStartGreenSlider, "HScroll3", "Label10", 40}};
+  for (int i = 0; i < 3; ++i) {
+    const Gain& g = gains[i];
+    auto* bar = new QScrollBar(Qt::Horizontal, client);
+    bar->setObjectName(QString::fromLatin1(g.name));
     bar->setRange(0, 100);
-    bar->setValue(value);
+    bar->setValue(g.value);
     bar->setTracking(false);
-    bar->setGeometry(kClientWidth + 40, top, 100, 17);
+    bar->setGeometry(Form1::kClientWidth + 40, g.top, 100, 17);
     bar->hide();
-    auto* label = new QLabel(QString::fromLatin1(labelName), ui_.Client);
-    label->setObjectName(QString::fromLatin1(labelName));
-    label->setGeometry(kClientWidth + 150, top, 60, 17);
+    auto* label = new QLabel(QString::fromLatin1(g.labelName), client);
+    label->setObjectName(QString::fromLatin1(g.labelName));
+    label->setGeometry(Form1::kClientWidth + 150, g.top, 60, 17);
     label->hide();
     connect(bar, &QScrollBar::valueChanged, this, [this, label](int v) { GainSliderChanged(label, v); });
-    return std::pair{bar, label};
-  };
-  std::tie(ui_.HScroll1, ui_.Label6) = gainSlider(kStartRedSlider, "HScroll1", "Label6", 0);
-  std::tie(ui_.HScroll2, ui_.Label9) = gainSlider(kStartBlueSlider, "HScroll2", "Label9", 20);
-  std::tie(ui_.HScroll3, ui_.Label10) = gainSlider(kStartGreenSlider, "HScroll3", "Label10", 40);
+    gains_[i] = bar;
+    gainLabels_[i] = label;
+  }
 }
 
-void Form1::GainSliderChanged(QLabel* label, int value) {
+int CamTab::ShownSlot() const { return hScroll5_->value(); }
+
+RenderGains CamTab::ShownGains() const {
+  return GainsFromSliders(gains_[0]->value(), gains_[1]->value(), gains_[2]->value());
+}
+
+void CamTab::GainSliderChanged(QLabel* label, int value) {
   label->setText(QString::fromStdString(GainCaption(value)));
-  RenderImage(ui_.HScroll5->value());
+  RenderImage(hScroll5_->value());
 }
 
-void Form1::RenderImage(int slot) {
+void CamTab::RenderImage(int slot) {
   // The busy pointer while the export is written and the views drawn.
-  setCursor(Qt::WaitCursor);
-  const RenderGains gains = GainsFromSliders(ui_.HScroll1->value(), ui_.HScroll2->value(), ui_.HScroll3->value());
-  norvala::RenderImage(core_.Images(), slot, gains, exportState_, views_);
+  window_->setCursor(Qt::WaitCursor);
+  norvala::RenderImage(core_.Images(), slot, ShownGains(), exportState_, views_);
   ShowViews();
-  unsetCursor();
+  window_->unsetCursor();
 }
 
-void Form1::ShowCoverage(bool on) { ui_.CoverageBox->setChecked(on); }
+void CamTab::ShowCoverage(bool on) { coverageBox_->setChecked(on); }
 
-PictureWindow* Form1::FullPicture() const { return fullPicture_.data(); }
-
-void Form1::OpenFullPicture() {
+void CamTab::OpenFullPicture() {
   if (views_.main.Empty()) return;
   if (fullPicture_ != nullptr) fullPicture_->close();
-  const RenderGains gains = GainsFromSliders(ui_.HScroll1->value(), ui_.HScroll2->value(), ui_.HScroll3->value());
-  fullPicture_ = new PictureWindow(core_.Images(), core_.Coverage(), ui_.HScroll5->value(), gains,
-                                   ui_.CoverageBox->isChecked(), this);
+  fullPicture_ = new PictureWindow(core_.Images(), core_.Coverage(), hScroll5_->value(), ShownGains(),
+                                   coverageBox_->isChecked(), window_);
   // Beside the window when the screen has room, else over the picture only:
   // never over the CAM tab's controls left of it.
-  const QRect frame = frameGeometry();
-  const QRect avail = screen() != nullptr ? screen()->availableGeometry() : QRect();
+  const QRect frame = window_->frameGeometry();
+  const QRect avail = window_->screen() != nullptr ? window_->screen()->availableGeometry() : QRect();
   QPoint at = frame.topRight() + QPoint(8, 0);
   if (avail.isValid() && at.x() + fullPicture_->width() > avail.right()) {
     at = QPoint(frame.left() - 8 - fullPicture_->width(), frame.top());
-    if (at.x() < avail.left()) at = ui_.Picture1->mapToGlobal(QPoint(0, 0)) - QPoint(0, 40);
+    if (at.x() < avail.left()) at = picture1_->mapToGlobal(QPoint(0, 0)) - QPoint(0, 40);
   }
   fullPicture_->move(at);
   fullPicture_->show();
@@ -155,11 +165,11 @@ void Form1::OpenFullPicture() {
   fullPicture_->activateWindow();
 }
 
-void Form1::ShowViews() {
-  const int slot = ui_.HScroll5->value();
+void CamTab::ShowViews() {
+  const int slot = hScroll5_->value();
   QImage main = ToImage(views_.main);
   // Half way towards magenta where no chunk wrote the cell drawn there.
-  if (ui_.CoverageBox->isChecked() && !main.isNull()) {
+  if (coverageBox_->isChecked() && !main.isNull()) {
     const UnwrittenMask mask = MaskOfUnwritten(core_.Coverage(), slot, kMainViewScale);
     for (int y = 0; y < std::min(mask.height, main.height()); ++y) {
       uchar* line = main.scanLine(y);
@@ -172,19 +182,53 @@ void Form1::ShowViews() {
       }
     }
   }
-  ui_.Picture1->SetImage(std::move(main));
+  picture1_->SetImage(std::move(main));
   // The full-size window follows the slot, the rendering and the tint.
   if (fullPicture_ != nullptr) {
-    fullPicture_->ShowSlot(core_.Images(), core_.Coverage(), slot,
-                           GainsFromSliders(ui_.HScroll1->value(), ui_.HScroll2->value(), ui_.HScroll3->value()),
-                           ui_.CoverageBox->isChecked());
+    fullPicture_->ShowSlot(core_.Images(), core_.Coverage(), slot, ShownGains(), coverageBox_->isChecked());
   }
-  ShowFitted(ui_.CoverageLine, QString::fromStdString(CoverageLine(core_.Coverage(), slot)));
+  ShowFitted(coverageLine_, QString::fromStdString(norvala::CoverageLine(core_.Coverage(), slot)));
   if (!views_.thumbnailsDrawn) return;
-  ui_.Label15->setText(QString::fromStdString(views_.thumbnails[0].caption));
-  ui_.Label16->setText(QString::fromStdString(views_.thumbnails[1].caption));
-  ui_.Picture4->SetImage(ToImage(views_.thumbnails[0].raster));
-  ui_.Picture5->SetImage(ToImage(views_.thumbnails[1].raster));
+  label15_->setText(QString::fromStdString(views_.thumbnails[0].caption));
+  label16_->setText(QString::fromStdString(views_.thumbnails[1].caption));
+  picture4_->SetImage(ToImage(views_.thumbnails[0].raster));
+  picture5_->SetImage(ToImage(views_.thumbnails[1].raster));
 }
+
+// --- The tab in the window ----------------------------------------------------
+
+void Form1::BuildCamTab(QWidget* page) {
+  cam_ = new CamTab(core_, page, ui_.Client, this);
+  ui_.Picture1 = cam_->Picture1();
+  ui_.Picture4 = cam_->Picture4();
+  ui_.Picture5 = cam_->Picture5();
+  ui_.Label12 = cam_->Label12();
+  ui_.Label15 = cam_->Label15();
+  ui_.Label16 = cam_->Label16();
+  ui_.HScroll5 = cam_->HScroll5();
+  ui_.HScroll1 = cam_->HScroll1();
+  ui_.HScroll2 = cam_->HScroll2();
+  ui_.HScroll3 = cam_->HScroll3();
+  ui_.Label6 = cam_->Label6();
+  ui_.Label9 = cam_->Label9();
+  ui_.Label10 = cam_->Label10();
+  ui_.CoverageBox = cam_->CoverageBox();
+  ui_.CoverageLine = cam_->CoverageLine();
+  ui_.CoverageAction = cam_->CoverageAction();
+  // A click or Enter on the picture opens it at full size (eventFilter).
+  ui_.Picture1->installEventFilter(this);
+}
+
+void Form1::RenderImage(int slot) { cam_->RenderImage(slot); }
+
+void Form1::RenderShownSlot() { cam_->RenderImage(cam_->ShownSlot()); }
+
+const RenderedViews& Form1::Views() const { return cam_->Views(); }
+
+void Form1::ShowCoverage(bool on) { cam_->ShowCoverage(on); }
+
+PictureWindow* Form1::FullPicture() const { return cam_->FullPicture(); }
+
+void Form1::OpenFullPicture() { cam_->OpenFullPicture(); }
 
 }  // namespace norvala

@@ -198,4 +198,16 @@ void Form1::DrawSunChart(std::int64_t record) {
   chart.Redraw();
 }
 
+void Form1::DrawCharts() {
+  DrawSunChart(ui_.HScroll4->value());
+  if (selectedChannel_ > 0) Draw_Chart(selectedChannel_);
+}
+
+int Form1::ShownAdcsRecord() const { return ui_.HScroll4->value(); }
+
+void Form1::FollowAdcsRecord(int record) {
+  const QSignalBlocker quiet(ui_.HScroll4);
+  ui_.HScroll4->setValue(record);
+}
+
 }  // namespace norvala

@@ -16,13 +16,11 @@
 #include <QImageWriter>
 #include <QLegend>
 #include <QLineSeries>
-#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRubberBand>
-#include <QSet>
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QValueAxis>
@@ -30,9 +28,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/csv_text.h"
 #include "base/replacing_file.h"
+#include "core/chart_axes.h"
 #include "ui/user_settings.h"
+#include "ui/local_path.h"
 
 namespace norvala {
 
@@ -43,9 +42,6 @@ const QColor kSeriesEdge(24, 58, 110);
 const QColor kOverlayColour(214, 110, 20);
 // One wheel notch or key press zooms by this much.
 constexpr double kZoomStep = 1.25;
-// Gap between two axis labels, and the room the y axis takes on the left.
-constexpr int kLabelGap = 12;
-constexpr int kYAxisRoom = 60;
 
 }  // namespace
 
@@ -66,69 +62,18 @@ QChart* NewChart() {
   return c;
 }
 
-// Nice numbers around a range, as a value axis would choose them.
-QValueAxis* NiceAxis(QValueAxis& nice, double lo, double hi) {
-  nice.setRange(lo, hi);
-  nice.applyNiceNumbers();
-  return &nice;
-}
-
-// A value axis whose labels are nice ticks, written as plain numbers with
-// their thousands grouped (a value axis would print 1e+06). With `niceEnds`
-// the axis runs from the nice number below `lo` to the one above `hi`, else
-// exactly from `lo` to `hi` (a zoomed view).
-QCategoryAxis* ValueAxis(double lo, double hi, bool niceEnds) {
-  QValueAxis nice;
-  NiceAxis(nice, lo, hi);
-  const int ticks = std::max(2, nice.tickCount());
-  const double tickStep = (nice.max() - nice.min()) / (ticks - 1);
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(tickStep) - 1e-9)), 0, 6);
-  const double from = niceEnds ? nice.min() : lo;
-  const double to = niceEnds ? nice.max() : hi;
+// A value axis with labels at the ticks the scale chose (a value axis would
+// print 1e+06), running exactly over the scale's range.
+QCategoryAxis* MakeValueAxis(const ValueAxisScale& scale) {
   auto* y = new QCategoryAxis;
   y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   // The axis takes the room its widest label needs rather than writing "...".
   y->setTruncateLabels(false);
-  y->setMin(from);
-  y->setStartValue(from);
-  const double slack = tickStep * 1e-9;
-  for (int k = 0; k < ticks; ++k) {
-    const double v = nice.min() + k * tickStep;
-    if (v >= from - slack && v <= to + slack) y->append(ChartControl::AxisNumber(v, decimals), v);
-  }
-  y->setRange(from, to);
+  y->setMin(scale.from);
+  y->setStartValue(scale.from);
+  for (const AxisTick& tick : scale.ticks) y->append(QString::fromStdString(tick.label), tick.value);
+  y->setRange(scale.from, scale.to);
   return y;
-}
-
-// The range a series' values are shown over before nice numbers round it:
-// from zero for bars, a little room above and below for a line.
-std::pair<double, double> PaddedRange(double lo, double hi, bool bars) {
-  if (bars) {
-    // Bars grow from zero, so zero is always on the axis.
-    lo = std::min(lo, 0.0);
-    hi = std::max(hi, 0.0);
-  }
-  if (hi == lo) {
-    const double pad = hi == 0 ? 1.0 : std::abs(hi) * 0.1;
-    lo -= pad;
-    hi += pad;
-  } else if (!bars) {
-    const double pad = (hi - lo) * 0.05;
-    lo -= pad;
-    hi += pad;
-  }
-  return {lo, hi};
-}
-
-// Values as the CSV and the tooltip write them: every digit that counts,
-// no grouping, English decimals.
-QString CsvNumber(double v) { return QString::number(v, 'g', 15); }
-
-QString CsvField(const QString& text) {
-  // The exports' rule: quotes, and an apostrophe before a formula's first character.
-  std::string cell;
-  AppendCsvText(cell, text.toStdString());
-  return QString::fromStdString(cell);
 }
 
 }  // namespace
@@ -142,14 +87,11 @@ int ChartControl::MaxAxisLabels() const {
   const QFontMetrics fm(chart()->font());
   int widest = 1;
   for (const Row& r : rows_) widest = std::max(widest, fm.horizontalAdvance(r.label));
-  return std::max(2, (width() - kYAxisRoom - rightReserve_) / (widest + kLabelGap));
+  return norvala::MaxAxisLabels(width(), rightReserve_, widest);
 }
 
 QString ChartControl::AxisNumber(double value, int decimals) {
-  if (std::abs(value) < std::pow(10.0, -decimals) / 2) value = 0;  // no "-0"
-  // English digits and separators, as the value boxes write their decimals.
-  static const QLocale english(QLocale::English, QLocale::UnitedStates);
-  return english.toString(value, 'f', decimals);
+  return QString::fromStdString(norvala::AxisNumber(value, decimals));
 }
 
 void ChartControl::Redraw() {
@@ -168,87 +110,47 @@ void ChartControl::Redraw() {
   const auto [xLo, xHi] = XRange();
   const int firstRow = std::max(0, static_cast<int>(std::ceil(xLo)));
   const int lastRow = std::min(n - 1, static_cast<int>(std::floor(xHi)));
-  const int shown = std::max(1, lastRow - firstRow + 1);
 
-  // Labels: every row when they fit, else rows at least `step` apart. Rows
-  // often share a label (the same minute): a label once shown is not
-  // repeated, the next row with a new one takes its place.
-  const int step = std::max(1, static_cast<int>(std::ceil(static_cast<double>(shown) / MaxAxisLabels())));
+  std::vector<std::string> labels;
+  labels.reserve(rows_.size());
+  for (const Row& r : rows_) labels.push_back(r.label.toStdString());
+  labelledRows_ = norvala::LabelledRows(labels, firstRow, lastRow, MaxAxisLabels());
+  // A widget over the lower right corner ("B") covers only labels there: a
+  // label that would reach under it is left out, the plot keeps its width.
   auto* x = new QCategoryAxis;
   x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   x->setGridLineVisible(false);
-  QSet<QString> used;
-  for (int i = firstRow; i <= lastRow;) {
-    const QString& label = RowAt(i).label;
-    if (label.isEmpty() || used.contains(label)) {
-      ++i;
-      continue;
-    }
-    used.insert(label);
-    x->append(label, i);
-    labelledRows_.push_back(i);
-    i += step;
-  }
-  x->setRange(xLo, xHi);
-  // The last label is centred on the last row: half of it must fit at the
-  // right. A widget over the lower right corner ("B") covers only labels
-  // there: a label that would reach under it is left out, the plot keeps
-  // its width.
   const QFontMetrics labelMetrics(x->labelsFont());
-  const int lastHalf = labelledRows_.empty() ? 0 : labelMetrics.horizontalAdvance(RowAt(labelledRows_.back()).label) / 2;
-  if (rightReserve_ > 0 && !labelledRows_.empty()) {
-    const double plotLeft = kYAxisRoom;
-    const double plotRight = width() - 8.0 - lastHalf;
-    const auto placeOf = [&](int row) { return plotLeft + (row - xLo) / (xHi - xLo) * (plotRight - plotLeft); };
-    QStringList kept;
-    std::vector<int> keptRows;
-    for (int row : labelledRows_) {
-      const double right = placeOf(row) + labelMetrics.horizontalAdvance(RowAt(row).label) / 2.0;
-      if (right <= width() - rightReserve_ - 2) keptRows.push_back(row);
-    }
-    if (keptRows.size() != labelledRows_.size()) {
-      for (const QString& label : x->categoriesLabels()) x->remove(label);
-      for (int row : keptRows) x->append(RowAt(row).label, row);
-      labelledRows_ = keptRows;
-    }
-  }
+  std::vector<int> widths;
+  for (int row : labelledRows_) widths.push_back(labelMetrics.horizontalAdvance(RowAt(row).label));
+  labelledRows_ = LabelsClearOfReserve(labelledRows_, widths, {xLo, xHi}, width(), rightReserve_);
+  for (int row : labelledRows_) x->append(RowAt(row).label, row);
+  x->setRange(xLo, xHi);
+  // The last label is centred on the last row: half of it must fit at the right.
+  const int lastHalf = widths.empty() ? 0 : widths.back() / 2;
   // Room above for half of the top y label, which is centred on the top tick.
   const int halfLabel = labelMetrics.height() / 2 + 1;
   c->setMargins(QMargins(4, halfLabel, 8 + lastHalf, 4));
 
-  double lo = RowAt(0).value;
-  double hi = lo;
-  for (const Row& r : rows_) {
-    lo = std::min(lo, r.value);
-    hi = std::max(hi, r.value);
-  }
-  if (!levelLines_.empty()) {
-    // The nearest limit on each side of the values stays in sight.
-    std::optional<double> below;
-    std::optional<double> above;
-    for (const LevelLine& l : levelLines_) {
-      if (l.value < lo && (!below || l.value > *below)) below = l.value;
-      if (l.value > hi && (!above || l.value < *above)) above = l.value;
-    }
-    if (below) lo = *below;
-    if (above) hi = *above;
-  }
+  std::vector<double> values;
+  values.reserve(rows_.size());
+  for (const Row& r : rows_) values.push_back(r.value);
+  std::vector<double> limits;
+  for (const LevelLine& l : levelLines_) limits.push_back(l.value);
+  const auto [lo, hi] = ValuesAndNearestLimits(values, limits);
   const auto [padLo, padHi] = PaddedRange(lo, hi, type_ == Type::Bars);
-  QValueAxis nice;
-  NiceAxis(nice, padLo, padHi);
-  viewport_.SetFullY({nice.min(), nice.max()});
+  const NiceScale nice = NiceNumbers(padLo, padHi);
+  viewport_.SetFullY({nice.min, nice.max});
   const auto& chosenY = viewport_.ChosenY();
-  QCategoryAxis* y = chosenY ? ValueAxis(chosenY->first, chosenY->second, false) : ValueAxis(padLo, padHi, true);
+  QCategoryAxis* y = MakeValueAxis(chosenY ? ValueAxisFor(chosenY->first, chosenY->second, false)
+                                           : ValueAxisFor(padLo, padHi, true));
 
   QPen pen(type_ == Type::Bars ? kSeriesEdge : kSeriesColour);
   pen.setWidthF(QtPenWidth(penWidth_));
   QAbstractSeries* series = nullptr;
   if (type_ == Type::Bars) {
     auto* set = new QBarSet(valueName_);
-    QList<qreal> values;
-    values.reserve(n);
-    for (const Row& r : rows_) values.push_back(r.value);
-    set->append(values);
+    set->append(QList<qreal>(values.begin(), values.end()));
     set->setPen(pen);
     set->setBrush(kSeriesColour);
     auto* bars = new QBarSeries;
@@ -292,7 +194,7 @@ void ChartControl::Redraw() {
     overlayPen.setWidthF(QtPenWidth(kLinePenWidth));
     line->setPen(overlayPen);
     const auto [oPadLo, oPadHi] = PaddedRange(oLo, oHi, false);
-    QCategoryAxis* y2 = ValueAxis(oPadLo, oPadHi, true);
+    QCategoryAxis* y2 = MakeValueAxis(ValueAxisFor(oPadLo, oPadHi, true));
     y2->setLabelsColor(kOverlayColour);
     c->addSeries(line);
     c->addAxis(y2, Qt::AlignRight);
@@ -352,34 +254,18 @@ QString ChartControl::HoverText(QPoint viewPos) const {
   const QString name = valueName_.isEmpty() ? QStringLiteral("Value") : valueName_;
   QString text = r.record > 0 ? QStringLiteral("Record %1").arg(r.record) : QStringLiteral("Row %1").arg(r.label);
   if (!r.time.isEmpty()) text += QLatin1Char('\n') + r.time;
-  text += QStringLiteral("\n%1: %2").arg(name, CsvNumber(r.value));
-  if (HasOverlay() && r.overlay) text += QStringLiteral("\n%1: %2").arg(overlayName_, CsvNumber(*r.overlay));
+  text += QStringLiteral("\n%1: %2").arg(name, QString::fromStdString(ChartNumber(r.value)));
+  if (HasOverlay() && r.overlay) {
+    text += QStringLiteral("\n%1: %2").arg(overlayName_, QString::fromStdString(ChartNumber(*r.overlay)));
+  }
   return text;
 }
 
 QString ChartControl::RowsCsv() const {
-  const bool records = std::any_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.record > 0; });
-  QStringList header;
-  if (records) {
-    header << QStringLiteral("record") << QStringLiteral("time");
-  } else {
-    header << QStringLiteral("label");
-  }
-  header << CsvField(valueName_.isEmpty() ? QStringLiteral("value") : valueName_);
-  if (HasOverlay()) header << CsvField(overlayName_);
-  QString out = header.join(QLatin1Char(',')) + QLatin1Char('\n');
-  for (const Row& r : rows_) {
-    QStringList fields;
-    if (records) {
-      fields << QString::number(r.record) << CsvField(r.time);
-    } else {
-      fields << CsvField(r.label);
-    }
-    fields << CsvNumber(r.value);
-    if (HasOverlay()) fields << (r.overlay ? CsvNumber(*r.overlay) : QString());
-    out += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
-  }
-  return out;
+  std::vector<ChartCsvRow> rows;
+  rows.reserve(rows_.size());
+  for (const Row& r : rows_) rows.push_back({r.record, r.time.toStdString(), r.label.toStdString(), r.value, r.overlay});
+  return QString::fromStdString(ChartRowsCsv(rows, valueName_.toStdString(), overlayName_.toStdString()));
 }
 
 QByteArray ChartControl::ImageBytes(ImageFormat format) {
@@ -425,7 +311,7 @@ bool ChartControl::SaveImage(const QString& path, ImageFormat format, QString& e
     error = QStringLiteral("the picture could not be made");
     return false;
   }
-  const Status written = WriteWholeFile(QFile::encodeName(path).toStdString(),
+  const Status written = WriteWholeFile(PathBytes(path),
                                         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                         /*syncToDisk=*/true);
   if (!written.ok()) {

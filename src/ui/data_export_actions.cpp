@@ -28,6 +28,7 @@
 #include "images/fits_file.h"
 #include "images/png_file.h"
 #include "ui/user_settings.h"
+#include "ui/local_path.h"
 
 namespace norvala {
 
@@ -52,7 +53,6 @@ DataExportPrompts& Prompts() {
   return prompts;
 }
 
-QString Local(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 
 // Where a reading on the worker thread stands, for the progress dialog.
 struct JobProgress {
@@ -81,7 +81,7 @@ class JobObserver : public CoreObserver {
 std::uint64_t BytesToRead(const std::vector<BatchSource>& sources) {
   std::uint64_t total = 0;
   for (const BatchSource& s : sources) {
-    const qint64 size = QFileInfo(Local(s.path)).size();
+    const qint64 size = QFileInfo(PathText(s.path)).size();
     if (size > 0 && static_cast<std::uint64_t>(size) > s.from) total += static_cast<std::uint64_t>(size) - s.from;
   }
   return std::max<std::uint64_t>(total, 1);
@@ -182,10 +182,10 @@ void ShowReport(DataExportHost& host, const QString& source, const QString& text
     const QString path = WithFilterSuffix(asked, chosen);
     if (path.isEmpty()) return;
     const QByteArray bytes = text.toUtf8();
-    const Status saved = WriteWholeFile(QFile::encodeName(path).toStdString(),
+    const Status saved = WriteWholeFile(PathBytes(path),
                                         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                                         /*syncToDisk=*/true);
-    host.SetStatus(saved.ok() ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(saved.error()));
+    host.SetStatus(saved.ok() ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + PathText(saved.error()));
   });
   dialog->show();
 }
@@ -210,9 +210,9 @@ bool ExportBatchCsv(DataExportHost& host, const QString& folder) {
   host.ShowAllReceived();
   const ShownData shown = host.WhatIsShown();
   if (shown.kind == ShownData::Kind::Nothing) return false;
-  CsvExport csv(QFile::encodeName(folder).toStdString());
+  CsvExport csv(PathBytes(folder));
   if (const Status opened = csv.Open(); !opened.ok()) {
-    host.SetStatus(QStringLiteral("CSV not written: ") + Local(opened.error()));
+    host.SetStatus(QStringLiteral("CSV not written: ") + PathText(opened.error()));
     return false;
   }
   if (shown.kind == ShownData::Kind::KeptRecords) {
@@ -222,7 +222,7 @@ bool ExportBatchCsv(DataExportHost& host, const QString& folder) {
     return false;  // the temporary files go with csv
   }
   if (const Status finished = csv.Finish(); !finished.ok()) {
-    host.SetStatus(QStringLiteral("CSV not written: ") + Local(finished.error()));
+    host.SetStatus(QStringLiteral("CSV not written: ") + PathText(finished.error()));
     return false;
   }
   QString done = QStringLiteral("CSV written to ") + folder;
@@ -233,7 +233,7 @@ bool ExportBatchCsv(DataExportHost& host, const QString& folder) {
 
 bool SavePicture(DataExportHost& host, const QString& path) {
   const int slot = host.ShownSlot();
-  const std::string target = QFile::encodeName(path).toStdString();
+  const std::string target = PathBytes(path);
   const DecoderCore& core = host.ShownCore();
   Status saved;
   if (path.endsWith(QStringLiteral(".fits"), Qt::CaseInsensitive)) {
@@ -242,7 +242,7 @@ bool SavePicture(DataExportHost& host, const QString& path) {
   } else {
     saved = WritePng(RenderFullSlot(core.Images(), slot, host.ShownGains()), target);
   }
-  host.SetStatus(saved.ok() ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + Local(saved.error()));
+  host.SetStatus(saved.ok() ? path + QStringLiteral(" saved") : path + QStringLiteral(" not saved: ") + PathText(saved.error()));
   return saved.ok();
 }
 

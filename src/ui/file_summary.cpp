@@ -1,6 +1,6 @@
-// The summary after a file and after each live tick: the value boxes, the
-// on-board time and the lists. The core has already written the box texts
-// and the on-board time; the window shows them.
+// The window shown from the core's state: after each file of a batch, at each
+// live tick and through a replay. The core writes the box texts and the
+// on-board time; the window shows them, each fitted to its box.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,21 +26,18 @@ void Form1::ShowBoxes(int first, int last) {
 
 void Form1::SyncLists() {
   ui_.List2Model->Sync();
-  ui_.List6Model->Sync();
-  ShowFitted(ui_.Label13, QString::number(ui_.List6Model->rowCount()));
+  hexDump_->Sync();
 }
 
-void Form1::ShowValues() {
+void Form1::ShowCoreState() {
+  // Every box mirrors the core's text: the core alone decides which records
+  // fill which boxes (a kind without records keeps what its boxes held).
+  core_.UpdateBoxes();
+  ShowBoxes(1, kChannelCount - 1);
+  // The on-board time of the last EPS record; a batch without EPS records
+  // leaves the last one shown.
   const RecordStores& rs = core_.Records();
-  // The boxes of every kind with records, and the on-board time (the core
-  // keeps the texts; a kind without records leaves its boxes alone).
-  if (rs.CdhsCount > 0) ShowBoxes(kCdhsFirst, kCdhsLast);
-  if (rs.ComCount > 0) ShowBoxes(kComFirst, kComLast);
-  if (rs.EpsCount > 0) {
-    ShowBoxes(1, kEpsLast);
-    ui_.Label4->setText(Latin1(core_.ObcLabel()));
-  }
-  if (rs.AdcsCount > 0) ShowBoxes(kAdcsFirst, kAdcsLast);
+  if (rs.EpsCount > 0) ui_.Label4->setText(Latin1(core_.ObcLabel()));
   // The ADCS decoders set the record slider's maximum.
   if (rs.AdcsSelectorMax) {
     ui_.HScroll4->setMaximum(static_cast<int>(std::clamp<std::int64_t>(*rs.AdcsSelectorMax, INT_MIN, INT_MAX)));
@@ -52,7 +49,7 @@ void Form1::ShowValues() {
 }
 
 void Form1::FileSummary() {
-  ShowValues();
+  ShowCoreState();
   DrawSunChart(ui_.HScroll4->value());
   // The bar goes and the pointer is the default one again.
   ui_.ProgressBar1->setValue(0);

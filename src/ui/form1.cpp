@@ -37,6 +37,7 @@
 #include "ui/merge_logs.h"
 #include "ui/network_sharing.h"
 #include "ui/window_widgets.h"
+#include "ui/local_path.h"
 
 namespace norvala {
 
@@ -132,7 +133,7 @@ Form1::~Form1() {
 }
 
 void Form1::ShowConfIniProblem(const std::string& problem) {
-  SetStatus(QStringLiteral("conf.ini not read, defaults used: ") + QFile::decodeName(QByteArray::fromStdString(problem)));
+  SetStatus(QStringLiteral("conf.ini not read, defaults used: ") + PathText(problem));
 }
 
 void Form1::SetStatus(const QString& text, const QString& elidableFolder, const QString& more) {
@@ -173,6 +174,10 @@ void Form1::UpdateRecordSink() {
   if (sharingSink_ != nullptr) recordSinks_.Add(sharingSink_);
   if (alarms_ != nullptr && alarms_->HasLimits()) recordSinks_.Add(alarms_);
   core_.SetRecordSink(&recordSinks_);
+}
+
+bool Form1::CamInFront() const {
+  return ui_.SSTab1->Caption(ui_.SSTab1->CurrentIndex()) == QStringLiteral("CAM");
 }
 
 void Form1::ShowBoxLevels() {
@@ -353,6 +358,9 @@ void Form1::BuildMenus() {
           [this] { WritePayloadFile_Click(PayloadForm::WithTime); });
 
   live_ = new LiveSession(*this, file, ui_.MenuFileExit, telemetry);
+  connect(ui_.SSTab1->Bar(), &QTabBar::currentChanged, live_, &LiveSession::TabChanged);
+  connect(ui_.HScroll4, &QScrollBar::actionTriggered, live_,
+          [this] { live_->AdcsSliderMoved(ui_.HScroll4->sliderPosition()); });
   new MergeLogsAction(*this, file, ui_.MenuFileExit);
   AddDataExportActions(*this, file, telemetry);
   alarms_ = new WindowAlarms(*this, telemetry, alarmsPage_);

@@ -6,9 +6,11 @@
 //   channel_panels.cpp   the channel rows of the EPS, COM / CDHS and ADCS tabs, selection
 //   channel_charts.cpp   the value chart with "B", the sun chart with its slider
 //   open_log_files.cpp   File > Open, command line and drops
-//   file_summary.cpp     the core's observer, the progress bar, the Outputs tab
-//   cam_tab.cpp          the CAM tab: RenderImage and its sliders
-//   hexdump_payload.cpp  the HexDump tab, its filter and the payload files
+//   file_summary.cpp     the one refresh from the core's state, a file's summary
+//   core_progress.cpp    the core's observer and the progress bar
+//   outputs_tab.cpp      the Outputs tab
+//   cam_tab.cpp          the CAM tab (ui/cam_tab.h): RenderImage and its sliders
+//   hexdump_payload.cpp  the HexDump tab (ui/hexdump_tab.h) in place, the payload files
 //   window_snapshot.cpp  the "S" button: snapshot of the client area
 
 #include <QImage>
@@ -28,7 +30,9 @@
 #include "decoders/channel_table.h"
 #include "images/image_render.h"
 #include "ui/data_export_host.h"
+#include "ui/hexdump_tab.h"
 #include "ui/info_window.h"
+#include "ui/live_window.h"
 #include "ui/log_file_dialog.h"
 
 class QAction;
@@ -45,6 +49,7 @@ class QScrollBar;
 
 namespace norvala {
 
+class CamTab;
 class ChartControl;
 class WindowAlarms;
 class HexDumpModel;
@@ -118,12 +123,7 @@ using MessageBoxFn = std::function<void(QWidget* parent, const QString& text)>;
 // The real one: a modal box with an OK button.
 void ShowModalMessageBox(QWidget* parent, const QString& text);
 
-// The filter box's text as the single-byte text the HexDump lines are made
-// of. A character that no single-byte text holds can occur in no line; it
-// becomes NUL, which no line holds either, not Latin-1's "?" substitute.
-std::string HexDumpFilterText(const QString& text);
-
-class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
+class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, public LiveWindow {
   Q_OBJECT
 
  public:
@@ -145,7 +145,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   // Log files named on the command line or dropped on the window: one batch,
   // exactly as if the dialog had returned them (no dialog room applies).
   void OpenFiles(const QStringList& paths);
-  bool BatchRunning() const { return batchRunning_; }
+  bool BatchRunning() const override { return batchRunning_; }
   // Stops the running batch before its next block: what was decoded stays shown.
   void CancelBatch();
   // The selection File > Open decodes again when its dialog is cancelled.
@@ -168,7 +168,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
 
   // --- CAM tab ---------------------------------------------------------------
   void RenderImage(int slot);
-  const RenderedViews& Views() const { return views_; }
+  const RenderedViews& Views() const;
   // Tints the main view's cells that no chunk has written (the coverage box
   // and the picture's context menu).
   void ShowCoverage(bool on);
@@ -195,7 +195,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   const QImage& Picture2Image() const { return picture2Image_; }
 
   // --- State the payload files and the snapshot read -------------------------
-  DecoderCore& Core() { return core_; }
+  DecoderCore& Core() override { return core_; }
   const std::string& CurrentLogPath() const { return core_.CurrentLogPath(); }
   const std::string& ImagePath() const { return settings_.imagePath; }
   const ConfSettings& Settings() const { return settings_; }
@@ -203,7 +203,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   // The status line; its tooltip always holds the whole text. Where the line
   // is too narrow, `elidableFolder` (a part of text) loses its middle first.
   // `more` is added to the tooltip only: the long form of what the line shows.
-  void SetStatus(const QString& text, const QString& elidableFolder, const QString& more = QString());
+  void SetStatus(const QString& text, const QString& elidableFolder, const QString& more = QString()) override;
   void SetStatus(const QString& text) override { SetStatus(text, QString()); }
 
   // --- DataExportHost: what the data-out commands read ------------------------
@@ -238,6 +238,24 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   // Every value box's alarm level mark from its value.
   void ShowBoxLevels();
 
+  // The one refresh of the window from the core's state: the value boxes,
+  // the on-board time, the ADCS slider's range, the lists and the counts.
+  // A file's end, a live tick and a replay all show the core through it.
+  void ShowCoreState() override;
+
+  // --- LiveWindow: what a live session shows its frames through -------------
+  QWidget* Widget() override { return this; }
+  void BeginSession() override;                 // open_log_files.cpp
+  void CoreStartedOver() override;              // open_log_files.cpp
+  void DrawCharts() override;                   // channel_charts.cpp
+  void RenderShownSlot() override;              // cam_tab.cpp
+  bool CamInFront() const override;             // form1.cpp
+  int ShownAdcsRecord() const override;              // channel_charts.cpp
+  void FollowAdcsRecord(int record) override;   // channel_charts.cpp
+  QLineEdit* ValueBox(int channel) override {
+    return channel >= 0 && channel < kChannelCount ? ui_.Text1[static_cast<std::size_t>(channel)] : nullptr;
+  }
+
  signals:
   // After each file's summary and after each batch.
   void FileSummaryShown();
@@ -257,7 +275,6 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class LiveSession;
   // Each tab and area is built beside its behaviour.
   void BuildClientArea();                      // form1.cpp
   void BuildMenus();                           // form1.cpp
@@ -269,6 +286,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   void BuildOutputsTab(QWidget* page);         // file_summary.cpp
   void BuildCamTab(QWidget* page);             // cam_tab.cpp
   void BuildHexDumpTab(QWidget* page);         // hexdump_payload.cpp
+  HexDumpTab* hexDump_ = nullptr;
   void BuildSnapshotButton();                  // window_snapshot.cpp
   void PlaceOutOfSight(QWidget* w);
   // open_log_files.cpp
@@ -276,14 +294,12 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   // file_summary.cpp
   void ShowBoxes(int first, int last);
   void SyncLists();
-  // The value boxes, on-board time, ADCS slider range, lists and counts
-  // from the core: the refresh that a file's end and a live tick share.
-  void ShowValues();
+  // open_log_files.cpp: what File > Open and a live session clear in the
+  // window before they show a new batch (the core is cleared by the caller).
+  void ClearShownValues();
   // A new batch or session: the statistics start over.
   void BeginStatistics() { statistics_ = ChannelStatistics{}; }
   // cam_tab.cpp
-  void ShowViews();
-  void GainSliderChanged(QLabel* label, int value);
 
   DecoderCore& core_;
   ConfSettings settings_;
@@ -309,9 +325,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost {
   int progressShift_ = 0;
   int progressStep_ = -1;
   // CAM tab
-  ImageExportState exportState_;
-  RenderedViews views_;
-  QPointer<PictureWindow> fullPicture_;
+  CamTab* cam_ = nullptr;
   // Snapshot: Picture2's off-screen image and the converter's start.
   QImage picture2Image_;
   ProgramStarter programStarter_ = StartProgramDetached;

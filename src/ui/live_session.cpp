@@ -3,13 +3,11 @@
 #include "base/path_clash.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTabBar>
 #include <QUrl>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -21,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
@@ -30,11 +27,11 @@
 
 #include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
-#include "ui/alarm_panel.h"
-#include "ui/form1.h"
-#include "ui/list_models.h"
+#include "core/decoder_core.h"
+#include "decoders/channel_table.h"
 #include "ui/replay_window.h"
 #include "ui/user_settings.h"
+#include "ui/local_path.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -48,8 +45,6 @@ constexpr int kBacklogMs = 2;
 
 QString SettingsHost() { return UserSettings().value(QStringLiteral("live/host"), QStringLiteral("localhost")).toString(); }
 QString SettingsPort() { return UserSettings().value(QStringLiteral("live/port"), QStringLiteral("8001")).toString(); }
-
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // A stale value keeps its box's colours (they tell its level) and greys and
 // slants its text.
@@ -70,8 +65,8 @@ void SetStaleLook(QLineEdit* box, bool stale) {
 
 const QStringList LiveSession::kCommonPorts{QStringLiteral("8001"), QStringLiteral("8100")};
 
-LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* telemetry)
-    : QObject(&window), window_(window) {
+LiveSession::LiveSession(LiveWindow& window, QMenu* file, QAction* before, QMenu* telemetry)
+    : QObject(window.Widget()), window_(window) {
   auto monotonic = std::make_shared<QElapsedTimer>();
   monotonic->start();
   clock_ = [monotonic] { return monotonic->elapsed(); };
@@ -89,7 +84,7 @@ LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* tel
   QObject::connect(disconnect_, &QAction::triggered, this, &LiveSession::Disconnect);
   QObject::connect(record_, &QAction::triggered, this, [this] {
     const QString start = RecordingPath().isEmpty() ? LastFolder() : RecordingPath();
-    const QString path = QFileDialog::getSaveFileName(&window_, QStringLiteral("Record to"), start,
+    const QString path = QFileDialog::getSaveFileName(window_.Widget(), QStringLiteral("Record to"), start,
                                                       QStringLiteral("KISS logs (*.kss);;All files (*)"), nullptr,
                                                       QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return;
@@ -97,7 +92,7 @@ LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* tel
     RecordTo(path);
   });
   QObject::connect(follow_, &QAction::triggered, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(&window_, QStringLiteral("Follow log file"), LastFolder(),
+    const QString path = QFileDialog::getOpenFileName(window_.Widget(), QStringLiteral("Follow log file"), LastFolder(),
                                                       QStringLiteral("KISS logs (*.kss);;All files (*)"));
     if (path.isEmpty()) return;
     RememberFolderOf(path);
@@ -106,7 +101,7 @@ LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* tel
   replayAction_ = telemetry->addAction(QStringLiteral("Replay lo&g..."));
   replayAction_->setObjectName(QStringLiteral("MnuReplayLog"));
   QObject::connect(replayAction_, &QAction::triggered, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(&window_, QStringLiteral("Replay log"), LastFolder(),
+    const QString path = QFileDialog::getOpenFileName(window_.Widget(), QStringLiteral("Replay log"), LastFolder(),
                                                       QStringLiteral("KISS logs (*.kss *.KSS);;All files (*)"));
     if (path.isEmpty()) return;
     RememberFolderOf(path);
@@ -117,19 +112,9 @@ LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* tel
   openFolder = [](const QString& folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
   QObject::connect(showRecording_, &QAction::triggered, this, [this] {
     if (recorded_.empty()) return;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(recorded_.back().path));
+    const QString path = PathText(recorded_.back().path);
     const QString folder = QFileInfo(path).absolutePath();
     if (!openFolder(folder)) window_.SetStatus(QStringLiteral("Cannot open the folder ") + folder, folder);
-  });
-  // The CAM tab brought to the front shows a stale picture at once, as its throttle allows.
-  QObject::connect(window.Ui().SSTab1->Bar(), &QTabBar::currentChanged, this, [this] {
-    if (renderStale_ && CamInFront()) Refresh();
-  });
-  // A user's move of the ADCS slider stops it following the newest record;
-  // moved back to the newest, it follows again.
-  QObject::connect(window.Ui().HScroll4, &QScrollBar::actionTriggered, this, [this] {
-    const std::int64_t newest = window_.core_.Records().StoredCount(RecordKind::Adcs);
-    followAdcs_ = window_.ui_.HScroll4->sliderPosition() >= newest;
   });
   ask = [](QWidget* parent, const QString& text) {
     return QMessageBox::question(parent, QStringLiteral("Live session"), text) == QMessageBox::Yes;
@@ -137,6 +122,14 @@ LiveSession::LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* tel
   timer_.setInterval(kRefreshMs);
   QObject::connect(&timer_, &QTimer::timeout, this, &LiveSession::Refresh);
   UpdateActions();
+}
+
+void LiveSession::TabChanged() {
+  if (renderStale_ && window_.CamInFront()) Refresh();
+}
+
+void LiveSession::AdcsSliderMoved(int position) {
+  followAdcs_ = position >= window_.Core().Records().StoredCount(RecordKind::Adcs);
 }
 
 LiveSession::~LiveSession() {
@@ -165,11 +158,11 @@ QString LiveSession::RecordingName(std::uint64_t startMillis) {
 
 QString LiveSession::RecordingPath() const {
   if (!reader_) return {};
-  return QFile::decodeName(reader_->CurrentStatus().recordPath.c_str());
+  return PathText(reader_->CurrentStatus().recordPath);
 }
 
 void LiveSession::ShowConnectDialog() {
-  QDialog dialog(&window_);
+  QDialog dialog(window_.Widget());
   dialog.setWindowTitle(QStringLiteral("Connect to TNC"));
   auto* form = new QFormLayout(&dialog);
   auto* host = new QLineEdit(SettingsHost(), &dialog);
@@ -197,26 +190,20 @@ void LiveSession::ConnectTo(const QString& host, const QString& port) {
 }
 
 void LiveSession::Follow(const QString& path) {
-  Begin(std::make_unique<FollowedFile>(LocalPath(path)), QString(), true);
+  Begin(std::make_unique<FollowedFile>(PathBytes(path)), QString(), true);
 }
 
 void LiveSession::RecordTo(const QString& path) {
-  if (reader_) reader_->RecordTo(LocalPath(path));
+  if (reader_) reader_->RecordTo(PathBytes(path));
   // No output of the window may replace the recording.
-  AddProtectedFile({"the recording", LocalPath(path)});
-  window_.core_.SetCurrentLogPath(LocalPath(path));
+  AddProtectedFile({"the recording", PathBytes(path)});
+  window_.Core().SetCurrentLogPath(PathBytes(path));
 }
 
 void LiveSession::ClearForSession() {
-  DecoderCore& core = window_.core_;
   // What File > Open clears, then a batch that grows.
-  core.BeginLive();
-  window_.BeginStatistics();
-  if (window_.Alarms() != nullptr) window_.Alarms()->Restart();
-  window_.ShowBoxes(1, 97);
-  window_.ui_.List6Model->Reload();
-  window_.ui_.Text6->clear();
-  window_.ui_.Check2->setChecked(false);
+  window_.Core().BeginLive();
+  window_.BeginSession();
   frames_.clear();
   consumed_ = 0;
   framesDecoded_ = 0;
@@ -232,19 +219,18 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   if (window_.BatchRunning()) return;
   Disconnect();
   ClearForSession();
-  window_.core_.SetCurrentLogPath(recordPath.isEmpty() ? source->Name() : LocalPath(recordPath));
+  window_.Core().SetCurrentLogPath(recordPath.isEmpty() ? source->Name() : PathBytes(recordPath));
   followed_ = followed;
-  window_.liveShown_ = true;
   recordingBroken_ = false;
   recorded_.clear();
   takenMark_ = shownMark_ = {};
   sourceName_ = QString::fromStdString(source->Name());
   if (followed) recorded_.push_back({source->Name(), 0});
   std::vector<NamedPath> inputs;
-  if (!recordPath.isEmpty()) inputs.push_back({"the recording", LocalPath(recordPath)});
+  if (!recordPath.isEmpty()) inputs.push_back({"the recording", PathBytes(recordPath)});
   if (!source->IsLink()) inputs.push_back({"the followed log", source->Name()});
   SetProtectedFiles(std::move(inputs));
-  reader_ = std::make_unique<LiveReader>(std::move(source), LocalPath(recordPath));
+  reader_ = std::make_unique<LiveReader>(std::move(source), PathBytes(recordPath));
   timer_.start();
   UpdateActions();
   ShowStatus(reader_->CurrentStatus());
@@ -253,26 +239,26 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
 void LiveSession::Replay(const QString& path) {
   if (window_.BatchRunning()) return;
   Disconnect();
-  auto feed = std::make_unique<ReplayFeed>(LocalPath(path));
+  auto feed = std::make_unique<ReplayFeed>(PathBytes(path));
   if (!feed->Start()) {
     window_.SetStatus(QStringLiteral("Replay: cannot read ") + path + QStringLiteral(": ") +
-                      QString::fromStdString(feed->Error()));
+                      QString::fromStdString(feed->Error()),
+                      QString());
     return;
   }
   ClearForSession();
-  window_.core_.SetCurrentLogPath(LocalPath(path));
+  window_.Core().SetCurrentLogPath(PathBytes(path));
   followed_ = false;
-  window_.liveShown_ = true;
   recordingBroken_ = false;
   recorded_.clear();
   takenMark_ = shownMark_ = {};
   sourceName_ = path;
   // The replayed log is read, never written: no output of the window may replace it.
-  SetProtectedFiles({{"the replayed log", LocalPath(path)}});
+  SetProtectedFiles({{"the replayed log", PathBytes(path)}});
   feed->Play(clock_());
   replay_ = std::move(feed);
   if (!replayWindow_) {
-    replayWindow_ = new ReplayWindow(&window_);
+    replayWindow_ = new ReplayWindow(window_.Widget());
     replayWindow_->playPause = [this] { PlayPauseReplay(); };
     replayWindow_->speedChosen = [this](double speed) { SetReplaySpeed(speed); };
     replayWindow_->seek = [this](double seconds) { SeekReplay(seconds); };
@@ -313,16 +299,16 @@ void LiveSession::SeekReplay(double seconds) {
   if (replay_->SeekTo(seconds, clock_())) {
     // Back: the log is decoded again from its start, as fast as possible up
     // to the place, into a core that starts over, so that no frame is listed twice.
-    DecoderCore& core = window_.core_;
+    DecoderCore& core = window_.Core();
     core.ResetToStart();
     core.SetCurrentLogPath(replay_->Path());
-    window_.SetSharingSink(window_.sharingSink_);
-    window_.ui_.List2Model->Reload();
+    window_.CoreStartedOver();
     ClearForSession();
   }
   if (replay_->Failed()) {
     window_.SetStatus(QStringLiteral("Replay: cannot read ") + sourceName_ + QStringLiteral(": ") +
-                      QString::fromStdString(replay_->Error()));
+                      QString::fromStdString(replay_->Error()),
+                      QString());
   }
   Refresh();
 }
@@ -339,7 +325,7 @@ void LiveSession::Disconnect() {
     replay_.reset();
     if (replayWindow_) replayWindow_->close();
     if (!Stale()) timer_.stop();
-    window_.SetStatus(text);
+    window_.SetStatus(text, QString());
     UpdateActions();
     return;
   }
@@ -360,7 +346,7 @@ void LiveSession::Disconnect() {
                  QString::number(status.dataFrames);
   QString folder;
   if (!status.recordPath.empty()) {
-    const QString path = QFile::decodeName(status.recordPath.c_str());
+    const QString path = PathText(status.recordPath);
     folder = QFileInfo(path).path() + QLatin1Char('/');
     text += QStringLiteral(" | recorded to ") + path;
   }
@@ -379,7 +365,7 @@ ShownData LiveSession::WhatIsShown() const {
     const BatchSource& first = recorded_.front();
     QString description = QStringLiteral("Reading the live session again from ") +
                           (followed_ ? QStringLiteral("the followed log ") : QStringLiteral("its recording ")) +
-                          QFileInfo(QFile::decodeName(QByteArray::fromStdString(first.path))).fileName();
+                          QFileInfo(PathText(first.path)).fileName();
     if (first.from > 0) description += QStringLiteral(" from byte %1 on").arg(first.from);
     if (recorded_.size() > 1) description += QStringLiteral(" and %1 more").arg(recorded_.size() - 1);
     std::vector<BatchSource> sources = recorded_;
@@ -387,7 +373,7 @@ ShownData LiveSession::WhatIsShown() const {
     if (!shownMark_.path.empty() && sources.back().path == shownMark_.path) sources.back().to = shownMark_.end;
     return {ShownData::Kind::Recording, std::move(sources), description};
   }
-  const RecordStores& rs = window_.core_.Records();
+  const RecordStores& rs = window_.Core().Records();
   const std::int64_t kept = rs.StoredCount(RecordKind::Eps) + rs.StoredCount(RecordKind::Com) +
                             rs.StoredCount(RecordKind::Cdhs) + rs.StoredCount(RecordKind::Adcs);
   return {ShownData::Kind::KeptRecords, {},
@@ -396,7 +382,7 @@ ShownData LiveSession::WhatIsShown() const {
 
 bool LiveSession::AskToDisconnect() {
   if (!Active()) return true;
-  if (!ask(&window_, QStringLiteral("A live session is running. Disconnect it and open files?"))) return false;
+  if (!ask(window_.Widget(), QStringLiteral("A live session is running. Disconnect it and open files?"))) return false;
   Disconnect();
   return true;
 }
@@ -419,7 +405,7 @@ void LiveSession::Refresh() {
     more = replay_->Take(frames_, now, kBytesPerTurn);
   }
   if (!frames_.empty()) {
-    DecoderCore& core = window_.core_;
+    DecoderCore& core = window_.Core();
     const std::uint8_t* next = frames_.data() + consumed_;
     const std::size_t left = frames_.size() - consumed_;
     const std::size_t cut = draining_ ? left : WholeFramesUpTo({next, left}, kBytesPerTurn);
@@ -440,7 +426,7 @@ void LiveSession::Refresh() {
     // starve the window's own timers.
     if ((!frames_.empty() || more) && !draining_) QTimer::singleShot(kBacklogMs, this, &LiveSession::Refresh);
   }
-  if (Active()) health_.Update(now, framesDecoded_, window_.core_.Records());
+  if (Active()) health_.Update(now, framesDecoded_, window_.Core().Records());
   const bool wasStale = valuesStale_ || chartsStale_;
   ShowFrames(now, draining_);
   if (Active()) ShowValueAges(now);
@@ -465,23 +451,16 @@ void LiveSession::Refresh() {
   }
 }
 
-bool LiveSession::CamInFront() const {
-  const TabStrip& tabs = *window_.ui_.SSTab1;
-  return tabs.Caption(tabs.CurrentIndex()) == QStringLiteral("CAM");
-}
-
 void LiveSession::ShowFrames(qint64 now, bool force) {
-  DecoderCore& core = window_.core_;
+  DecoderCore& core = window_.Core();
   if (valuesStale_ && (force || now - lastShownMs_ >= kRefreshMs)) {
     valuesStale_ = false;
     lastShownMs_ = now;
-    core.UpdateBoxes();
-    window_.ShowValues();
+    window_.ShowCoreState();
     // The sun chart's record: the newest, unless the user chose another.
     const std::int64_t newest = core.Records().StoredCount(RecordKind::Adcs);
-    if (followAdcs_ && newest > 0 && window_.ui_.HScroll4->value() != newest) {
-      const QSignalBlocker quiet(window_.ui_.HScroll4);
-      window_.ui_.HScroll4->setValue(static_cast<int>(std::min<std::int64_t>(newest, INT_MAX)));
+    if (followAdcs_ && newest > 0 && window_.ShownAdcsRecord() != newest) {
+      window_.FollowAdcsRecord(static_cast<int>(std::min<std::int64_t>(newest, INT_MAX)));
       chartsStale_ = true;
     }
   }
@@ -490,15 +469,14 @@ void LiveSession::ShowFrames(qint64 now, bool force) {
   if (chartsStale_ && (force || now - lastChartMs_ >= kChartEveryMs)) {
     chartsStale_ = false;
     lastChartMs_ = now;
-    window_.DrawSunChart(window_.ui_.HScroll4->value());
-    if (window_.selectedChannel_ > 0) window_.Draw_Chart(window_.selectedChannel_);
+    window_.DrawCharts();
   }
   // Rendering rewrites the image export: at most every 2 s, and only while
   // the CAM tab shows the picture (brought to the front, it renders then).
-  if (renderStale_ && CamInFront() && now - lastRenderMs_ >= kRenderEveryMs) {
+  if (renderStale_ && window_.CamInFront() && now - lastRenderMs_ >= kRenderEveryMs) {
     renderStale_ = false;
     lastRenderMs_ = now;
-    window_.RenderImage(window_.ui_.HScroll5->value());
+    window_.RenderShownSlot();
   }
 }
 
@@ -512,7 +490,7 @@ void LiveSession::NoteRecording(const LiveReader::Status& status) {
 }
 
 QString LiveSession::HealthText(qint64 now, std::uint64_t looseBytes, QString& longForm) const {
-  const RecordStores& rs = window_.core_.Records();
+  const RecordStores& rs = window_.Core().Records();
   const double fps = health_.FramesPerSecond(now);
   const auto since = health_.SinceLastFrameMs(now);
   QString text = QStringLiteral("frames: %1, %2/s").arg(health_.DataFrames()).arg(fps, 0, 'f', 1);
@@ -543,7 +521,7 @@ void LiveSession::ShowValueAges(qint64 now) {
   const int staleSeconds = StaleSeconds();
   const qint64 staleMs = static_cast<qint64>(staleSeconds) * 1000;
   for (int ch = 1; ch < kChannelCount; ++ch) {
-    QLineEdit* box = window_.ui_.Text1[static_cast<std::size_t>(ch)];
+    QLineEdit* box = window_.ValueBox(ch);
     if (box == nullptr) continue;
     const auto age = health_.AgeMs(ch, now);
     const bool stale = age && *age > staleMs;
@@ -563,7 +541,8 @@ void LiveSession::ShowValueAges(qint64 now) {
 void LiveSession::ClearValueAges() {
   if (!agesShown_) return;
   agesShown_ = false;
-  for (QLineEdit* box : window_.ui_.Text1) {
+  for (int ch = 0; ch < kChannelCount; ++ch) {
+    QLineEdit* box = window_.ValueBox(ch);
     if (box == nullptr) continue;
     SetBoxNote(box, kAgeNote, QString());
     SetStaleLook(box, false);
@@ -597,7 +576,7 @@ void LiveSession::ShowReplay(qint64 now) {
     state.duration = duration.value_or(-1);
     state.playing = feed.Playing();
     state.ended = feed.Ended() || feed.Failed();
-    state.timeText = Latin1(window_.core_.TimeText());
+    state.timeText = Latin1(window_.Core().TimeText());
     replayWindow_->Show(state);
   }
 }
@@ -610,7 +589,7 @@ void LiveSession::ShowStatus(const LiveReader::Status& status) {
   if (!status.lastFrameUtc.empty()) health += QStringLiteral("\nLast frame at ") + QString::fromStdString(status.lastFrameUtc);
   QString folder;
   if (!status.recordPath.empty()) {
-    const QString path = QFile::decodeName(status.recordPath.c_str());
+    const QString path = PathText(status.recordPath);
     folder = QFileInfo(path).path() + QLatin1Char('/');
     text += QStringLiteral(" | recording to ") + path;
     if (!status.recordNote.empty()) text += QStringLiteral(" (") + QString::fromStdString(status.recordNote) + QLatin1Char(')');

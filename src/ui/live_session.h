@@ -22,6 +22,7 @@
 #include "core/live_reader.h"
 #include "core/replay_feed.h"
 #include "ui/data_export_host.h"
+#include "ui/live_window.h"
 
 class QAction;
 class QMenu;
@@ -29,7 +30,6 @@ class QWidget;
 
 namespace norvala {
 
-class Form1;
 class ReplayWindow;
 
 class LiveSession : public QObject {
@@ -46,7 +46,7 @@ class LiveSession : public QObject {
   static const QStringList kCommonPorts;
 
   // Adds the menu items to file, before `before`, and to telemetry.
-  LiveSession(Form1& window, QMenu* file, QAction* before, QMenu* telemetry);
+  LiveSession(LiveWindow& window, QMenu* file, QAction* before, QMenu* telemetry);
   ~LiveSession() override;
 
   // Connects, recording by default into DefaultRecordingFolder() (empty: no recording).
@@ -87,6 +87,12 @@ class LiveSession : public QObject {
   // Takes the queued frames, decodes them, and shows them when the last
   // showing is a quarter second old (the timer's work).
   void Refresh();
+  // The window's tab in front changed: a stale CAM picture brought to the
+  // front is shown at once, as its throttle allows.
+  void TabChanged();
+  // The user moved the ADCS slider to a record: it stops following the
+  // newest record, or follows it again when moved back to it.
+  void AdcsSliderMoved(int position);
 
   // $XDG_DATA_HOME/norvala-decoder/live (made when missing).
   static QString DefaultRecordingFolder();
@@ -127,9 +133,8 @@ class LiveSession : public QObject {
   void ClearValueAges();
   void ShowReplay(qint64 now);
   void NoteRecording(const LiveReader::Status& status);
-  bool CamInFront() const;
 
-  Form1& window_;
+  LiveWindow& window_;
   std::unique_ptr<LiveReader> reader_;
   std::unique_ptr<ReplayFeed> replay_;
   QPointer<ReplayWindow> replayWindow_;

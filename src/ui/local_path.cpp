@@ -27,7 +27,7 @@ std::string FindEntry(const std::string& folder, const QString& name) {
 
 }  // namespace
 
-std::string LocalPathBytes(const QString& path) {
+std::string PathBytes(const QString& path) {
   if (!path.contains(QChar::ReplacementCharacter)) return QFile::encodeName(path).toStdString();
   std::string out;
   const QStringList parts = path.split(QLatin1Char('/'));
@@ -39,6 +39,10 @@ std::string LocalPathBytes(const QString& path) {
     out += bytes.empty() ? QFile::encodeName(part).toStdString() : bytes;
   }
   return out;
+}
+
+QString PathText(std::string_view bytes) {
+  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
 }  // namespace norvala

@@ -89,8 +89,8 @@ void MergeLogsAction::Run() {
 bool MergeLogsAction::Merge(const QStringList& logs, const QString& out) {
   if (running_ || window_.BatchRunning()) return false;
   std::vector<std::string> paths;
-  for (const QString& log : logs) paths.push_back(LocalPathBytes(log));
-  const std::string outPath = LocalPathBytes(out);
+  for (const QString& log : logs) paths.push_back(PathBytes(log));
+  const std::string outPath = PathBytes(out);
   if (MergeOutputIsInput(outPath, paths)) {
     tell(QStringLiteral("The merged log cannot be written over one of the logs it merges."));
     return false;

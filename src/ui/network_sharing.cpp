@@ -1,4 +1,5 @@
 #include "ui/network_sharing.h"
+#include "ui/local_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +35,6 @@ namespace norvala {
 
 namespace {
 
-std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString Short(const std::string& url) {
   const QUrl u(QString::fromStdString(url));
@@ -70,7 +70,7 @@ NetworkSharing::NetworkSharing(Form1& window, QMenu* telemetry) : QObject(&windo
 NetworkSharing::~NetworkSharing() { Stop(); }
 
 QString NetworkSharing::ConfigFolder() {
-  return QFile::decodeName(std::filesystem::path(DefaultStationPath()).parent_path().string().c_str());
+  return PathText(std::filesystem::path(DefaultStationPath()).parent_path().string());
 }
 
 NetworkSharing::Settings NetworkSharing::Load() const {
@@ -82,13 +82,13 @@ NetworkSharing::Settings NetworkSharing::Load() const {
   s.influx = file.value(QStringLiteral("influx/url")).toString();
   s.influxOn = file.value(QStringLiteral("influx/on"), true).toBool();
   s.consent = file.value(QStringLiteral("sharing/consent")).toString();
-  const Result<std::string> token = ReadSmallFile(Bytes(ConfigFolder() + QStringLiteral("/influx-token")), 64 * 1024);
+  const Result<std::string> token = ReadSmallFile(PathBytes(ConfigFolder() + QStringLiteral("/influx-token")), 64 * 1024);
   if (token.ok()) s.token = QString::fromUtf8(QByteArray::fromStdString(token.value())).trimmed();
   return s;
 }
 
 bool NetworkSharing::Save(const Settings& s, QString* error) {
-  std::filesystem::create_directories(Bytes(ConfigFolder()));
+  std::filesystem::create_directories(PathBytes(ConfigFolder()));
   {
     QSettings file(ConfigFolder() + QStringLiteral("/network.conf"), QSettings::IniFormat);
     QStringList urls;
@@ -110,7 +110,7 @@ bool NetworkSharing::Save(const Settings& s, QString* error) {
   }
   // The token file is made 0600 before the token is in it, and the replacing
   // writer keeps that mode.
-  const std::string tokenPath = Bytes(ConfigFolder() + QStringLiteral("/influx-token"));
+  const std::string tokenPath = PathBytes(ConfigFolder() + QStringLiteral("/influx-token"));
   if (const UniqueFd fd(::open(tokenPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)); fd.Valid()) {
     ::fchmod(fd.Get(), 0600);
   }

@@ -30,10 +30,10 @@ namespace {
 
 constexpr char kTooManyFiles[] = "Es wurden zu viele Dateien ausgew\xE4hlt!";
 
-std::vector<std::string> LocalPaths(const QStringList& paths) {
+std::vector<std::string> AllPathBytes(const QStringList& paths) {
   std::vector<std::string> out;
   out.reserve(static_cast<std::size_t>(paths.size()));
-  for (const QString& p : paths) out.push_back(LocalPathBytes(p));
+  for (const QString& p : paths) out.push_back(PathBytes(p));
   return out;
 }
 
@@ -55,6 +55,23 @@ void Form1::OpenFiles(const QStringList& paths) {
   for (const QString& p : paths) full.push_back(QFileInfo(p).absoluteFilePath());
   FixedSelection selection(full);
   RunOpen(selection, /*measureRoom=*/false);
+}
+
+void Form1::ClearShownValues() {
+  BeginStatistics();
+  if (alarms_ != nullptr) alarms_->Restart();
+  ShowBoxes(1, 97);
+  hexDump_->Clear();
+}
+
+void Form1::BeginSession() {
+  ClearShownValues();
+  liveShown_ = true;
+}
+
+void Form1::CoreStartedOver() {
+  UpdateRecordSink();
+  ui_.List2Model->Reload();
 }
 
 void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
@@ -81,18 +98,13 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   // text emptied (its change handling runs when it held text) and the
   // filter box unticked.
   core_.BeginBatch();
-  BeginStatistics();
-  if (alarms_ != nullptr) alarms_->Restart();
-  ShowBoxes(1, 97);
-  ui_.List6Model->Reload();
-  ui_.Text6->clear();
-  ui_.Check2->setChecked(false);
+  ClearShownValues();
 
   // The dialog and its outcome.
   const DialogOutcome outcome = dialog.Ask(this);
   switch (outcome.kind) {
     case DialogOutcome::Kind::Confirmed:
-      if (measureRoom && !FitsOldDialogRoom(LocalPaths(outcome.paths))) {
+      if (measureRoom && !FitsOldDialogRoom(AllPathBytes(outcome.paths))) {
         // Names that do not fit the old dialog's 2048 characters: the one
         // message of the command; nothing is decoded, the last selection stays.
         messageBox_(this, QString::fromLatin1(kTooManyFiles));
@@ -113,10 +125,10 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   // No output of the window (export, payload file, snapshot, CSV, picture)
   // may replace a log of the batch.
   std::vector<NamedPath> logs;
-  for (const QString& p : paths) logs.push_back({"the log", LocalPathBytes(p)});
+  for (const QString& p : paths) logs.push_back({"the log", PathBytes(p)});
   SetProtectedFiles(std::move(logs));
   std::vector<BatchSource> sources;
-  for (const QString& p : paths) sources.push_back({LocalPathBytes(p), 0});
+  for (const QString& p : paths) sources.push_back({PathBytes(p), 0});
   liveShown_ = false;
   shown_ = {ShownData::Kind::Logs, sources,
             n == 1 ? QStringLiteral("Reading ") + paths.front() + QStringLiteral(" again")
@@ -143,7 +155,7 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   QStringList unread;
   for (const BatchFile& f : decoded.files) {
     if (!f.result.read.ok()) {
-      unread << QFileInfo(QFile::decodeName(QByteArray::fromStdString(f.path))).fileName() + QStringLiteral(" (") +
+      unread << QFileInfo(PathText(f.path)).fileName() + QStringLiteral(" (") +
                     QString::fromLocal8Bit(f.result.read.error().c_str()) + QStringLiteral(")");
     }
   }
@@ -151,9 +163,9 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   SetStatus(status);
   ui_.HScroll5->setValue(2);  // its change handling renders slot 2 when the value changes
   RenderImage(2);
-  if (!views_.exportOutcome.header.ok()) {
+  if (!Views().exportOutcome.header.ok()) {
     SetStatus(status + QStringLiteral(" header.txt not read (") +
-              QFile::decodeName(QByteArray::fromStdString(views_.exportOutcome.header.error())) +
+              PathText(Views().exportOutcome.header.error()) +
               QStringLiteral("): export without header"));
   }
   emit BatchDone();

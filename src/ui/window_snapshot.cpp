@@ -10,6 +10,7 @@
 #include "base/replacing_file.h"
 #include "ui/form1.h"
 #include "ui/window_widgets.h"
+#include "ui/local_path.h"
 
 namespace norvala {
 
@@ -49,7 +50,7 @@ void Form1::Command2_Click() {
                           /*syncToDisk=*/true);
   };
   const SnapshotResult result = SaveSnapshot(ImagePath(), CurrentLogPath(), writeBmp, programStarter_);
-  SetStatus(QFile::decodeName(QByteArray::fromStdString(result.status)));
+  SetStatus(PathText(result.status));
 }
 
 }  // namespace norvala

@@ -10,9 +10,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -285,6 +288,80 @@ TEST_F(HealthWindowTest, SlidingBackAfterTheEndDecodesTheWholeLogAgainAlike) {
   EXPECT_FALSE(live().Replaying());
   EXPECT_TRUE(status().startsWith("Replay: ended")) << status().toStdString();
   EXPECT_EQ(State(core_), whole);
+}
+
+// What the window shows from the core's state, read widget by widget: a box's
+// font is part of it (the value is fitted to its box).
+struct ShownValues {
+  std::vector<std::string> boxes;  // text, pixel size, stretch
+  std::string obcTime, outputs, frames, hexDumpCount;
+  int adcsMaximum = 0;
+  QStringList outputRows, hexDumpRows;
+};
+
+ShownValues ReadShownValues(const Form1& window) {
+  const Form1Widgets& ui = window.Ui();
+  ShownValues shown;
+  for (int ch = 1; ch < kChannelCount; ++ch) {
+    const QLineEdit& box = *ui.Text1[static_cast<std::size_t>(ch)];
+    shown.boxes.push_back(std::to_string(ch) + ": " + box.text().toStdString() + " @" +
+                          std::to_string(box.font().pixelSize()) + "/" + std::to_string(box.font().stretch()));
+  }
+  shown.obcTime = ui.Label4->text().toStdString();
+  shown.outputs = ui.Label8->text().toStdString();
+  shown.frames = ui.Text2->text().toStdString();
+  shown.hexDumpCount = ui.Label13->text().toStdString();
+  shown.adcsMaximum = ui.HScroll4->maximum();
+  for (QListView* list : {ui.List2, ui.List6}) {
+    QStringList& rows = list == ui.List2 ? shown.outputRows : shown.hexDumpRows;
+    for (int row = 0; row < list->model()->rowCount(); ++row) rows << list->model()->index(row, 0).data().toString();
+  }
+  return shown;
+}
+
+// A file's end and a replay's end show the same log alike: the same boxes,
+// each fitted to its box in the same face, the same lists and counts.
+TEST_F(HealthWindowTest, AReplayShowsTheValuesAsTheBatchShowedThem) {
+  // Every kind of record, its fields filled with bytes that make long values.
+  KissLogBuilder log;
+  for (int i = 0; i < 3; ++i) {
+    for (test::FrameBytes frame : {test::EpsFrame(), test::ComFrame(), test::CdhsFrame(), test::AdcsAFrame(),
+                                   test::AdcsBFrame()}) {
+      for (int pos = 26; pos < static_cast<int>(frame.size()); ++pos) {
+        frame.Set(pos, static_cast<std::uint8_t>(pos * 37 + i * 101));
+      }
+      log.Utc(At(i)).Frame(frame);
+    }
+  }
+  log.Frame(test::TlmFrame()).Frame(test::CamFrame(2, 1280));
+  const auto path = log.WriteTo(dir_ / "kinds.kss");
+
+  window_->OpenFiles({QString::fromStdString(path.string())});
+  const ShownValues batch = ReadShownValues(*window_);
+  // The log makes values that only a smaller face shows whole.
+  const QFont plain;
+  ASSERT_TRUE(std::any_of(window_->Ui().Text1.begin() + 1, window_->Ui().Text1.end(),
+                          [&](const QLineEdit* box) { return box->font().pixelSize() != plain.pixelSize(); }));
+  ASSERT_NE(batch.obcTime, "");
+  ASSERT_GT(batch.adcsMaximum, 0);
+  ASSERT_EQ(batch.outputs, std::to_string(batch.outputRows.size()));
+  ASSERT_FALSE(batch.outputRows.isEmpty());
+
+  StartReplay(path);
+  controls().SpeedBox()->setCurrentIndex(3);  // as fast as possible
+  Pass(LiveSession::kRefreshMs);
+  Settle();
+  ASSERT_TRUE(feed().Ended());
+  const ShownValues replay = ReadShownValues(*window_);
+  EXPECT_EQ(replay.boxes, batch.boxes);
+  EXPECT_EQ(replay.obcTime, batch.obcTime);
+  // The Outputs list is kept across batches and sessions: the replay's rows follow the batch's.
+  EXPECT_EQ(replay.outputs, std::to_string(2 * batch.outputRows.size()));
+  EXPECT_EQ(replay.frames, batch.frames);
+  EXPECT_EQ(replay.hexDumpCount, batch.hexDumpCount);
+  EXPECT_EQ(replay.adcsMaximum, batch.adcsMaximum);
+  EXPECT_EQ(replay.outputRows, batch.outputRows + batch.outputRows);
+  EXPECT_EQ(replay.hexDumpRows, batch.hexDumpRows);
 }
 
 TEST_F(HealthWindowTest, AReplayOfAMissingLogSaysWhyAndStartsNothing) {

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QScrollBar>
 #include <QTest>
+#include <limits>
 
 #include "decoders/channel_table.h"
 #include "window_test_support.h"
@@ -114,6 +115,39 @@ TEST_F(WindowTest, ChartHoldsAtMost500RowsWithDistinctThinnedLabels) {
   auto* x = qobject_cast<QCategoryAxis*>(chart.chart()->axes(Qt::Horizontal).value(0));
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->categoriesLabels().size(), static_cast<qsizetype>(labelled.size()));
+}
+
+// The chart's CSV, byte for byte: a header, then a line per row; numbers with
+// every digit that counts, text cells by the exports' rule.
+TEST(ChartCsvTest, RowsAsCsvKeepTheirBytes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    QString valueName, overlayName;
+    std::vector<ChartControl::Row> rows;
+    QString csv;
+  };
+  const Case cases[] = {
+      {"labels without records", {}, {},
+       {{0.1, "10:23", 0, {}, std::nullopt}, {1.0 / 3, "a,b", 0, {}, std::nullopt}, {-2.5, "=1+1", 0, {}, std::nullopt},
+        {1e20, QString::fromUtf8("\xC2\xB0" "C"), 0, {}, std::nullopt}},
+       "label,value\n10:23,0.1\n\"a,b\",0.333333333333333\n'=1+1,-2.5\n\xC2\xB0" "C,1e+20\n"},
+      {"records with a second series", "Batt \"A\"", "-Curr",
+       {{123456789012345678.0, "r1", 1, "\t15-Nov-2014 10:23:45.67", 4.0},
+        {1e-5, "r2", 2, "plain time", std::nullopt},
+        {0, "r3", 3, {}, -inf}},
+       "record,time,\"Batt \"\"A\"\"\",'-Curr\n1,'\t15-Nov-2014 10:23:45.67,1.23456789012346e+17,4\n"
+       "2,plain time,1e-05,\n3,,0,-inf\n"},
+      {"records, no rows", "v", {}, {}, "label,v\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartControl chart;
+    chart.SetValueName(c.valueName);
+    chart.SetOverlayName(c.overlayName);
+    chart.SetRows(c.rows);
+    EXPECT_EQ(chart.RowsCsv().toStdString(), c.csv.toStdString());
+  }
 }
 
 TEST_F(WindowTest, YAxisWritesPlainGroupedNumbers) {

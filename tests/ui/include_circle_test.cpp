@@ -59,4 +59,26 @@ TEST(IncludeCircleTest, DataExportActionsReachTheWindowOnlyThroughItsInterface) 
   EXPECT_TRUE(reached.count("data_export_host"));
 }
 
+// The live session and the HexDump tab know nothing of the window's class:
+// the session goes through the interface the window implements.
+TEST(IncludeCircleTest, TheLiveSessionAndTheHexDumpTabDoNotReachTheWindow) {
+  const Includes units = UiIncludes();
+  ASSERT_TRUE(units.count("form1")) << "the sources moved";
+  struct Case {
+    const char* unit;
+    const char* through;  // the interface it reaches instead, or empty
+  };
+  for (const Case& c : {Case{"live_session", "live_window"}, Case{"hexdump_tab", ""}}) {
+    SCOPED_TRACE(c.unit);
+    ASSERT_TRUE(units.count(c.unit)) << "the sources moved";
+    ASSERT_TRUE(Reached(units, "form1").count(c.unit)) << "the case tests nothing";
+    const std::set<std::string> reached = Reached(units, c.unit);
+    EXPECT_FALSE(reached.count("form1"));
+    EXPECT_FALSE(reached.count(c.unit)) << "a circle";
+    if (*c.through != '\0') {
+      EXPECT_TRUE(reached.count(c.through));
+    }
+  }
+}
+
 }  // namespace

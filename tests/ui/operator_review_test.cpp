@@ -229,7 +229,7 @@ TEST_F(WindowTest, CancelStopsTheBatchAndKeepsWhatWasDecoded) {
   // Export CSV and the report read again only the file that was decoded.
   const ShownData shown = w().WhatIsShown();
   ASSERT_EQ(shown.sources.size(), 1u);
-  EXPECT_EQ(shown.sources[0].path, LocalPathBytes(a));
+  EXPECT_EQ(shown.sources[0].path, PathBytes(a));
 }
 
 TEST_F(WindowTest, FileDialogsStartInTheFolderLastUsed) {
