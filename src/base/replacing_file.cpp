@@ -233,14 +233,15 @@ bool WriteAllToFd(int fd, const void* data, std::size_t n) {
   return true;
 }
 
-SinkBuffer::SinkBuffer(Sink sink, std::size_t size) : sink_(std::move(sink)), buffer_(size) {
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+SinkBuffer::SinkBuffer(Sink sink, std::size_t size)
+    : sink_(std::move(sink)), buffer_(std::make_unique_for_overwrite<char[]>(size)), size_(size) {
+  setp(buffer_.get(), buffer_.get() + size_);
 }
 
 bool SinkBuffer::Drain() {
   const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
   if (!failed_ && n > 0 && !sink_(pbase(), n)) failed_ = true;
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  setp(buffer_.get(), buffer_.get() + size_);
   return !failed_;
 }
 

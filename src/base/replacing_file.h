@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -82,7 +83,10 @@ class SinkBuffer : public std::streambuf {
  private:
   bool Drain();
   Sink sink_;
-  std::vector<char> buffer_;
+  // Not zeroed: only bytes put in are handed on, and a short output should
+  // not pay for a megabyte of memory.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_;
   bool failed_ = false;
 };
 
