@@ -1,15 +1,14 @@
-// Times one full render: the export file, the main view and both thumbnails,
-// on a store holding the three demo pictures. Prints milliseconds.
-// Usage: render_bench [RUNS=50] [FOLDER]   (FOLDER: where the export goes; default a fresh temp folder)
+// One full render (the export file, the main view and both thumbnails), the
+// export alone and the views alone, on a store holding the three demo
+// pictures. Google Benchmark.
+// Usage: render_bench [--benchmark_...] [FOLDER]   (where the export goes; default a fresh temp folder)
 
-#include <algorithm>
-#include <chrono>
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "demo_pass.h"
 #include "images/image_render.h"
@@ -17,70 +16,59 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
-
-struct Summary {
-  double min, median, mean;
+struct Scene {
+  norvala::ImageStore store;
+  norvala::ImageExportState exportState;
+  norvala::RenderedViews views;
+  norvala::RenderGains gains = norvala::StartupGains();
 };
 
-Summary Summarise(std::vector<double> t) {
-  std::sort(t.begin(), t.end());
-  double sum = 0;
-  for (const double x : t) sum += x;
-  return {t.front(), t[t.size() / 2], sum / static_cast<double>(t.size())};
+void FullRender(benchmark::State& state, Scene* s) {
+  int i = 0;
+  for (auto _ : state) norvala::RenderImage(s->store, 1 + i++ % 3, s->gains, s->exportState, s->views);
 }
 
-void Print(const char* what, const Summary& s) {
-  std::printf("%-40s min %7.2f ms   median %7.2f ms   mean %7.2f ms\n", what, s.min, s.median, s.mean);
+void ExportAlone(benchmark::State& state, Scene* s) {
+  for (auto _ : state) benchmark::DoNotOptimize(norvala::WriteImageExport(s->store, s->exportState));
+}
+
+void ViewsAlone(benchmark::State& state, Scene* s) {
+  for (auto _ : state) {
+    norvala::ValueCarry carry;
+    norvala::DrawSlot(s->store, 2, s->gains, norvala::kMainViewScale, carry, s->views.main);
+    norvala::DrawSlot(s->store, 1, s->gains, norvala::kThumbnailScale, carry, s->views.thumbnails[0].raster);
+    norvala::DrawSlot(s->store, 3, s->gains, norvala::kThumbnailScale, carry, s->views.thumbnails[1].raster);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 50);
+  benchmark::Initialize(&argc, argv);
   norvala::test::TempDir temp;
-  const std::filesystem::path folder = argc > 2 ? std::filesystem::path(argv[2]) : temp.path();
+  const std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1]) : temp.path();
 
-  auto store = std::make_unique<norvala::ImageStore>();
-  store->Clear(-32768);
+  auto scene = std::make_unique<Scene>();
+  scene->store.Clear(-32768);
   for (int slot = 1; slot <= 3; ++slot) {
     const auto picture = norvala::demo::DemoPicture(slot);
     for (int p = 0; p < norvala::ImageStore::kPixels; ++p) {
-      store->SetCell(slot, p, static_cast<std::int16_t>(picture[static_cast<std::size_t>(p)] - 32768));
+      scene->store.SetCell(slot, p, static_cast<std::int16_t>(picture[static_cast<std::size_t>(p)] - 32768));
     }
   }
-
-  norvala::ImageExportState exportState{folder, {}};
-  norvala::RenderedViews views;
-  const auto gains = norvala::StartupGains();
-  norvala::RenderImage(*store, 2, gains, exportState, views);  // warm-up: first allocation of the views
-  if (!views.exportOutcome.written.ok()) {
-    std::fprintf(stderr, "render_bench: export not written: %s\n", views.exportOutcome.written.error().c_str());
+  scene->exportState = {folder, {}};
+  // Warm-up: the first render allocates the views.
+  norvala::RenderImage(scene->store, 2, scene->gains, scene->exportState, scene->views);
+  if (!scene->views.exportOutcome.written.ok()) {
+    std::fprintf(stderr, "render_bench: export not written: %s\n", scene->views.exportOutcome.written.error().c_str());
     return 1;
   }
-
-  std::vector<double> full, exportOnly, viewsOnly;
-  for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
-    norvala::RenderImage(*store, 1 + i % 3, gains, exportState, views);
-    full.push_back(Ms(t0));
-
-    t0 = Clock::now();
-    (void)norvala::WriteImageExport(*store, exportState);
-    exportOnly.push_back(Ms(t0));
-
-    t0 = Clock::now();
-    norvala::ValueCarry carry;
-    norvala::DrawSlot(*store, 2, gains, norvala::kMainViewScale, carry, views.main);
-    norvala::DrawSlot(*store, 1, gains, norvala::kThumbnailScale, carry, views.thumbnails[0].raster);
-    norvala::DrawSlot(*store, 3, gains, norvala::kThumbnailScale, carry, views.thumbnails[1].raster);
-    viewsOnly.push_back(Ms(t0));
-  }
-  std::printf("export folder: %s, %d runs\n", folder.c_str(), runs);
-  Print("full render (export + main + 2 thumbs)", Summarise(full));
-  Print("  export file alone", Summarise(exportOnly));
-  Print("  three views alone", Summarise(viewsOnly));
+  std::printf("export folder: %s\n", folder.c_str());
+  benchmark::RegisterBenchmark("full render (export + main + 2 thumbs)", FullRender, scene.get())
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("export file alone", ExportAlone, scene.get())->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("three views alone", ViewsAlone, scene.get())->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   return 0;
 }

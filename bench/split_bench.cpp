@@ -1,37 +1,25 @@
 // The floor under decoding: a bare KISS split that streams the file in
 // 1 MiB blocks, finds FENDs and FESCs with memchr, de-escapes each frame into
 // one buffer and keeps nothing (no lists, no decoding). Against it, the
-// decoder's DecodeLogFile with every list kept, both on the same log in one run.
-// Usage: split_bench [MEGABYTES=64] [LOG]
+// decoder's DecodeLogFile with every list kept, both on the same log in one
+// run (Google Benchmark interleaves nothing, so repeat with
+// --benchmark_repetitions on a loaded machine).
+// Usage: split_bench [--benchmark_...] [MEGABYTES=64] [LOG]
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <ctime>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "support/mixed_log.h"
+#include "bench_log.h"
 #include "core/decoder_core.h"
-#include "support/kiss_log_builder.h"
 
 namespace {
-
-double Seconds(const std::chrono::steady_clock::time_point& since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// This process's CPU seconds: on a shared machine the fairer clock.
-double CpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 struct SplitResult {
   std::uint64_t frames = 0;
@@ -124,41 +112,65 @@ SplitResult BareSplit(const std::string& path) {
   return r;
 }
 
+void Split(benchmark::State& state, const norvala::bench::BenchLog& log) {
+  SplitResult r;
+  for (auto _ : state) {
+    r = BareSplit(log.path);
+    benchmark::DoNotOptimize(r.checksum);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.bytes));
+  state.counters["frames"] = static_cast<double>(r.frames);
+}
+
+void Decode(benchmark::State& state, const norvala::bench::BenchLog& log) {
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto core = std::make_unique<norvala::DecoderCore>();
+    core->BeginBatch();
+    state.ResumeTiming();
+    core->DecodeLogFile(log.path);
+    frames = core->FrameCount();
+    benchmark::DoNotOptimize(frames);
+    core.reset();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.bytes));
+  state.counters["frames"] = static_cast<double>(frames);
+}
+
+// The console table, then the CPU ratio of the decode to the split.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+      (run.benchmark_name().rfind("BareSplit", 0) == 0 ? split_ : decode_) = cpu;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (split_ > 0 && decode_ > 0) std::printf("DecodeLogFile / bare split, CPU: %.2f (aim: at most 4)\n", decode_ / split_);
+  }
+
+ private:
+  double split_ = 0;
+  double decode_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 64;
+  benchmark::Initialize(&argc, argv);
   norvala::test::TempDir dir;
-  const std::string log = argc > 2 ? argv[2] : (dir / "bench.kss").string();
-  const std::uint64_t size = argc > 2 ? std::filesystem::file_size(log) : norvala::test::WriteMixedLog(log, megabytes << 20);
-  const double mb = static_cast<double>(size) / (1 << 20);
-  std::printf("log: %s, %.1f MB\n", log.c_str(), mb);
-
-  // Alternating runs, best of five each, so that both meet the same load.
-  double splitBest = 1e9, decodeBest = 1e9, splitCpu = 1e9, decodeCpu = 1e9;
-  SplitResult split;
-  std::uint64_t decoded = 0;
-  for (int run = 0; run < 5; ++run) {
-    auto t0 = std::chrono::steady_clock::now();
-    double c0 = CpuNow();
-    split = BareSplit(log);
-    splitBest = std::min(splitBest, Seconds(t0));
-    splitCpu = std::min(splitCpu, CpuNow() - c0);
-    auto core = std::make_unique<norvala::DecoderCore>();
-    core->BeginBatch();
-    t0 = std::chrono::steady_clock::now();
-    c0 = CpuNow();
-    core->DecodeLogFile(log);
-    decodeBest = std::min(decodeBest, Seconds(t0));
-    decodeCpu = std::min(decodeCpu, CpuNow() - c0);
-    decoded = core->FrameCount();
+  const auto log = norvala::bench::MakeBenchLog(argc, argv, dir);
+  std::printf("log: %s, %.1f MB\n", log.path.c_str(), static_cast<double>(log.bytes) / (1 << 20));
+  for (const auto& [name, fn] : {std::pair{"BareSplit", &Split}, std::pair{"DecodeLogFile", &Decode}}) {
+    benchmark::RegisterBenchmark(name, fn, log)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
   }
-  std::printf("bare KISS split: %.3f s, %.0f MB/s, %llu frames (checksum %llu)\n", splitBest, mb / splitBest,
-              static_cast<unsigned long long>(split.frames), static_cast<unsigned long long>(split.checksum));
-  std::printf("DecodeLogFile:   %.3f s, %.0f MB/s, %llu data frames listed\n", decodeBest, mb / decodeBest,
-              static_cast<unsigned long long>(decoded));
-  std::printf("CPU seconds: bare split %.3f, DecodeLogFile %.3f\n", splitCpu, decodeCpu);
-  std::printf("decode / bare split: wall %.2f, CPU %.2f (aim: at most 4)\n", decodeBest / splitBest,
-              decodeCpu / splitCpu);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
   return 0;
 }

@@ -9,7 +9,8 @@ std::uint64_t ByteArena::Append(const void* data, std::size_t n) {
   // A full chunk is never handed out, not even for an empty block: every
   // offset must name a byte of an existing chunk.
   if (used_ == kChunk || kChunk - used_ < n) {
-    chunks_.push_back(std::make_unique<char[]>(kChunk));
+    // Not zeroed: only bytes copied in are ever read.
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
     used_ = 0;
   }
   const std::uint64_t offset = (dropped_ + chunks_.size() - 1) * kChunk + used_;

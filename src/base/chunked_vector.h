@@ -17,7 +17,9 @@ class ChunkedVector {
   void push_back(const T& v) {
     const std::size_t at = first_ + size_;
     if (at % ChunkElements == 0 && at / ChunkElements == chunks_.size()) {
-      chunks_.push_back(std::make_unique<T[]>(ChunkElements));
+      // Not zeroed: an element is read only after it was pushed, and a
+      // chunk's pages are touched only as it fills.
+      chunks_.push_back(std::make_unique_for_overwrite<T[]>(ChunkElements));
     }
     chunks_[at / ChunkElements][at % ChunkElements] = v;
     ++size_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -50,14 +51,15 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
     std::uint64_t left = to > from ? to - from : 0;
     progress_ = 0;
     KissFramer framer;
-    std::vector<std::uint8_t> block(kReadBlock);
+    // Not zeroed: a one-frame log should not pay for a megabyte of memory.
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlock);
     for (;;) {
       if (cancelled_ && cancelled_()) {
         result.cancelled = true;
         break;
       }
       if (left == 0) break;
-      const ssize_t got = ::read(fd, block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), left)));
+      const ssize_t got = ::read(fd, block.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, left)));
       if (got < 0) {
         if (errno == EINTR) continue;
         result.read = ErrnoFailure();
@@ -66,7 +68,7 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
       if (got == 0) break;
       left -= static_cast<std::uint64_t>(got);
       result.bytes += static_cast<std::uint64_t>(got);
-      framer.Feed(block.data(), static_cast<std::size_t>(got), [this, &framer, from](const std::uint8_t* head, std::uint64_t length) {
+      framer.Feed(block.get(), static_cast<std::size_t>(got), [this, &framer, from](const std::uint8_t* head, std::uint64_t length) {
         frameOffset_ = from + framer.FrameStart();
         HandleFrame(head, length);
       });

@@ -6,8 +6,17 @@ namespace norvala {
 
 namespace {
 
-template <typename Record, std::size_t N>
-Record* Append(std::array<Record, N>& store, Record* spare, std::int64_t& count, RecordStores::HandedOut& handedOut,
+constexpr std::size_t N = RecordCapacity;
+
+// What every record not yet handed out holds.
+template <typename Record>
+const Record& Blank() {
+  static const Record blank{};
+  return blank;
+}
+
+template <typename Record>
+Record* Append(std::vector<Record>& store, Record* spare, std::int64_t& count, RecordStores::HandedOut& handedOut,
                const std::string& timeText, bool rolling) {
   ++count;
   if (count > static_cast<std::int64_t>(N)) {
@@ -26,14 +35,17 @@ Record* Append(std::array<Record, N>& store, Record* spare, std::int64_t& count,
   }
   handedOut.sinceReset = std::max(handedOut.sinceReset, count);
   handedOut.sinceStart = std::max(handedOut.sinceStart, count);
+  // Records are handed out in order from the first, so the next new one is
+  // always at the end.
+  if (static_cast<std::size_t>(count) > store.size()) store.emplace_back();
   Record& rec = store[static_cast<std::size_t>(count - 1)];
   rec.UtcText = timeText;
   return &rec;
 }
 
 // Record r counts from the oldest one stored.
-template <typename Record, std::size_t N>
-const Record* Latest(const std::array<Record, N>& store, const Record& spare, bool pastCapacity, bool rolling,
+template <typename Record>
+const Record* Latest(const std::vector<Record>& store, const Record& spare, bool pastCapacity, bool rolling,
                      std::int64_t count) {
   constexpr auto n = static_cast<std::int64_t>(N);
   if (count < 1) return nullptr;
@@ -44,17 +56,23 @@ const Record* Latest(const std::array<Record, N>& store, const Record& spare, bo
   return &store[static_cast<std::size_t>(count - 1)];
 }
 
-template <typename Record, std::size_t N>
-const Record* At(const std::array<Record, N>& store, std::int64_t count, std::int64_t r, bool rolling) {
+template <typename Record>
+const Record* At(const std::vector<Record>& store, std::int64_t count, std::int64_t r, bool rolling) {
   constexpr auto n = static_cast<std::int64_t>(N);
   if (r < 1 || r > n) return nullptr;
   if (rolling && count > n) return &store[static_cast<std::size_t>((count - n + r - 1) % n)];
+  if (static_cast<std::size_t>(r) > store.size()) return &Blank<Record>();
   return &store[static_cast<std::size_t>(r - 1)];
 }
 
 }  // namespace
 
-RecordStores::RecordStores() : arrays_(std::make_unique<Arrays>()) {}
+RecordStores::RecordStores() : arrays_(std::make_unique<Arrays>()) {
+  arrays_->eps.reserve(N);
+  arrays_->com.reserve(N);
+  arrays_->cdhs.reserve(N);
+  arrays_->adcs.reserve(N);
+}
 
 void RecordStores::ResetToStart() {
   AdcsSelectorMax.reset();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decoders/channel_table.h"
 
@@ -117,11 +118,14 @@ class RecordStores {
 
  private:
   std::array<HandedOut, 4> handedOut_{};
+  // Each store is reserved for 500 records (never moved) but a record is
+  // made only when first handed out: the rest read as a new record does,
+  // and a run that decodes few packets never touches the memory.
   struct Arrays {
-    std::array<EpsRecord, RecordCapacity> eps;
-    std::array<ComRecord, RecordCapacity> com;
-    std::array<CdhsRecord, RecordCapacity> cdhs;
-    std::array<AdcsRecord, RecordCapacity> adcs;
+    std::vector<EpsRecord> eps;
+    std::vector<ComRecord> com;
+    std::vector<CdhsRecord> cdhs;
+    std::vector<AdcsRecord> adcs;
     EpsRecord spareEps;
     ComRecord spareCom;
     CdhsRecord spareCdhs;

@@ -11,11 +11,14 @@ CamCoverage::CamCoverage() { Clear(); }
 
 void CamCoverage::Clear() {
   chunks_.fill(0);
-  cellsWritten_.fill(0);
   for (auto& t : lastTime_) t.clear();
-  for (int slot = 1; slot < ImageStore::kSlots; ++slot) {
-    written_[static_cast<std::size_t>(slot)].assign(static_cast<std::size_t>(ImageStore::kPixels + 63) / 64, 0);
+  // A slot's bits are all 0 while it counts no cell written, so only a slot
+  // that does needs clearing; the bits of a slot no chunk reached are made
+  // by its first chunk.
+  for (std::size_t slot = 1; slot < written_.size(); ++slot) {
+    if (cellsWritten_[slot] != 0) std::fill(written_[slot].begin(), written_[slot].end(), 0);
   }
+  cellsWritten_.fill(0);
 }
 
 void CamCoverage::AddChunk(unsigned slotId, std::uint32_t address, std::string_view timeText) {
@@ -24,6 +27,7 @@ void CamCoverage::AddChunk(unsigned slotId, std::uint32_t address, std::string_v
   if (slotId == 0 || slotId >= static_cast<unsigned>(ImageStore::kSlots)) return;
   lastTime_[slotId].assign(timeText);
   auto& words = written_[slotId];
+  if (words.empty()) words.assign(static_cast<std::size_t>(ImageStore::kPixels + 63) / 64, 0);
   // The chunk's pixels that land inside the store, as DecodeCamPacket writes
   // them: a run of at most 160 bits, set a word at a time.
   const std::int64_t base = CamBaseIndex(address);
@@ -48,7 +52,8 @@ std::int64_t CamCoverage::CellsWritten(int slot) const {
 
 bool CamCoverage::Written(int slot, std::int64_t pixel) const {
   if (slot < 1 || slot >= ImageStore::kSlots || pixel < 0 || pixel >= ImageStore::kPixels) return false;
-  return (written_[static_cast<std::size_t>(slot)][static_cast<std::size_t>(pixel / 64)] >> (pixel % 64)) & 1;
+  const auto& words = written_[static_cast<std::size_t>(slot)];
+  return !words.empty() && (words[static_cast<std::size_t>(pixel / 64)] >> (pixel % 64)) & 1;
 }
 
 }  // namespace norvala

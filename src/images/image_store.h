@@ -18,7 +18,7 @@ class ImageStore {
   static constexpr std::int32_t kPixels = kWidth * kHeight;        // 307,200
   static constexpr std::int32_t kCells = kPixels * kSlots;         // 1,228,800
 
-  ImageStore();  // every cell 0
+  ImageStore();  // every cell 0, without touching the memory yet
 
   // The cell of (slot, pixel), or nothing outside the store.
   std::optional<std::int16_t> Cell(int slot, std::int64_t pixel) const;
@@ -28,9 +28,8 @@ class ImageStore {
   // each would: cells outside the store are left out. One range check and
   // one marking of rows for the whole run.
   void SetRun(int slot, std::int64_t firstPixel, std::span<const std::int16_t> values);
-  // Every cell of every slot := value. Cheap: the memory is filled when
-  // next read or written, and then only where it was written since the
-  // last fill of the same value.
+  // Every cell of every slot := value. Cheap: a row's memory is filled only
+  // when the row is next written or the whole store is read.
   void Clear(std::int16_t value);
   // The one value every cell of pixels [firstPixel, lastPixel) holds, when
   // nothing was written there since the last Clear; otherwise nothing.
@@ -43,14 +42,19 @@ class ImageStore {
   }
 
  private:
-  // Carries out a pending Clear.
+  // Fills every stale row, so that all of cells_ holds the store.
   void Settle() const;
+  // Fills one row if it is stale, before it is written.
+  void Ready(std::size_t row);
 
+  // Left unfilled at first: a run that never looks at a picture never pays
+  // for 2.4 MB of memory.
   std::unique_ptr<std::int16_t[]> cells_;
   // Every cell of a row not in writtenRows_ holds filled_.
-  mutable std::int16_t filled_ = 0;
-  mutable std::bitset<kHeight> writtenRows_;
-  mutable std::optional<std::int16_t> pendingClear_;
+  std::int16_t filled_ = 0;
+  std::bitset<kHeight> writtenRows_;
+  // Rows whose memory does not hold their cells yet (they hold filled_).
+  mutable std::bitset<kHeight> staleRows_;
 };
 
 }  // namespace norvala

@@ -91,6 +91,71 @@ TEST(CamChunk, ARunOfCellsIsWhatWritingEachCellGives) {
   }
 }
 
+// The store fills a row's memory only when the row is written or the whole
+// store is read: through any mix of writes, clears and reads it must hold
+// what a plain array given the same steps holds, cell by cell and through
+// Cell() before and after a whole read.
+TEST(CamChunk, StoreHoldsWhatAPlainArrayHoldsThroughClearsAndWrites) {
+  struct Step {
+    enum { kWrite, kClear, kReadAll } what;
+    std::int64_t pixel;  // first pixel written, 160 of them (kWrite)
+    std::int16_t value;  // written from, or cleared to
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::int64_t lastRow = ImageStore::kPixels - ImageStore::kWidth;
+  const Case cases[] = {
+      {"a new store reads 0", {}},
+      {"written, then cleared to the value it had", {{Step::kWrite, 1000, 5}, {Step::kClear, 0, 0}}},
+      {"written after a read, then cleared to the same value",
+       {{Step::kReadAll, 0, 0}, {Step::kWrite, 1000, 5}, {Step::kClear, 0, 0}}},
+      {"cleared to a new value, written, cleared to it again",
+       {{Step::kClear, 0, kCleared}, {Step::kWrite, lastRow + 600, 9}, {Step::kClear, 0, kCleared}}},
+      {"a read between the writes and a clear",
+       {{Step::kClear, 0, kCleared}, {Step::kWrite, 10, 1}, {Step::kReadAll, 0, 0}, {Step::kWrite, 700, 2},
+        {Step::kClear, 0, kCleared}, {Step::kWrite, 640 * 9 - 3, 3}}},
+      {"back and forth between two values",
+       {{Step::kWrite, 0, 4}, {Step::kClear, 0, kCleared}, {Step::kReadAll, 0, 0}, {Step::kWrite, 2000, 6},
+        {Step::kClear, 0, 0}, {Step::kWrite, 3000, 8}, {Step::kClear, 0, kCleared}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageStore store;
+    std::vector<std::int16_t> model(static_cast<std::size_t>(ImageStore::kCells), 0);
+    for (const Step& s : c.steps) {
+      if (s.what == Step::kClear) {
+        store.Clear(s.value);
+        std::fill(model.begin(), model.end(), s.value);
+      } else if (s.what == Step::kWrite) {
+        std::vector<std::int16_t> run(160);
+        for (std::size_t i = 0; i < run.size(); ++i) run[i] = static_cast<std::int16_t>(s.value + static_cast<int>(i));
+        store.SetRun(1, s.pixel, run);
+        store.SetCell(3, s.pixel + 1, s.value);
+        for (std::size_t i = 0; i < run.size(); ++i) {
+          const auto p = s.pixel + static_cast<std::int64_t>(i);
+          if (p < ImageStore::kPixels) model[static_cast<std::size_t>(p * ImageStore::kSlots + 1)] = run[i];
+        }
+        model[static_cast<std::size_t>((s.pixel + 1) * ImageStore::kSlots + 3)] = s.value;
+      } else {
+        ASSERT_FALSE(store.Cells().empty());
+      }
+    }
+    // Single cells first, while rows may still be unfilled in memory.
+    for (std::int64_t p = 0; p < ImageStore::kPixels; p += 97) {
+      for (int slot = 0; slot < ImageStore::kSlots; ++slot) {
+        ASSERT_EQ(store.Cell(slot, p), model[static_cast<std::size_t>(p * ImageStore::kSlots + slot)])
+            << "pixel " << p << " slot " << slot;
+      }
+    }
+    const auto cells = store.Cells();
+    ASSERT_EQ(cells.size(), model.size());
+    const auto diff = std::mismatch(cells.begin(), cells.end(), model.begin());
+    EXPECT_EQ(diff.first, cells.end()) << "first differing cell " << (diff.first - cells.begin());
+  }
+}
+
 TEST(CamChunk, StoreKeepsSlotIndexFastest) {
   ImageStore store;
   ASSERT_TRUE(store.SetCell(2, 1, 5));
