@@ -354,10 +354,11 @@ TEST(LiveStream, ARecordingGetsLongFramesWholeAndLosesOnlyOneThatBrokeOff) {
     ScriptedSource link(steps, true);
     test::TempDir dir;
     FrameRecorder recorder;
-    ASSERT_TRUE(recorder.Open((dir / "rec.kss").string())) << recorder.Error();
+    const Status opened = recorder.Open((dir / "rec.kss").string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
     DecoderCore core;
     const auto outcome = RunLiveSession(core, link, &recorder, {}, [] { return false; });
-    EXPECT_TRUE(outcome.recordError.empty()) << outcome.recordError;
+    EXPECT_TRUE(outcome.recording.ok()) << outcome.recording.error();
     EXPECT_EQ(outcome.cutFrames, c.cut);
     const Recorded r = ReadRecording(dir / "rec.kss");
     EXPECT_TRUE(r.dataFrames == c.recorded);
@@ -390,12 +391,14 @@ TEST(LiveStream, ARecordingBegunInsideALongFrameStartsAfterIt) {
     const auto step = stream.Read(out, 0, UINT64_MAX, &record);
     if (step.status == SourceStatus::End) break;
     if (stream.InStreamedFrame() && !recorder.IsOpen()) {
-      ASSERT_TRUE(recorder.Open((dir / "rec.kss").string())) << recorder.Error();
+      const Status opened = recorder.Open((dir / "rec.kss").string());
+      ASSERT_TRUE(opened.ok()) << opened.error();
       recorder.SkipToFrameEnd();
       continue;
     }
     if (recorder.IsOpen() && !record.empty()) {
-      ASSERT_TRUE(recorder.Append(record)) << recorder.Error();
+      const Status appended = recorder.Append(record);
+      ASSERT_TRUE(appended.ok()) << appended.error();
     }
   }
   ASSERT_TRUE(recorder.Close());
@@ -560,10 +563,11 @@ TEST(FrameRecorder, ALogCutInsideItsLastFrameGetsExactlyTheNewFrame) {
     const auto path = dir / "cut.kss";
     KissLogBuilder().Raw(log).WriteTo(path);
     FrameRecorder recorder;
-    ASSERT_TRUE(recorder.Open(path.string())) << recorder.Error();
+    const Status opened = recorder.Open(path.string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ(recorder.TailCut(), keep - 1);
-    ASSERT_TRUE(recorder.Append(added));
-    ASSERT_TRUE(recorder.Close());
+    ASSERT_TRUE(recorder.Append(added).ok());
+    ASSERT_TRUE(recorder.Close().ok());
     const std::string bytes = test::ReadFile(path);
     DecoderCore got;
     Decode(got, Bytes(bytes.begin(), bytes.end()));
@@ -593,8 +597,9 @@ TEST(FrameRecorder, RefusesWhatIsNoKissLog) {
     const auto path = dir / "rec.kss";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
     FrameRecorder recorder;
-    EXPECT_EQ(recorder.Open(path.string()), c.opens) << recorder.Error();
-    recorder.Close();
+    const Status opened = recorder.Open(path.string());
+    EXPECT_EQ(opened.ok(), c.opens) << opened.error();
+    (void)recorder.Close();
     EXPECT_EQ(test::ReadFile(path), c.bytes);
   }
 }
@@ -606,17 +611,19 @@ TEST(FrameRecorder, AppendsAndNeverTruncates) {
   const std::string before = test::ReadFile(path);
   {
     FrameRecorder recorder;
-    ASSERT_TRUE(recorder.Open(path.string())) << recorder.Error();
-    ASSERT_TRUE(recorder.Append(KissLogBuilder().Frame(test::EpsFrame()).bytes()));
-    ASSERT_TRUE(recorder.Close());
+    const Status opened = recorder.Open(path.string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    ASSERT_TRUE(recorder.Append(KissLogBuilder().Frame(test::EpsFrame()).bytes()).ok());
+    ASSERT_TRUE(recorder.Close().ok());
   }
   const std::string after = test::ReadFile(path);
   const Bytes eps = KissLogBuilder().Frame(test::EpsFrame()).bytes();
   EXPECT_EQ(after, before + std::string(eps.begin(), eps.end()));
 
   FrameRecorder refused;
-  EXPECT_FALSE(refused.Open((dir / "no-such-folder" / "x.kss").string()));
-  EXPECT_FALSE(refused.Error().empty());
+  const Status opened = refused.Open((dir / "no-such-folder" / "x.kss").string());
+  EXPECT_FALSE(opened.ok());
+  EXPECT_FALSE(opened.error().empty());
 }
 
 }  // namespace
