@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -125,11 +127,16 @@ class ScriptedSource : public ByteSource {
   struct Step {
     Bytes bytes;
     bool restart = false;
+    bool fail = false;  // the source breaks off for good
   };
   ScriptedSource(std::deque<Step> steps, bool link) : steps_(std::move(steps)), link_(link) {}
   SourceRead Read(std::uint8_t* buffer, std::size_t capacity, int) override {
     if (steps_.empty()) return {SourceStatus::End, 0};
     Step& s = steps_.front();
+    if (s.fail) {
+      steps_.pop_front();
+      return Fail(Failure{"link broke", EIO});
+    }
     if (s.restart) {
       steps_.pop_front();
       return {SourceStatus::Restart, 0};
@@ -542,6 +549,75 @@ TEST(LiveFrameCap, FilesKeepEveryFrameAfterALiveSession) {
   EXPECT_EQ(core.HexDumpFrame(0), 10u);
   EXPECT_EQ(core.Entry(0).number, 21u);
   EXPECT_EQ(core.Entry(10).number, 1u);
+}
+
+// A source that breaks off ends the session with its reason and errno,
+// after what came before it was decoded.
+TEST(LiveStream, ASourceThatFailsEndsTheSessionWithItsReason) {
+  const Bytes tlm = KissLogBuilder().Frame(test::TlmFrame()).bytes();
+  ScriptedSource link({{tlm}, {{}, false, true}, {tlm}}, true);
+  DecoderCore core;
+  const LiveOutcome outcome = RunLiveSession(core, link, nullptr, {}, [] { return false; });
+  EXPECT_EQ(outcome.ended.error(), "script: link broke");
+  EXPECT_EQ(outcome.ended.errnum(), EIO);
+  EXPECT_EQ(outcome.dataFrames, 1u);
+}
+
+TEST(SplitHostPort, ThePortFollowsTheLastColonAndBothMustBeThere) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    const char* port;
+  };
+  const Case cases[] = {
+      {"localhost:8001", true, "localhost", "8001"},
+      {"[::1]:8001", true, "::1", "8001"},
+      {"::1:8001", true, "::1", "8001"},
+      {"localhost", false, "", ""},
+      {":8001", false, "", ""},
+      {"localhost:", false, "", ""},
+      {"[]:8001", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<HostPort> split = SplitHostPort(c.text);
+    ASSERT_EQ(split.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_FALSE(split.error().empty());
+      continue;
+    }
+    EXPECT_EQ(split->host, c.host);
+    EXPECT_EQ(split->port, c.port);
+  }
+}
+
+// A followed log must be a regular file; the failure keeps the errno that
+// tells a missing file from one that is something else.
+TEST(FollowedFile, OpensOnlyARegularFile) {
+  test::TempDir dir;
+  KissLogBuilder().Frame(test::TlmFrame()).WriteTo(dir / "log.kss");
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    bool ok;
+    std::string reason;
+    int errnum;
+  };
+  const Case cases[] = {
+      {(dir / "log.kss").string(), true, "", 0},
+      {(dir / "none.kss").string(), false, std::strerror(ENOENT), ENOENT},
+      {(dir / "folder").string(), false, "is a folder", EISDIR},
+      {"/dev/null", false, "not a regular file", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FollowedFile file(c.path);
+    const Status opened = file.Open();
+    EXPECT_EQ(opened.ok(), c.ok);
+    EXPECT_EQ(opened.error(), c.reason);
+    EXPECT_EQ(opened.errnum(), c.errnum);
+  }
 }
 
 // A log that ends anywhere inside its last frame, then one frame recorded
