@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(folder.path / "conf.ini", std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
-  const ConfSettings loaded = LoadConfIni(folder.path.string(), defaults);
+  const ConfSettings loaded = LoadConfIni(folder.path.string(), defaults).settings;
   FUZZ_CHECK(loaded.imagePath == want.imagePath);
   FUZZ_CHECK(loaded.screenshotVisible == want.screenshotVisible);
   return 0;

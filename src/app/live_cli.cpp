@@ -109,29 +109,28 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
             const std::function<bool()>& outputBroken) {
   std::unique_ptr<ByteSource> source;
   if (!args.connect.empty()) {
-    std::string host;
-    std::string port;
-    if (!SplitHostPort(args.connect, host, port)) {
+    Result<HostPort> split = SplitHostPort(args.connect);
+    if (!split.ok()) {
       std::cerr << "norvala-decode: --connect needs HOST:PORT, not " << args.connect << "\n";
       return 1;
     }
-    auto link = std::make_unique<TcpLink>(host, port);
-    if (!link->Resolve()) {
-      std::cerr << "norvala-decode: " << link->Error() << "\n";
+    auto link = std::make_unique<TcpLink>(std::move(split->host), std::move(split->port));
+    if (const Status resolved = link->Resolve(); !resolved.ok()) {
+      std::cerr << "norvala-decode: " << resolved.error() << "\n";
       return 1;
     }
     source = std::move(link);
   } else if (!args.replay.empty()) {
     auto log = std::make_unique<ReplaySource>(args.replay, args.speed);
-    if (!log->Start()) {
-      std::cerr << "norvala-decode: cannot read " << args.replay << ": " << log->Error() << "\n";
+    if (const Status started = log->Start(); !started.ok()) {
+      std::cerr << "norvala-decode: cannot read " << args.replay << ": " << started.error() << "\n";
       return 1;
     }
     source = std::move(log);
   } else {
     auto file = std::make_unique<FollowedFile>(args.follow);
-    if (!file->Open()) {
-      std::cerr << "norvala-decode: cannot read " << args.follow << ": " << file->Error() << "\n";
+    if (const Status opened = file->Open(); !opened.ok()) {
+      std::cerr << "norvala-decode: cannot read " << args.follow << ": " << opened.error() << "\n";
       return 1;
     }
     source = std::move(file);
@@ -139,9 +138,11 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
   source->SetReporter([](LinkState, const std::string& message) { std::cerr << "norvala-decode: " << message << "\n"; });
 
   FrameRecorder recorder;
-  if (!args.record.empty() && !recorder.Open(args.record)) {
-    std::cerr << "norvala-decode: cannot record to " << PrintablePath(args.record) << ": " << recorder.Error() << "\n";
-    return 1;
+  if (!args.record.empty()) {
+    if (const Status opened = recorder.Open(args.record); !opened.ok()) {
+      std::cerr << "norvala-decode: cannot record to " << PrintablePath(args.record) << ": " << opened.error() << "\n";
+      return 1;
+    }
   }
   if (recorder.TailCut() > 0) {
     std::cerr << "norvala-decode: " << PrintablePath(args.record) << " ended inside a frame: its last "
@@ -174,7 +175,7 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
   }
   std::cerr << "\n";
   int status = 0;
-  if (!outcome.recordError.empty()) status = 1;  // said when it happened
+  if (!outcome.recording.ok()) status = 1;  // said when it happened
   if (outOfMemory) {
     std::cerr << "norvala-decode: out of memory: the session ended early\n";
     status = 1;

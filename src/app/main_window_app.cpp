@@ -61,18 +61,17 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
   const std::string programFolder = QApplication::applicationDirPath().toStdString();
-  std::string confProblem;
-  norvala::ConfSettings settings =
-      norvala::LoadConfIni(programFolder, norvala::DefaultConfSettings(programFolder), &confProblem);
+  norvala::LoadedConf conf = norvala::LoadConfIni(programFolder, norvala::DefaultConfSettings(programFolder));
+  const std::string& confProblem = conf.status.error();
   // The window starts with the defaults; the reason goes to stderr and the status line.
-  if (!confProblem.empty()) {
+  if (!conf.status.ok()) {
     std::fprintf(stderr, "norvala-decoder: conf.ini not read, defaults used: %s\n",
                  norvala::PrintablePath(confProblem).c_str());
   }
 
   auto core = std::make_unique<norvala::DecoderCore>();
-  norvala::Form1 window(*core, std::move(settings), std::make_unique<norvala::QtLogFileDialog>());
-  if (!confProblem.empty()) window.ShowConfIniProblem(confProblem);
+  norvala::Form1 window(*core, std::move(conf.settings), std::make_unique<norvala::QtLogFileDialog>());
+  if (!conf.status.ok()) window.ShowConfIniProblem(confProblem);
   window.RestoreGeometry();
   window.show();
 

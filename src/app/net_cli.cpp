@@ -38,9 +38,9 @@ StationRead ReadStation(const NetArgs& args) {
     read.status = 1;
     return read;
   }
-  std::vector<std::string> problems;
-  read.station = ParseStation(file.value(), &problems);
-  for (const auto& p : problems) std::cerr << "norvala-decode: " << read.path << ": not a valid value: " << p << "\n";
+  ParsedStation parsed = ParseStation(file.value());
+  read.station = std::move(parsed.station);
+  for (const auto& p : parsed.problems) std::cerr << "norvala-decode: " << read.path << ": not a valid value: " << p << "\n";
   return read;
 }
 
@@ -245,7 +245,7 @@ int NetRun::Finish() {
   }
   if (s.forwarder) {
     s.forwarder->Finish(args_.sidsWait);
-    for (const DestinationStatus& d : s.forwarder->Status()) {
+    for (const DestinationStatus& d : s.forwarder->Destinations()) {
       std::cerr << "norvala-decode: " << d.url << ": " << d.sent << " sent, " << d.queued << " queued, "
                 << d.rejectedNow << " rejected\n";
       if (d.rejectedNow > 0) std::cerr << "norvala-decode: " << d.url << ": last rejection: " << d.lastRejection << "\n";

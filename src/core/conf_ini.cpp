@@ -63,16 +63,16 @@ ConfSettings DefaultConfSettings(const std::string& programFolder) {
   return s;
 }
 
-ConfSettings LoadConfIni(const std::string& programFolder, ConfSettings defaults, std::string* problem) {
+LoadedConf LoadConfIni(const std::string& programFolder, ConfSettings defaults) {
   std::string path = programFolder;
   if (!path.empty() && path.back() != '/') path += '/';
   path += "conf.ini";
   const Result<std::string> file = ReadSmallFile(path);
   if (!file.ok()) {
-    if (problem != nullptr && file.errnum() != ENOENT) *problem = path + ": " + file.error();
-    return defaults;
+    if (file.errnum() == ENOENT) return {std::move(defaults), Status()};
+    return {std::move(defaults), Failure{path + ": " + file.error(), file.errnum()}};
   }
-  return ParseConfIni(file.value(), std::move(defaults));
+  return {ParseConfIni(file.value(), std::move(defaults)), Status()};
 }
 
 }  // namespace norvala

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace norvala {
 
 struct ConfSettings {
@@ -26,10 +28,15 @@ ConfSettings ParseConfIni(std::string_view text, ConfSettings defaults);
 // "/", and the "S" button is shown.
 ConfSettings DefaultConfSettings(const std::string& programFolder);
 
+struct LoadedConf {
+  ConfSettings settings;
+  // Failed, with "PATH: why", when a conf.ini that is there cannot be read
+  // (a missing one is no failure: the defaults are what it would hold).
+  Status status;
+};
+
 // Reads `programFolder`/conf.ini; a missing or unreadable file gives
-// `defaults`. Only a regular file of at most kSmallFileLimit bytes is read;
-// when one that is there cannot be read, `problem` says why (a missing file
-// is no problem: the defaults are what it would hold).
-ConfSettings LoadConfIni(const std::string& programFolder, ConfSettings defaults, std::string* problem = nullptr);
+// `defaults`. Only a regular file of at most kSmallFileLimit bytes is read.
+LoadedConf LoadConfIni(const std::string& programFolder, ConfSettings defaults);
 
 }  // namespace norvala

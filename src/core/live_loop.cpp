@@ -40,24 +40,31 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
     record.clear();
     const auto step = stream.Read(frames, wait, room, recorder != nullptr ? &record : nullptr);
     // Recorded before it is decoded, so that a crash while decoding loses no frame.
-    if (recorder != nullptr && !((!step.dropOpenFrame || recorder->DropOpenFrame()) &&
-                                 (record.empty() ? recorder->SyncIfDue() : recorder->Append(record)))) {
-      outcome.recordError = "recording stopped: cannot write " + recorder->Path() + ": " + recorder->Error() +
-                            " (" + std::to_string(recorder->BytesWritten()) + " bytes recorded, whole frames only)";
-      if (say) say(outcome.recordError);
-      recorder->Close();
-      recorder = nullptr;
+    if (recorder != nullptr) {
+      Status recorded = step.dropOpenFrame ? recorder->DropOpenFrame() : Status();
+      if (recorded.ok()) recorded = record.empty() ? recorder->SyncIfDue() : recorder->Append(record);
+      if (!recorded.ok()) {
+        outcome.recording = Failure{"recording stopped: cannot write " + recorder->Path() + ": " + recorded.error() +
+                                        " (" + std::to_string(recorder->BytesWritten()) +
+                                        " bytes recorded, whole frames only)",
+                                    recorded.errnum()};
+        if (say) say(outcome.recording.error());
+        (void)recorder->Close();  // what failed is said; closing is all that is left
+        recorder = nullptr;
+      }
     }
     if (!frames.empty()) core.FeedLive(frames.data(), frames.size());
     if (step.status == SourceStatus::Failed) {
-      outcome.ended = Failure{source.Name() + ": " + source.Error(), 0};
+      outcome.ended = Failure{source.Name() + ": " + step.failure.reason, step.failure.errnum};
       break;
     }
     if (step.status == SourceStatus::End) break;
   }
-  if (recorder != nullptr && !recorder->Close()) {
-    outcome.recordError = "cannot write " + recorder->Path() + ": " + recorder->Error();
-    if (say) say(outcome.recordError);
+  if (recorder != nullptr) {
+    if (const Status closed = recorder->Close(); !closed.ok()) {
+      outcome.recording = Failure{"cannot write " + recorder->Path() + ": " + closed.error(), closed.errnum()};
+      if (say) say(outcome.recording.error());
+    }
   }
   outcome.dataFrames = stream.DataFrames();
   outcome.cutFrames = stream.CutFrames();

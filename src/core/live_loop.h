@@ -20,8 +20,9 @@ struct LiveLimits {
 
 struct LiveOutcome {
   Status ended;  // why the session ended early, when it did
-  // Why the recording stopped (the session went on unrecorded), or "".
-  std::string recordError;
+  // Failed when the recording stopped (the session went on unrecorded); the
+  // reason is the whole message said.
+  Status recording;
   std::uint64_t dataFrames = 0;
   std::uint64_t cutFrames = 0;
   std::uint64_t bytes = 0;

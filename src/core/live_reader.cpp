@@ -19,13 +19,13 @@ std::uint64_t FileLength(const std::string& path) {
 
 LiveReader::LiveReader(std::unique_ptr<ByteSource> source, std::string recordPath)
     : source_(std::move(source)), name_(source_->Name()) {
-  status_.recordPath = recordPath;
-  status_.recordFrom = recordPath.empty() ? 0 : FileLength(recordPath);
+  progress_.recordPath = recordPath;
+  progress_.recordFrom = recordPath.empty() ? 0 : FileLength(recordPath);
   wantedRecordPath_ = std::move(recordPath);
   source_->SetReporter([this](LinkState state, const std::string& message) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    status_.state = state;
-    status_.message = message;
+    progress_.state = state;
+    progress_.message = message;
   });
   thread_ = std::thread([this] { Run(); });
 }
@@ -39,14 +39,14 @@ void LiveReader::Stop() {
 
 void LiveReader::TakeFrames(std::vector<std::uint8_t>& out, RecordMark* mark) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (mark != nullptr) *mark = {status_.recordPath, status_.recordPath.empty() ? 0 : recordEnd_};
+  if (mark != nullptr) *mark = {progress_.recordPath, progress_.recordPath.empty() ? 0 : recordEnd_};
   out.insert(out.end(), queue_.begin(), queue_.end());
   queue_.clear();
 }
 
-LiveReader::Status LiveReader::CurrentStatus() const {
+LiveReader::Progress LiveReader::CurrentProgress() const {
   const std::lock_guard<std::mutex> lock(mutex_);
-  return status_;
+  return progress_;
 }
 
 void LiveReader::RecordTo(std::string path) {
@@ -55,12 +55,11 @@ void LiveReader::RecordTo(std::string path) {
 }
 
 void LiveReader::Run() {
-  const bool started = source_->Start();
-  if (!started) {
+  if (const Status started = source_->Start(); !started.ok()) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    status_.state = LinkState::Failed;
-    status_.message = source_->Error();
-    status_.running = false;
+    progress_.state = LinkState::Failed;
+    progress_.message = started.error();
+    progress_.running = false;
     return;
   }
   LiveStream stream(*source_);
@@ -78,23 +77,23 @@ void LiveReader::Run() {
       wanted = wantedRecordPath_;
     }
     if (wanted != recordingTo) {
-      recorder.Close();
+      (void)recorder.Close();  // a failure closing the recording left behind goes unreported
       recordingTo = wanted;
-      std::string error;
       const std::uint64_t from = wanted.empty() ? 0 : FileLength(wanted);
-      if (!wanted.empty() && !recorder.Open(wanted)) error = recorder.Error();
-      if (recorder.IsOpen() && !lastStamp.empty() && !recorder.Append(lastStamp)) {
-        error = recorder.Error();
-        recorder.Close();
+      Status opened = wanted.empty() ? Status() : recorder.Open(wanted);
+      if (recorder.IsOpen() && !lastStamp.empty()) {
+        opened = recorder.Append(lastStamp);
+        if (!opened.ok()) (void)recorder.Close();  // the append's failure is the one said
       }
       // A long frame already under way began before this recording.
       if (stream.InStreamedFrame()) recorder.SkipToFrameEnd();
       const std::lock_guard<std::mutex> lock(mutex_);
-      status_.recordPath = recorder.IsOpen() ? wanted : std::string();
-      status_.recordFrom = from;
-      status_.recordError = error.empty() ? std::string() : "cannot record to " + wanted + ": " + error;
+      progress_.recordPath = recorder.IsOpen() ? wanted : std::string();
+      progress_.recordFrom = from;
+      progress_.recording =
+          opened.ok() ? Status() : Status(Failure{"cannot record to " + wanted + ": " + opened.error(), opened.errnum()});
       recordEnd_ = recorder.IsOpen() ? recorder.Size() : 0;
-      status_.recordNote = recorder.TailCut() == 0
+      progress_.recordNote = recorder.TailCut() == 0
                                ? std::string()
                                : "cut " + std::to_string(recorder.TailCut()) + " bytes of an unfinished frame off its end";
     }
@@ -104,30 +103,27 @@ void LiveReader::Run() {
     // streamed from its start whenever a recording may begin.
     const auto step = stream.Read(frames, kWaitMs, UINT64_MAX, &record);
     if (const auto stamp = LastStampFrame(frames); !stamp.empty()) lastStamp.assign(stamp.begin(), stamp.end());
-    std::string recordError;
-    if (step.dropOpenFrame && !recorder.DropOpenFrame()) recordError = recorder.Error();
-    if (recordError.empty() && !record.empty() && recorder.IsOpen() && !recorder.Append(record)) {
-      recordError = recorder.Error();
-    }
-    if (recordError.empty() && record.empty() && !recorder.SyncIfDue()) recordError = recorder.Error();
+    Status recorded = step.dropOpenFrame ? recorder.DropOpenFrame() : Status();
+    if (recorded.ok() && !record.empty() && recorder.IsOpen()) recorded = recorder.Append(record);
+    if (recorded.ok() && record.empty()) recorded = recorder.SyncIfDue();
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       queue_.insert(queue_.end(), frames.begin(), frames.end());
       if (recorder.IsOpen()) recordEnd_ = recorder.Size();
-      if (step.dataFrames > 0) status_.lastFrameUtc = UtcStampText(ClockMillis());
-      status_.dataFrames = stream.DataFrames();
-      status_.cutFrames = stream.CutFrames();
-      status_.looseBytes = stream.LooseBytes();
-      if (!recordError.empty()) {
-        status_.recordError = "cannot write " + recordingTo + ": " + recordError;
-        status_.recordPath.clear();
+      if (step.dataFrames > 0) progress_.lastFrameUtc = UtcStampText(ClockMillis());
+      progress_.dataFrames = stream.DataFrames();
+      progress_.cutFrames = stream.CutFrames();
+      progress_.looseBytes = stream.LooseBytes();
+      if (!recorded.ok()) {
+        progress_.recording = Failure{"cannot write " + recordingTo + ": " + recorded.error(), recorded.errnum()};
+        progress_.recordPath.clear();
       }
-      if (step.status == SourceStatus::Failed || step.status == SourceStatus::End) status_.running = false;
+      if (step.status == SourceStatus::Failed || step.status == SourceStatus::End) progress_.running = false;
     }
-    if (!recordError.empty()) recorder.Close();
+    if (!recorded.ok()) (void)recorder.Close();  // the write's failure is the one said
     if (step.status == SourceStatus::Failed || step.status == SourceStatus::End) break;
   }
-  recorder.Close();
+  (void)recorder.Close();  // the thread ends here: nobody is left to tell
 }
 
 }  // namespace norvala

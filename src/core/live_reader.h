@@ -11,13 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.h"
 #include "kiss/byte_source.h"
 
 namespace norvala {
 
 class LiveReader {
  public:
-  struct Status {
+  struct Progress {
     LinkState state = LinkState::Connecting;
     std::string message;          // the latest change, e.g. "connected to localhost:8001"
     std::uint64_t dataFrames = 0;  // received so far
@@ -26,7 +27,7 @@ class LiveReader {
     std::string lastFrameUtc;     // clock time of the latest data frame
     std::string recordPath;       // empty when not recording
     std::uint64_t recordFrom = 0;  // the recording's length when this session began writing it
-    std::string recordError;      // why the recording stopped
+    Status recording;             // failed when the recording stopped, with the message shown
     std::string recordNote;       // a cut tail taken off the recording's end when it was opened
     bool running = true;          // false once the source failed or ended
   };
@@ -47,7 +48,7 @@ class LiveReader {
   };
   // Appends the whole frames queued since the last call to out.
   void TakeFrames(std::vector<std::uint8_t>& out, RecordMark* mark = nullptr);
-  Status CurrentStatus() const;
+  Progress CurrentProgress() const;
   // Records into another file from the next frame on.
   void RecordTo(std::string path);
   const std::string& SourceName() const { return name_; }
@@ -60,7 +61,7 @@ class LiveReader {
   mutable std::mutex mutex_;
   std::vector<std::uint8_t> queue_;
   std::uint64_t recordEnd_ = 0;  // of the recording, holding the frames queued so far
-  Status status_;
+  Progress progress_;
   std::string wantedRecordPath_;
   std::atomic<bool> stop_{false};
   std::thread thread_;

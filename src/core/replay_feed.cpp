@@ -26,28 +26,25 @@ ReplayFeed::~ReplayFeed() {
   if (measuring_.valid()) measuring_.wait();
 }
 
-bool ReplayFeed::Open() {
+Status ReplayFeed::Open() {
   // The source runs at one log second per second on a clock of ours: the
   // speed, pauses and jumps are all in how that clock moves.
   ReplaySource::Timing timing;
   timing.now = [this] { return At(sourceNow_); };
   timing.sleep = [](Clock::duration) {};
   source_ = std::make_unique<ReplaySource>(path_, 1.0, std::move(timing));
-  if (!source_->Start()) {
-    error_ = source_->Error();
-    return false;
-  }
+  if (Status started = source_->Start(); !started.ok()) return started;
   // Its pace is counted from its first read: from the replay's zero.
   sourceNow_ = 0;
   std::uint8_t none = 0;
   source_->Read(&none, 0, 0);
   stream_ = std::make_unique<LiveStream>(*source_);
   ended_ = false;
-  return true;
+  return Status();
 }
 
-bool ReplayFeed::Start() {
-  if (!Open()) return false;
+Status ReplayFeed::Start() {
+  if (Status opened = Open(); !opened.ok()) return opened;
   // The log's length, measured on a thread of its own: a large log must not hold the window.
   measuring_ = std::async(std::launch::async, [path = path_, this] {
     // Its pace counted from zero, then everything due at once.
@@ -65,7 +62,7 @@ bool ReplayFeed::Start() {
     }
     return scan.SentSeconds();
   });
-  return true;
+  return Status();
 }
 
 std::optional<double> ReplayFeed::Duration() {
@@ -114,9 +111,11 @@ void ReplayFeed::Pause(std::int64_t nowMs) {
 bool ReplayFeed::SeekTo(double seconds, std::int64_t nowMs) {
   seconds = std::max(seconds, 0.0);
   const bool back = source_ && seconds < source_->SentSeconds();
-  if (back && !Open()) {
-    failed_ = true;
-    return true;
+  if (back) {
+    if (Status opened = Open(); !opened.ok()) {
+      reading_ = std::move(opened);
+      return true;
+    }
   }
   anchorSeconds_ = seconds;
   anchorMs_ = nowMs;
@@ -125,7 +124,7 @@ bool ReplayFeed::SeekTo(double seconds, std::int64_t nowMs) {
 }
 
 bool ReplayFeed::Take(std::vector<std::uint8_t>& out, std::int64_t nowMs, std::size_t budget) {
-  if (!stream_ || ended_ || failed_) return false;
+  if (!stream_ || ended_ || !reading_.ok()) return false;
   const bool fastest = speed_ == kAsFastAsPossible && playing_;
   // Paused or slowed, whatever lies before the place jumped to still comes at once.
   sourceNow_ = fastest ? kEverythingDue : std::max(Position(nowMs), anchorSeconds_);
@@ -134,10 +133,7 @@ bool ReplayFeed::Take(std::vector<std::uint8_t>& out, std::int64_t nowMs, std::s
     const LiveStream::Step step = stream_->Read(out, 0);
     if (step.status == SourceStatus::Bytes) continue;
     if (step.status == SourceStatus::End) ended_ = true;
-    if (step.status == SourceStatus::Failed) {
-      failed_ = true;
-      error_ = source_->Error();
-    }
+    if (step.status == SourceStatus::Failed) reading_ = step.failure;
     return false;
   }
   return true;

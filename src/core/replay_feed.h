@@ -27,9 +27,8 @@ class ReplayFeed {
   ReplayFeed(const ReplayFeed&) = delete;
   ReplayFeed& operator=(const ReplayFeed&) = delete;
 
-  // Opens the log and starts measuring its length; false with Error().
-  bool Start();
-  const std::string& Error() const { return error_; }
+  // Opens the log and starts measuring its length.
+  Status Start();
   const std::string& Path() const { return path_; }
 
   // Log seconds per second, or kAsFastAsPossible. Playing, it takes effect from nowMs on.
@@ -56,8 +55,8 @@ class ReplayFeed {
   bool Take(std::vector<std::uint8_t>& out, std::int64_t nowMs, std::size_t budget);
   // The log has been handed on to its end.
   bool Ended() const { return ended_; }
-  // False (with Error()) when the log could not be read on.
-  bool Failed() const { return failed_; }
+  // Failed when the log could not be read on.
+  const Status& Reading() const { return reading_; }
 
   std::uint64_t DataFrames() const { return stream_ ? stream_->DataFrames() : 0; }
   std::uint64_t LooseBytes() const { return stream_ ? stream_->LooseBytes() : 0; }
@@ -66,14 +65,13 @@ class ReplayFeed {
  private:
   // The replay's clock from nowMs on: fixed while paused, running at speed while playing.
   void Anchor(std::int64_t nowMs);
-  bool Open();
+  Status Open();
 
   std::string path_;
-  std::string error_;
+  Status reading_;
   double speed_ = 1;
   bool playing_ = false;
   bool ended_ = false;
-  bool failed_ = false;
   // The replay's seconds at anchorMs_.
   double anchorSeconds_ = 0;
   std::int64_t anchorMs_ = 0;

@@ -32,16 +32,13 @@ ReplaySource::ReplaySource(std::string path, double speed, Timing timing)
 
 ReplaySource::~ReplaySource() = default;
 
-bool ReplaySource::Start() {
-  if (fd_.Valid()) return true;
+Status ReplaySource::Start() {
+  if (fd_.Valid()) return Status();
   Result<OpenedFile> file = OpenRegularFile(path_);
-  if (!file.ok()) {
-    error_ = file.error();
-    return false;
-  }
+  if (!file.ok()) return std::move(file).failure();
   fd_ = std::move(file->fd);
   size_ = file->size;
-  return true;
+  return Status();
 }
 
 void ReplaySource::Sleep(Clock::duration d) {
@@ -102,13 +99,12 @@ void ReplaySource::OnFrame(const std::uint8_t* head, std::uint64_t length, std::
   lastStampTime_ = time;
 }
 
-bool ReplaySource::ReadBlock() {
+Status ReplaySource::ReadBlock() {
   block_.resize(kBlock);
   const ssize_t got = ::pread(fd_.Get(), block_.data(), block_.size(), static_cast<off_t>(readOffset_));
   if (got < 0) {
-    if (errno == EINTR) return true;
-    error_ = std::strerror(errno);
-    return false;
+    if (errno == EINTR) return Status();
+    return ErrnoFailure();
   }
   if (got == 0 || readOffset_ + static_cast<std::uint64_t>(got) >= size_) {
     // The log as it was when the replay began; a recorder still appending
@@ -125,14 +121,14 @@ bool ReplaySource::ReadBlock() {
     ReleaseWaiting(std::max(cursor_, lastStampDue_) + secondsPerFrame_ * static_cast<double>(waiting_.size()));
     const std::uint64_t lastEnd = ready_.empty() ? sentOffset_ : ready_.back().end;
     if (size_ > lastEnd) ready_.push_back(Piece{size_, cursor_});
-    return true;
+    return Status();
   }
   framer_.Feed(block_.data(), static_cast<std::size_t>(got),
                [&](const std::uint8_t* head, std::uint64_t length, const std::uint8_t* end) {
                  OnFrame(head, length, readOffset_ + static_cast<std::uint64_t>(end - block_.data()));
                });
   readOffset_ += static_cast<std::uint64_t>(got);
-  return true;
+  return Status();
 }
 
 bool ReplaySource::IsDue(const Piece& piece, Clock::time_point now) const {
@@ -143,10 +139,12 @@ bool ReplaySource::IsDue(const Piece& piece, Clock::time_point now) const {
 }
 
 SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
-  if (!fd_.Valid() && !Start()) return Fail(error_);
+  if (!fd_.Valid()) {
+    if (Status opened = Start(); !opened.ok()) return Fail(std::move(opened).failure());
+  }
   if (!start_) start_ = timing_.now();
   while (ready_.empty() && !allRead_) {
-    if (!ReadBlock()) return Fail(error_);
+    if (Status read = ReadBlock(); !read.ok()) return Fail(std::move(read).failure());
   }
   if (ready_.empty()) return {SourceStatus::End, 0};
 
@@ -164,7 +162,9 @@ SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int ti
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - n, end - sentOffset_));
     const ssize_t got = ::pread(fd_.Get(), buffer + n, take, static_cast<off_t>(sentOffset_));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return Fail(got < 0 ? std::strerror(errno) : "the log became shorter while it was replayed");
+    if (got <= 0) {
+      return Fail(got < 0 ? ErrnoFailure() : Failure{"the log became shorter while it was replayed", 0});
+    }
     sentOffset_ += static_cast<std::uint64_t>(got);
     n += static_cast<std::size_t>(got);
     if (sentOffset_ == end) {

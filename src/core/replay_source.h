@@ -36,8 +36,8 @@ class ReplaySource : public ByteSource {
   ReplaySource(const ReplaySource&) = delete;
   ReplaySource& operator=(const ReplaySource&) = delete;
 
-  // Opens the log; false (with Error()) when it is missing or not a regular file.
-  bool Start() override;
+  // Opens the log; fails when it is missing or not a regular file.
+  Status Start() override;
   SourceRead Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) override;
   std::string Name() const override { return path_; }
 
@@ -54,7 +54,7 @@ class ReplaySource : public ByteSource {
     std::uint64_t end;
     double due;
   };
-  bool ReadBlock();
+  Status ReadBlock();
   void OnFrame(const std::uint8_t* head, std::uint64_t length, std::uint64_t end);
   // Spreads the frames waiting since the last stamp evenly up to `until`.
   void ReleaseWaiting(double until);

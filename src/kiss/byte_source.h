@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/socket.h>
+
+#include "base/result.h"
 
 namespace norvala {
 
@@ -18,12 +21,18 @@ enum class SourceStatus : std::uint8_t {
   Idle,     // nothing came within the wait
   Restart,  // the stream starts anew (link dropped, file truncated or replaced): a cut frame is void
   End,      // no more bytes will come
-  Failed,   // the source cannot go on; Error() says why
+  Failed,   // the source cannot go on; the read's failure says why
 };
 
 struct SourceRead {
+  SourceRead() = default;
+  SourceRead(SourceStatus what, std::size_t count) : status(what), n(count) {}
+  // A read after which the source cannot go on.
+  explicit SourceRead(Failure why) : status(SourceStatus::Failed), failure(std::move(why)) {}
+
   SourceStatus status = SourceStatus::Idle;
   std::size_t n = 0;
+  Failure failure;  // why, when status is Failed
 };
 
 enum class LinkState : std::uint8_t { Connecting, Connected, Waiting, Following, Failed };
@@ -39,10 +48,9 @@ class ByteSource {
   virtual bool IsLink() const { return false; }
   // What the source is: "HOST:PORT" or the path.
   virtual std::string Name() const = 0;
-  // Gets ready (opens the file, resolves the host); false with Error() when it cannot.
-  virtual bool Start() { return true; }
+  // Gets ready (opens the file, resolves the host).
+  virtual Status Start() { return Status(); }
 
-  const std::string& Error() const { return error_; }
   // Changes of state (connected, dropped, retrying, file replaced), each with a message.
   void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
 
@@ -50,8 +58,8 @@ class ByteSource {
   void Report(LinkState state, const std::string& message) {
     if (reporter_) reporter_(state, message);
   }
-  SourceRead Fail(std::string error);
-  std::string error_;
+  // Reports the failure and returns it as a failed read.
+  SourceRead Fail(Failure failure);
 
  private:
   Reporter reporter_;
@@ -66,11 +74,11 @@ class FollowedFile : public ByteSource {
  public:
   explicit FollowedFile(std::string path) : path_(std::move(path)) {}
   ~FollowedFile() override;
-  // Opens the file; false (with Error()) when it is missing or not a regular file.
-  bool Open();
+  // Opens the file; fails when it is missing or not a regular file.
+  Status Open();
   SourceRead Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) override;
   std::string Name() const override { return path_; }
-  bool Start() override { return Open(); }
+  Status Start() override { return Open(); }
 
  private:
   // The file no longer holds the bytes last read just before offset_.
@@ -93,12 +101,12 @@ class TcpLink : public ByteSource {
  public:
   TcpLink(std::string host, std::string port) : host_(std::move(host)), port_(std::move(port)) {}
   ~TcpLink() override;
-  // Looks the host up; false (with Error()) when it cannot be resolved.
-  bool Resolve();
+  // Looks the host up; fails when it cannot be resolved.
+  Status Resolve();
   SourceRead Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) override;
   bool IsLink() const override { return true; }
   std::string Name() const override { return host_ + ":" + port_; }
-  bool Start() override { return Resolve(); }
+  Status Start() override { return Resolve(); }
   // Closes the link; no further tries.
   void Close();
   std::uint64_t Connections() const { return connections_; }
@@ -120,9 +128,15 @@ class TcpLink : public ByteSource {
   Clock::time_point connectStarted_{};
   int backoffSeconds_ = 1;
   std::uint64_t connections_ = 0;
+  Failure unresolved_{"link not resolved", 0};
 };
 
-// Splits "HOST:PORT" (the host may be "[v6]"); false when either part is empty.
-bool SplitHostPort(const std::string& text, std::string& host, std::string& port);
+struct HostPort {
+  std::string host;
+  std::string port;
+};
+
+// Splits "HOST:PORT" (the host may be "[v6]"); fails when either part is empty.
+Result<HostPort> SplitHostPort(const std::string& text);
 
 }  // namespace norvala

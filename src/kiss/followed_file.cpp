@@ -24,42 +24,42 @@ void Pause(int ms) {
 
 }  // namespace
 
-SourceRead ByteSource::Fail(std::string error) {
-  error_ = std::move(error);
-  Report(LinkState::Failed, error_);
-  return {SourceStatus::Failed, 0};
+SourceRead ByteSource::Fail(Failure failure) {
+  Report(LinkState::Failed, failure.reason);
+  return SourceRead(std::move(failure));
 }
 
 FollowedFile::~FollowedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool FollowedFile::Open() {
+Status FollowedFile::Open() {
   if (fd_ >= 0) ::close(fd_);
   // Without blocking: a FIFO must not hold the program up.
   fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat st {};
+  Failure failure;
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    error_ = std::strerror(errno);
+    failure = ErrnoFailure();
   } else if (!S_ISREG(st.st_mode)) {
-    error_ = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+    failure = S_ISDIR(st.st_mode) ? Failure{"is a folder", EISDIR} : Failure{"not a regular file", 0};
   } else {
     offset_ = 0;
     tailLength_ = 0;
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     Report(LinkState::Following, "following " + path_);
-    return true;
+    return Status();
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  return false;
+  return failure;
 }
 
 SourceRead FollowedFile::Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
   if (fd_ < 0) {
     // The file went away; it counts as replaced once it is back.
-    if (Open()) return {SourceStatus::Restart, 0};
+    if (Open().ok()) return {SourceStatus::Restart, 0};
     Pause(std::min(timeoutMs, kPollMs));
     return {SourceStatus::Idle, 0};
   }
@@ -81,7 +81,7 @@ SourceRead FollowedFile::Read(std::uint8_t* buffer, std::size_t capacity, int ti
       return {SourceStatus::Bytes, static_cast<std::size_t>(got)};
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno != EAGAIN) return Fail(std::strerror(errno));
+    if (got < 0 && errno != EAGAIN) return Fail(ErrnoFailure());
     break;
   }
   // At the end of what the file holds: replaced, truncated, or not grown yet.
@@ -89,7 +89,7 @@ SourceRead FollowedFile::Read(std::uint8_t* buffer, std::size_t capacity, int ti
   if (::stat(path_.c_str(), &byPath) == 0 &&
       (static_cast<std::uint64_t>(byPath.st_dev) != dev_ || static_cast<std::uint64_t>(byPath.st_ino) != ino_)) {
     Report(LinkState::Following, path_ + " was replaced; reading it from its start");
-    if (Open()) return {SourceStatus::Restart, 0};
+    if (Open().ok()) return {SourceStatus::Restart, 0};
     ::close(fd_);
     fd_ = -1;
     return {SourceStatus::Restart, 0};

@@ -53,6 +53,7 @@ LiveStream::Step LiveStream::Read(std::vector<std::uint8_t>& out, int timeoutMs,
     if (got.status == SourceStatus::Restart) step.dropOpenFrame = !Restart();
     if (got.status != SourceStatus::Bytes) {
       step.status = got.status;
+      step.failure = got.failure;
       return step;
     }
     pos_ = 0;
@@ -135,7 +136,7 @@ std::uint64_t LiveStream::Frame(std::vector<std::uint8_t>& out, std::uint64_t ma
   return added;
 }
 
-FrameRecorder::~FrameRecorder() { Close(); }
+FrameRecorder::~FrameRecorder() { (void)Close(); }  // a caller that cares closes first and looks
 
 namespace {
 
@@ -169,38 +170,36 @@ bool EndOfLastFend(int fd, std::uint64_t size, std::uint64_t& end) {
 
 }  // namespace
 
-bool FrameRecorder::Open(const std::string& path) {
-  Close();
+Status FrameRecorder::Open(const std::string& path) {
+  (void)Close();  // a failure of the log before is not this one's
   path_ = path;
   tailCut_ = 0;
   // Never through a symlink, and never held up by a FIFO without a reader.
   fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd_ < 0) {
-    error_ = errno == ELOOP ? "a symbolic link: not followed" : std::strerror(errno);
-    return false;
-  }
-  const auto refuse = [this](std::string why) {
-    error_ = std::move(why);
+  if (fd_ < 0) return errno == ELOOP ? Failure{"a symbolic link: not followed", ELOOP} : ErrnoFailure();
+  const auto refuse = [this](Failure why) {
     ::close(fd_);
     fd_ = -1;
-    return false;
+    return Status(std::move(why));
   };
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return refuse(std::strerror(errno));
+  if (::fstat(fd_, &st) != 0) return refuse(ErrnoFailure());
   // A recording is synced and cut back: only a regular file can be.
-  if (!S_ISREG(st.st_mode)) return refuse(S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file");
+  if (!S_ISREG(st.st_mode)) {
+    return refuse(S_ISDIR(st.st_mode) ? Failure{"is a folder", EISDIR} : Failure{"not a regular file", 0});
+  }
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   size_ = static_cast<std::uint64_t>(st.st_size);
   if (size_ > 0) {
     std::uint8_t first = 0;
-    if (::pread(fd_, &first, 1, 0) != 1) return refuse(std::strerror(errno));
-    if (first != FEND) return refuse("not a KISS log (its first byte is no FEND): nothing appended");
+    if (::pread(fd_, &first, 1, 0) != 1) return refuse(ErrnoFailure());
+    if (first != FEND) return refuse(Failure{"not a KISS log (its first byte is no FEND): nothing appended", 0});
     std::uint64_t end = 0;
-    if (!EndOfLastFend(fd_, size_, end)) return refuse(std::strerror(errno));
+    if (!EndOfLastFend(fd_, size_, end)) return refuse(ErrnoFailure());
     if (end < size_) {
       // A frame never finished: cut off, it never was a frame.
-      if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) return refuse(std::strerror(errno));
+      if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) return refuse(ErrnoFailure());
       tailCut_ = size_ - end;
       size_ = end;
     }
@@ -209,11 +208,11 @@ bool FrameRecorder::Open(const std::string& path) {
   inFrame_ = false;
   skipToFrameEnd_ = false;
   lastSyncMs_ = SteadyMs();
-  return true;
+  return Status();
 }
 
-bool FrameRecorder::Append(const std::vector<std::uint8_t>& frames) {
-  if (fd_ < 0) return false;
+Status FrameRecorder::Append(const std::vector<std::uint8_t>& frames) {
+  if (fd_ < 0) return Failure{"no log open", EBADF};
   const std::uint8_t* data = frames.data();
   std::size_t size = frames.size();
   if (skipToFrameEnd_) {
@@ -239,13 +238,15 @@ bool FrameRecorder::Append(const std::vector<std::uint8_t>& frames) {
     const ssize_t n = ::write(fd_, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const std::string why = std::strerror(n < 0 ? errno : EIO);
+      Failure why = ErrnoFailure(n < 0 ? errno : EIO);
       const std::uint64_t whole = wholeEnd(done).first;
       size_ += done;
       written_ += done;
       // Back to the last whole frame written, so that no cut frame stays.
-      error_ = CutTo(whole) ? why : why + "; cutting back the unfinished frame failed: " + error_;
-      return false;
+      if (const Status cut = CutTo(whole); !cut.ok()) {
+        why.reason += "; cutting back the unfinished frame failed: " + cut.error();
+      }
+      return why;
     }
     done += static_cast<std::size_t>(n);
   }
@@ -256,52 +257,44 @@ bool FrameRecorder::Append(const std::vector<std::uint8_t>& frames) {
   return SyncIfDue();
 }
 
-bool FrameRecorder::CutTo(std::uint64_t size) {
+Status FrameRecorder::CutTo(std::uint64_t size) {
   inFrame_ = false;
   if (size == size_) {
     whole_ = size;
-    return true;
+    return Status();
   }
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-    error_ = std::strerror(errno);
-    return false;
-  }
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return ErrnoFailure();
   written_ -= std::min(written_, size_ - size);
   size_ = whole_ = size;
-  return true;
+  return Status();
 }
 
-bool FrameRecorder::DropOpenFrame() {
-  if (fd_ < 0 || !inFrame_) return true;
+Status FrameRecorder::DropOpenFrame() {
+  if (fd_ < 0 || !inFrame_) return Status();
   return CutTo(whole_);
 }
 
-bool FrameRecorder::SyncIfDue() {
-  if (fd_ < 0 || !dirty_ || SteadyMs() - lastSyncMs_ < kSyncEveryMs) return true;
+Status FrameRecorder::SyncIfDue() {
+  if (fd_ < 0 || !dirty_ || SteadyMs() - lastSyncMs_ < kSyncEveryMs) return Status();
   return Sync();
 }
 
-bool FrameRecorder::Sync() {
+Status FrameRecorder::Sync() {
   lastSyncMs_ = SteadyMs();
   dirty_ = false;
-  if (::fdatasync(fd_) != 0 && errno != EINVAL) {
-    error_ = std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (::fdatasync(fd_) != 0 && errno != EINVAL) return ErrnoFailure();
+  return Status();
 }
 
-bool FrameRecorder::Close() {
-  if (fd_ < 0) return true;
-  // A frame still open never ended: it is not a frame.
-  bool ok = DropOpenFrame();
-  ok = Sync() && ok;
-  if (::close(fd_) != 0 && ok) {
-    error_ = std::strerror(errno);
-    ok = false;
-  }
+Status FrameRecorder::Close() {
+  if (fd_ < 0) return Status();
+  // A frame still open never ended: it is not a frame. The log is synced
+  // and closed all the same; a failed sync is what is said, as it is the later.
+  Status done = DropOpenFrame();
+  if (Status synced = Sync(); !synced.ok()) done = std::move(synced);
+  if (::close(fd_) != 0 && done.ok()) done = ErrnoFailure();
   fd_ = -1;
-  return ok;
+  return done;
 }
 
 std::span<const std::uint8_t> LastStampFrame(std::span<const std::uint8_t> frames) {

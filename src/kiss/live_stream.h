@@ -27,6 +27,7 @@ class LiveStream {
 
   struct Step {
     SourceStatus status = SourceStatus::Idle;  // Bytes when frames may have been added
+    Failure failure;                           // the source's, when status is Failed
     std::uint64_t dataFrames = 0;
     // The stream broke off inside a frame that was being streamed to the
     // recording: the recording must drop that open frame.
@@ -100,31 +101,31 @@ class FrameRecorder {
   FrameRecorder(const FrameRecorder&) = delete;
   FrameRecorder& operator=(const FrameRecorder&) = delete;
 
-  bool Open(const std::string& path);
+  Status Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
   // Bytes after the log's last FEND that Open cut off (they never were a frame).
   std::uint64_t TailCut() const { return tailCut_; }
   // Writes frames, each FEND, its bytes, FEND; the last may be left open and
-  // go on in the next call. On a failure (false, with Error()) the log keeps
-  // the whole ones written.
-  bool Append(const std::vector<std::uint8_t>& frames);
+  // go on in the next call. On a failure the log keeps the whole ones
+  // written.
+  Status Append(const std::vector<std::uint8_t>& frames);
   // The next bytes go on a frame that began before this log was opened: they
   // are left out up to and including its closing FEND.
   void SkipToFrameEnd() { skipToFrameEnd_ = true; }
   // Cuts off the open frame: it will never end.
-  bool DropOpenFrame();
+  Status DropOpenFrame();
   // Syncs when 2 seconds have passed since the last sync and something is unsynced.
-  bool SyncIfDue();
-  bool Close();
-  const std::string& Error() const { return error_; }
+  Status SyncIfDue();
+  // Closes the log; without a log open it has nothing to fail.
+  Status Close();
   const std::string& Path() const { return path_; }
   std::uint64_t BytesWritten() const { return written_; }
   // The log's length now, an open frame's bytes included.
   std::uint64_t Size() const { return size_; }
 
  private:
-  bool Sync();
-  bool CutTo(std::uint64_t size);
+  Status Sync();
+  Status CutTo(std::uint64_t size);
   int fd_ = -1;
   bool inFrame_ = false;  // the log ends inside a frame being streamed
   bool skipToFrameEnd_ = false;
@@ -135,7 +136,6 @@ class FrameRecorder {
   std::uint64_t whole_ = 0;  // the log's size up to its last whole frame
   std::uint64_t tailCut_ = 0;
   std::string path_;
-  std::string error_;
 };
 
 }  // namespace norvala

@@ -28,13 +28,15 @@ int MillisUntil(std::chrono::steady_clock::time_point t) {
 
 }  // namespace
 
-bool SplitHostPort(const std::string& text, std::string& host, std::string& port) {
+Result<HostPort> SplitHostPort(const std::string& text) {
   const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos) return false;
-  host = text.substr(0, colon);
-  port = text.substr(colon + 1);
+  if (colon == std::string::npos) return Failure{"no ':' between host and port", 0};
+  HostPort split{text.substr(0, colon), text.substr(colon + 1)};
+  std::string& host = split.host;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return !host.empty() && !port.empty();
+  if (host.empty()) return Failure{"no host", 0};
+  if (split.port.empty()) return Failure{"no port", 0};
+  return split;
 }
 
 TcpLink::~TcpLink() { Close(); }
@@ -45,15 +47,15 @@ void TcpLink::Close() {
   state_ = State::Down;
 }
 
-bool TcpLink::Resolve() {
+Status TcpLink::Resolve() {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const int rc = ::getaddrinfo(host_.c_str(), port_.c_str(), &hints, &found);
   if (rc != 0) {
-    error_ = "cannot resolve " + Name() + ": " + ::gai_strerror(rc);
-    return false;
+    unresolved_ = Failure{"cannot resolve " + Name() + ": " + ::gai_strerror(rc), rc == EAI_SYSTEM ? errno : 0};
+    return unresolved_;
   }
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
     sockaddr_storage s{};
@@ -63,11 +65,11 @@ bool TcpLink::Resolve() {
   }
   ::freeaddrinfo(found);
   if (addresses_.empty()) {
-    error_ = "cannot resolve " + Name() + ": no address";
-    return false;
+    unresolved_ = Failure{"cannot resolve " + Name() + ": no address", 0};
+    return unresolved_;
   }
   nextTry_ = Clock::now();
-  return true;
+  return Status();
 }
 
 void TcpLink::StartConnect() {
@@ -104,7 +106,7 @@ void TcpLink::Drop(const std::string& reason) {
 }
 
 SourceRead TcpLink::Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
-  if (addresses_.empty()) return Fail(error_.empty() ? "link not resolved" : error_);
+  if (addresses_.empty()) return Fail(unresolved_);
   if (state_ == State::Down) {
     const int wait = MillisUntil(nextTry_);
     if (wait > 0) {

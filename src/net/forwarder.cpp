@@ -167,7 +167,7 @@ void Forwarder::SetEnabled(int destination, bool enabled) {
   if (multi_ != nullptr) curl_.multi_wakeup(multi_);
 }
 
-std::vector<DestinationStatus> Forwarder::Status() const {
+std::vector<DestinationStatus> Forwarder::Destinations() const {
   std::lock_guard lock(mutex_);
   return status_;
 }

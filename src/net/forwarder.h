@@ -98,8 +98,8 @@ class Forwarder {
 
   // Stops or resumes sending to a destination (the window's switches).
   void SetEnabled(int destination, bool enabled);
-  std::vector<DestinationStatus> Status() const;
-  // Called on the forwarder's thread after each change of Status().
+  std::vector<DestinationStatus> Destinations() const;
+  // Called on the forwarder's thread after each change of Destinations().
   void SetOnChange(std::function<void()> onChange);
 
  private:

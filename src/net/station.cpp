@@ -49,8 +49,9 @@ std::string DefaultStationPath() {
   return base + "/norvala-decoder/station.ini";
 }
 
-Station ParseStation(const std::string& text, std::vector<std::string>* problems) {
-  Station station;
+ParsedStation ParseStation(const std::string& text) {
+  ParsedStation parsed;
+  Station& station = parsed.station;
   std::string section;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -70,9 +71,7 @@ Station ParseStation(const std::string& text, std::vector<std::string>* problems
     if (section != "station" || eq == std::string::npos) continue;
     const std::string key = Trim(std::string_view(trimmed).substr(0, eq));
     const std::string value = Trim(std::string_view(trimmed).substr(eq + 1));
-    auto bad = [&] {
-      if (problems != nullptr) problems->push_back(key + " = " + value);
-    };
+    auto bad = [&] { parsed.problems.push_back(key + " = " + value); };
     if (key == "callsign") {
       station.callsign = value;
     } else if (key == "latitude") {
@@ -88,7 +87,7 @@ Station ParseStation(const std::string& text, std::vector<std::string>* problems
       if (!digits) bad();
     }
   }
-  return station;
+  return parsed;
 }
 
 std::vector<std::string> MissingStationFields(const Station& s) {

@@ -18,11 +18,16 @@ struct Station {
 // $XDG_CONFIG_HOME/norvala-decoder/station.ini (~/.config when unset).
 std::string DefaultStationPath();
 
+struct ParsedStation {
+  Station station;
+  std::vector<std::string> problems;  // "key = value" of each value that did not read
+};
+
 // The [station] keys of an ini text; unknown keys and other sections are
 // left alone, ';' and '#' start a comment. A value that does not read (a
 // latitude past 90, a catalogue number with letters) stays unset, and
 // `problems` names it.
-Station ParseStation(const std::string& text, std::vector<std::string>* problems = nullptr);
+ParsedStation ParseStation(const std::string& text);
 
 // What forwarding still needs: "callsign", "latitude", "longitude", "norad_id".
 std::vector<std::string> MissingStationFields(const Station& station);

@@ -158,7 +158,7 @@ QString LiveSession::RecordingName(std::uint64_t startMillis) {
 
 QString LiveSession::RecordingPath() const {
   if (!reader_) return {};
-  return PathText(reader_->CurrentStatus().recordPath);
+  return PathText(reader_->CurrentProgress().recordPath);
 }
 
 void LiveSession::ShowConnectDialog() {
@@ -233,16 +233,16 @@ void LiveSession::Begin(std::unique_ptr<ByteSource> source, const QString& recor
   reader_ = std::make_unique<LiveReader>(std::move(source), PathBytes(recordPath));
   timer_.start();
   UpdateActions();
-  ShowStatus(reader_->CurrentStatus());
+  ShowStatus(reader_->CurrentProgress());
 }
 
 void LiveSession::Replay(const QString& path) {
   if (window_.BatchRunning()) return;
   Disconnect();
   auto feed = std::make_unique<ReplayFeed>(PathBytes(path));
-  if (!feed->Start()) {
+  if (const Status started = feed->Start(); !started.ok()) {
     window_.SetStatus(QStringLiteral("Replay: cannot read ") + path + QStringLiteral(": ") +
-                      QString::fromStdString(feed->Error()),
+                      QString::fromStdString(started.error()),
                       QString());
     return;
   }
@@ -305,9 +305,9 @@ void LiveSession::SeekReplay(double seconds) {
     window_.CoreStartedOver();
     ClearForSession();
   }
-  if (replay_->Failed()) {
+  if (!replay_->Reading().ok()) {
     window_.SetStatus(QStringLiteral("Replay: cannot read ") + sourceName_ + QStringLiteral(": ") +
-                      QString::fromStdString(replay_->Error()),
+                      QString::fromStdString(replay_->Reading().error()),
                       QString());
   }
   Refresh();
@@ -336,7 +336,7 @@ void LiveSession::Disconnect() {
   do Refresh();
   while (!frames_.empty());
   draining_ = false;
-  const LiveReader::Status status = reader_->CurrentStatus();
+  const LiveReader::Progress status = reader_->CurrentProgress();
   NoteRecording(status);
   const std::string name = reader_->SourceName();
   reader_.reset();
@@ -396,11 +396,11 @@ void LiveSession::CatchUp() {
 
 void LiveSession::Refresh() {
   const qint64 now = clock_();
-  LiveReader::Status status;
+  LiveReader::Progress status;
   bool more = false;  // the replay has more due at once
   if (reader_) {
     reader_->TakeFrames(frames_, &takenMark_);
-    status = reader_->CurrentStatus();
+    status = reader_->CurrentProgress();
   } else if (replay_ && frames_.empty() && !draining_) {
     more = replay_->Take(frames_, now, kBytesPerTurn);
   }
@@ -443,7 +443,7 @@ void LiveSession::Refresh() {
   if (!status.running && frames_.empty() && !draining_) {
     reader_->TakeFrames(frames_, &takenMark_);
     if (frames_.empty()) {
-      NoteRecording(reader_->CurrentStatus());
+      NoteRecording(reader_->CurrentProgress());
       reader_.reset();
       if (!Stale()) timer_.stop();
       UpdateActions();
@@ -480,8 +480,8 @@ void LiveSession::ShowFrames(qint64 now, bool force) {
   }
 }
 
-void LiveSession::NoteRecording(const LiveReader::Status& status) {
-  if (!status.recordError.empty()) recordingBroken_ = true;
+void LiveSession::NoteRecording(const LiveReader::Progress& status) {
+  if (!status.recording.ok()) recordingBroken_ = true;
   // A followed log holds the whole session already; a copy of it adds nothing.
   if (status.recordPath.empty() || followed_) return;
   if (recorded_.empty() || recorded_.back().path != status.recordPath) {
@@ -555,7 +555,7 @@ void LiveSession::ShowReplay(qint64 now) {
   QString text = QStringLiteral("Replay ");
   text += speed == ReplayFeed::kAsFastAsPossible ? QStringLiteral("as fast as possible")
                                                  : QStringLiteral("\u00d7") + QString::number(speed);
-  text += feed.Failed() ? QStringLiteral(": failed") : feed.Ended() ? QStringLiteral(": ended") : !feed.Playing() ? QStringLiteral(": paused") : QString();
+  text += !feed.Reading().ok() ? QStringLiteral(": failed") : feed.Ended() ? QStringLiteral(": ended") : !feed.Playing() ? QStringLiteral(": paused") : QString();
   const auto duration = replay_->Duration();
   text += QStringLiteral(" | ") + ReplayWindow::Clock(feed.Position(now));
   if (duration) text += QStringLiteral(" / ") + ReplayWindow::Clock(*duration);
@@ -565,7 +565,7 @@ void LiveSession::ShowReplay(qint64 now) {
     text += QStringLiteral(" | %1 pause(s) over 10 s shortened to 10 s").arg(feed.ShortenedGaps());
     longForm += QStringLiteral("\nPauses of over 10 s between the log's stamps are replayed as 10 s.");
   }
-  if (feed.Failed()) longForm += QStringLiteral("\n") + QString::fromStdString(feed.Error());
+  if (!feed.Reading().ok()) longForm += QStringLiteral("\n") + QString::fromStdString(feed.Reading().error());
   QString health;
   text += QStringLiteral(" | ") + HealthText(now, feed.LooseBytes(), health);
   window_.SetStatus(text, QString(), longForm + QLatin1Char('\n') + health);
@@ -575,13 +575,13 @@ void LiveSession::ShowReplay(qint64 now) {
     state.position = feed.Position(now);
     state.duration = duration.value_or(-1);
     state.playing = feed.Playing();
-    state.ended = feed.Ended() || feed.Failed();
+    state.ended = feed.Ended() || !feed.Reading().ok();
     state.timeText = Latin1(window_.Core().TimeText());
     replayWindow_->Show(state);
   }
 }
 
-void LiveSession::ShowStatus(const LiveReader::Status& status) {
+void LiveSession::ShowStatus(const LiveReader::Progress& status) {
   NoteRecording(status);
   QString health;
   QString text = QStringLiteral("Live: ") + QString::fromStdString(status.message) + QStringLiteral(" | ") +
@@ -593,8 +593,8 @@ void LiveSession::ShowStatus(const LiveReader::Status& status) {
     folder = QFileInfo(path).path() + QLatin1Char('/');
     text += QStringLiteral(" | recording to ") + path;
     if (!status.recordNote.empty()) text += QStringLiteral(" (") + QString::fromStdString(status.recordNote) + QLatin1Char(')');
-  } else if (!status.recordError.empty()) {
-    text += QStringLiteral(" | ") + QString::fromStdString(status.recordError);
+  } else if (!status.recording.ok()) {
+    text += QStringLiteral(" | ") + QString::fromStdString(status.recording.error());
   }
   window_.SetStatus(text, folder, health);
   UpdateActions();

@@ -123,7 +123,7 @@ class LiveSession : public QObject {
   // Boxes, lists, charts and pictures from the core's state, each part when
   // it is stale and its throttle allows (all but the picture at once when forced).
   void ShowFrames(qint64 now, bool force);
-  void ShowStatus(const LiveReader::Status& status);
+  void ShowStatus(const LiveReader::Progress& status);
   // What File > Open clears, for a session about to begin.
   void ClearForSession();
   // Frames per second, the last frame's age, records per kind, loose bytes.
@@ -132,7 +132,7 @@ class LiveSession : public QObject {
   void ShowValueAges(qint64 now);
   void ClearValueAges();
   void ShowReplay(qint64 now);
-  void NoteRecording(const LiveReader::Status& status);
+  void NoteRecording(const LiveReader::Progress& status);
 
   LiveWindow& window_;
   std::unique_ptr<LiveReader> reader_;

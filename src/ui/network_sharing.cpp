@@ -126,7 +126,7 @@ void NetworkSharing::ShowSettings() {
   Settings s = Load();
   const std::string stationPath = DefaultStationPath();
   const Result<std::string> stationFile = ReadSmallFile(stationPath, 1 << 20);
-  Station station = stationFile.ok() ? ParseStation(stationFile.value()) : Station{};
+  Station station = stationFile.ok() ? ParseStation(stationFile.value()).station : Station{};
 
   QDialog dialog(&window_);
   dialog.setObjectName(QStringLiteral("StationDialog"));
@@ -210,11 +210,12 @@ void NetworkSharing::ShowSettings() {
   if (!runDialog(dialog)) return;
 
   station.callsign = callsign->text().trimmed().toStdString();
-  std::vector<std::string> problems;
-  const Station read = ParseStation("[station]\nlatitude = " + latitude->text().trimmed().toStdString() +
-                                        "\nlongitude = " + longitude->text().trimmed().toStdString() +
-                                        "\nnorad_id = " + norad->text().trimmed().toStdString() + "\n",
-                                    &problems);
+  const ParsedStation parsed =
+      ParseStation("[station]\nlatitude = " + latitude->text().trimmed().toStdString() +
+                   "\nlongitude = " + longitude->text().trimmed().toStdString() +
+                   "\nnorad_id = " + norad->text().trimmed().toStdString() + "\n");
+  const Station& read = parsed.station;
+  const std::vector<std::string>& problems = parsed.problems;
   station.latitude = read.latitude;
   station.longitude = read.longitude;
   station.noradId = read.noradId;
@@ -282,7 +283,7 @@ void NetworkSharing::Apply() {
   }
   const Result<std::string> stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
   const std::optional<Station> station =
-      stationFile.ok() ? std::optional<Station>(ParseStation(stationFile.value())) : std::nullopt;
+      stationFile.ok() ? std::optional<Station>(ParseStation(stationFile.value()).station) : std::nullopt;
   if (!sids.empty()) {
     const auto missing = station ? MissingStationFields(*station)
                                  : std::vector<std::string>{"callsign", "latitude", "longitude", "norad_id"};
@@ -345,15 +346,15 @@ void NetworkSharing::Apply() {
   ShowStatus();
 }
 
-std::vector<DestinationStatus> NetworkSharing::Status() const {
-  return forwarder_ ? forwarder_->Status() : std::vector<DestinationStatus>{};
+std::vector<DestinationStatus> NetworkSharing::Destinations() const {
+  return forwarder_ ? forwarder_->Destinations() : std::vector<DestinationStatus>{};
 }
 
 void NetworkSharing::ShowStatus() {
   if (!forwarder_) return;
   QString text;
   QString tip;
-  for (const DestinationStatus& d : forwarder_->Status()) {
+  for (const DestinationStatus& d : forwarder_->Destinations()) {
     if (!text.isEmpty()) text += QStringLiteral(" | ");
     text += Short(d.url) + QStringLiteral(": ") + QString::number(d.sent) + QStringLiteral(" sent, ") +
             QString::number(d.queued) + QStringLiteral(" queued, ") + QString::number(d.rejected) +

@@ -55,7 +55,7 @@ class NetworkSharing : public QObject {
   // is first sent whether the callsign and position may be shared.
   void Apply();
   bool Forwarding() const { return forwarder_ != nullptr; }
-  std::vector<DestinationStatus> Status() const;
+  std::vector<DestinationStatus> Destinations() const;
 
   QAction* SettingsAction() const { return settings_; }
   // Tests answer the questions here, and fill in the dialog (return false

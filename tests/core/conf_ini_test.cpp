@@ -64,7 +64,7 @@ TEST(ConfIni, DefaultsAreTheProgramFolderAndSeparator) {
 
 TEST(ConfIni, MissingFileGivesDefaults) {
   test::TempDir dir;
-  const ConfSettings s = LoadConfIni(dir.path().string(), DefaultConfSettings(dir.path().string()));
+  const ConfSettings s = LoadConfIni(dir.path().string(), DefaultConfSettings(dir.path().string())).settings;
   EXPECT_EQ(s.imagePath, dir.path().string() + "/");
   EXPECT_TRUE(s.screenshotVisible);
 }
@@ -72,7 +72,7 @@ TEST(ConfIni, MissingFileGivesDefaults) {
 TEST(ConfIni, FileInTheProgramFolderIsRead) {
   test::TempDir dir;
   std::ofstream(dir / "conf.ini", std::ios::binary) << "# settings\r\nSCREENSHOT=no\r\nIMAGE_PATH=/Shots/\r\n";
-  const ConfSettings s = LoadConfIni(dir.path().string(), DefaultConfSettings(dir.path().string()));
+  const ConfSettings s = LoadConfIni(dir.path().string(), DefaultConfSettings(dir.path().string())).settings;
   EXPECT_EQ(s.imagePath, "/Shots/");
   EXPECT_FALSE(s.screenshotVisible);
 }

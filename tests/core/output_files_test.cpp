@@ -210,8 +210,9 @@ TEST(ConfIni, SpecialFilesGiveTheDefaultsAndSayWhy) {
     c.make(dir / "conf.ini");
     ConfSettings defaults = DefaultConfSettings(dir.path().string());
     defaults.screenshotVisible = false;
-    std::string problem;
-    const ConfSettings s = LoadConfIni(dir.path().string(), defaults, &problem);
+    const LoadedConf loaded = LoadConfIni(dir.path().string(), defaults);
+    const ConfSettings& s = loaded.settings;
+    const std::string& problem = loaded.status.error();
     EXPECT_EQ(s.imagePath, defaults.imagePath) << c.name;
     EXPECT_FALSE(s.screenshotVisible) << c.name;
     EXPECT_EQ(problem, c.problem.empty() ? "" : (dir / "conf.ini").string() + ": " + c.problem) << c.name;

@@ -41,14 +41,15 @@ struct PacedLog {
 std::map<std::size_t, double> Replay(const std::filesystem::path& path, double speed, FakeClock& clock,
                                      std::vector<std::uint8_t>& bytes, std::size_t capacity = 1 << 16) {
   ReplaySource source(path.string(), speed, clock.Timing());
-  EXPECT_TRUE(source.Start()) << source.Error();
+  const Status started = source.Start();
+  EXPECT_TRUE(started.ok()) << started.error();
   const Clock::time_point start = clock.now;
   std::map<std::size_t, double> handedAt;
   std::vector<std::uint8_t> buffer(capacity);
   for (int reads = 0; reads < 100000; ++reads) {
     const SourceRead r = source.Read(buffer.data(), buffer.size(), 100);
     if (r.status == SourceStatus::End) break;
-    EXPECT_NE(r.status, SourceStatus::Failed) << source.Error();
+    EXPECT_NE(r.status, SourceStatus::Failed) << r.failure.reason;
     if (r.status != SourceStatus::Bytes) continue;
     bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(r.n));
     handedAt[bytes.size()] = std::chrono::duration<double>(clock.now - start).count();
@@ -129,7 +130,7 @@ TEST(Replay, AShortenedPauseIsSaidAndAMissingLogFails) {
   ReplaySource source(path.string(), 100, clock.Timing());
   std::vector<std::string> said;
   source.SetReporter([&](LinkState, const std::string& m) { said.push_back(m); });
-  ASSERT_TRUE(source.Start());
+  ASSERT_TRUE(source.Start().ok());
   std::uint8_t buffer[4096];
   while (source.Read(buffer, sizeof buffer, 100).status != SourceStatus::End) {
   }
@@ -138,8 +139,9 @@ TEST(Replay, AShortenedPauseIsSaidAndAMissingLogFails) {
   EXPECT_NE(said[0].find("240.0 s"), std::string::npos) << said[0];
 
   ReplaySource missing((dir / "none.kss").string(), 1);
-  EXPECT_FALSE(missing.Start());
-  EXPECT_FALSE(missing.Error().empty());
+  const Status started = missing.Start();
+  EXPECT_FALSE(started.ok());
+  EXPECT_FALSE(started.error().empty());
 }
 
 }  // namespace

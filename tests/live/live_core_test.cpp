@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -125,11 +127,16 @@ class ScriptedSource : public ByteSource {
   struct Step {
     Bytes bytes;
     bool restart = false;
+    bool fail = false;  // the source breaks off for good
   };
   ScriptedSource(std::deque<Step> steps, bool link) : steps_(std::move(steps)), link_(link) {}
   SourceRead Read(std::uint8_t* buffer, std::size_t capacity, int) override {
     if (steps_.empty()) return {SourceStatus::End, 0};
     Step& s = steps_.front();
+    if (s.fail) {
+      steps_.pop_front();
+      return Fail(Failure{"link broke", EIO});
+    }
     if (s.restart) {
       steps_.pop_front();
       return {SourceStatus::Restart, 0};
@@ -354,10 +361,11 @@ TEST(LiveStream, ARecordingGetsLongFramesWholeAndLosesOnlyOneThatBrokeOff) {
     ScriptedSource link(steps, true);
     test::TempDir dir;
     FrameRecorder recorder;
-    ASSERT_TRUE(recorder.Open((dir / "rec.kss").string())) << recorder.Error();
+    const Status opened = recorder.Open((dir / "rec.kss").string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
     DecoderCore core;
     const auto outcome = RunLiveSession(core, link, &recorder, {}, [] { return false; });
-    EXPECT_TRUE(outcome.recordError.empty()) << outcome.recordError;
+    EXPECT_TRUE(outcome.recording.ok()) << outcome.recording.error();
     EXPECT_EQ(outcome.cutFrames, c.cut);
     const Recorded r = ReadRecording(dir / "rec.kss");
     EXPECT_TRUE(r.dataFrames == c.recorded);
@@ -390,12 +398,14 @@ TEST(LiveStream, ARecordingBegunInsideALongFrameStartsAfterIt) {
     const auto step = stream.Read(out, 0, UINT64_MAX, &record);
     if (step.status == SourceStatus::End) break;
     if (stream.InStreamedFrame() && !recorder.IsOpen()) {
-      ASSERT_TRUE(recorder.Open((dir / "rec.kss").string())) << recorder.Error();
+      const Status opened = recorder.Open((dir / "rec.kss").string());
+      ASSERT_TRUE(opened.ok()) << opened.error();
       recorder.SkipToFrameEnd();
       continue;
     }
     if (recorder.IsOpen() && !record.empty()) {
-      ASSERT_TRUE(recorder.Append(record)) << recorder.Error();
+      const Status appended = recorder.Append(record);
+      ASSERT_TRUE(appended.ok()) << appended.error();
     }
   }
   ASSERT_TRUE(recorder.Close());
@@ -541,6 +551,75 @@ TEST(LiveFrameCap, FilesKeepEveryFrameAfterALiveSession) {
   EXPECT_EQ(core.Entry(10).number, 1u);
 }
 
+// A source that breaks off ends the session with its reason and errno,
+// after what came before it was decoded.
+TEST(LiveStream, ASourceThatFailsEndsTheSessionWithItsReason) {
+  const Bytes tlm = KissLogBuilder().Frame(test::TlmFrame()).bytes();
+  ScriptedSource link({{tlm}, {{}, false, true}, {tlm}}, true);
+  DecoderCore core;
+  const LiveOutcome outcome = RunLiveSession(core, link, nullptr, {}, [] { return false; });
+  EXPECT_EQ(outcome.ended.error(), "script: link broke");
+  EXPECT_EQ(outcome.ended.errnum(), EIO);
+  EXPECT_EQ(outcome.dataFrames, 1u);
+}
+
+TEST(SplitHostPort, ThePortFollowsTheLastColonAndBothMustBeThere) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* host;
+    const char* port;
+  };
+  const Case cases[] = {
+      {"localhost:8001", true, "localhost", "8001"},
+      {"[::1]:8001", true, "::1", "8001"},
+      {"::1:8001", true, "::1", "8001"},
+      {"localhost", false, "", ""},
+      {":8001", false, "", ""},
+      {"localhost:", false, "", ""},
+      {"[]:8001", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<HostPort> split = SplitHostPort(c.text);
+    ASSERT_EQ(split.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_FALSE(split.error().empty());
+      continue;
+    }
+    EXPECT_EQ(split->host, c.host);
+    EXPECT_EQ(split->port, c.port);
+  }
+}
+
+// A followed log must be a regular file; the failure keeps the errno that
+// tells a missing file from one that is something else.
+TEST(FollowedFile, OpensOnlyARegularFile) {
+  test::TempDir dir;
+  KissLogBuilder().Frame(test::TlmFrame()).WriteTo(dir / "log.kss");
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::string path;
+    bool ok;
+    std::string reason;
+    int errnum;
+  };
+  const Case cases[] = {
+      {(dir / "log.kss").string(), true, "", 0},
+      {(dir / "none.kss").string(), false, std::strerror(ENOENT), ENOENT},
+      {(dir / "folder").string(), false, "is a folder", EISDIR},
+      {"/dev/null", false, "not a regular file", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    FollowedFile file(c.path);
+    const Status opened = file.Open();
+    EXPECT_EQ(opened.ok(), c.ok);
+    EXPECT_EQ(opened.error(), c.reason);
+    EXPECT_EQ(opened.errnum(), c.errnum);
+  }
+}
+
 // A log that ends anywhere inside its last frame, then one frame recorded
 // onto it: it decodes to the old whole frames plus exactly that one.
 TEST(FrameRecorder, ALogCutInsideItsLastFrameGetsExactlyTheNewFrame) {
@@ -560,10 +639,11 @@ TEST(FrameRecorder, ALogCutInsideItsLastFrameGetsExactlyTheNewFrame) {
     const auto path = dir / "cut.kss";
     KissLogBuilder().Raw(log).WriteTo(path);
     FrameRecorder recorder;
-    ASSERT_TRUE(recorder.Open(path.string())) << recorder.Error();
+    const Status opened = recorder.Open(path.string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ(recorder.TailCut(), keep - 1);
-    ASSERT_TRUE(recorder.Append(added));
-    ASSERT_TRUE(recorder.Close());
+    ASSERT_TRUE(recorder.Append(added).ok());
+    ASSERT_TRUE(recorder.Close().ok());
     const std::string bytes = test::ReadFile(path);
     DecoderCore got;
     Decode(got, Bytes(bytes.begin(), bytes.end()));
@@ -593,8 +673,9 @@ TEST(FrameRecorder, RefusesWhatIsNoKissLog) {
     const auto path = dir / "rec.kss";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
     FrameRecorder recorder;
-    EXPECT_EQ(recorder.Open(path.string()), c.opens) << recorder.Error();
-    recorder.Close();
+    const Status opened = recorder.Open(path.string());
+    EXPECT_EQ(opened.ok(), c.opens) << opened.error();
+    (void)recorder.Close();
     EXPECT_EQ(test::ReadFile(path), c.bytes);
   }
 }
@@ -606,17 +687,19 @@ TEST(FrameRecorder, AppendsAndNeverTruncates) {
   const std::string before = test::ReadFile(path);
   {
     FrameRecorder recorder;
-    ASSERT_TRUE(recorder.Open(path.string())) << recorder.Error();
-    ASSERT_TRUE(recorder.Append(KissLogBuilder().Frame(test::EpsFrame()).bytes()));
-    ASSERT_TRUE(recorder.Close());
+    const Status opened = recorder.Open(path.string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    ASSERT_TRUE(recorder.Append(KissLogBuilder().Frame(test::EpsFrame()).bytes()).ok());
+    ASSERT_TRUE(recorder.Close().ok());
   }
   const std::string after = test::ReadFile(path);
   const Bytes eps = KissLogBuilder().Frame(test::EpsFrame()).bytes();
   EXPECT_EQ(after, before + std::string(eps.begin(), eps.end()));
 
   FrameRecorder refused;
-  EXPECT_FALSE(refused.Open((dir / "no-such-folder" / "x.kss").string()));
-  EXPECT_FALSE(refused.Error().empty());
+  const Status opened = refused.Open((dir / "no-such-folder" / "x.kss").string());
+  EXPECT_FALSE(opened.ok());
+  EXPECT_FALSE(opened.error().empty());
 }
 
 }  // namespace

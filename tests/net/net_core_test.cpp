@@ -30,9 +30,10 @@ using test::KissLogBuilder;
 
 TEST(Station, ReadsTheStationSectionWithComments) {
   const Station s = ParseStation(
-      "; my station\n[other]\ncallsign = WRONG\n[station]\ncallsign = N0CALL\r\n"
-      "latitude = 49.73145     ; decimal degrees, north positive\n"
-      "longitude = -8.95564    # east positive\nnorad_id = 99901 ; catalogue\n");
+                        "; my station\n[other]\ncallsign = WRONG\n[station]\ncallsign = N0CALL\r\n"
+                        "latitude = 49.73145     ; decimal degrees, north positive\n"
+                        "longitude = -8.95564    # east positive\nnorad_id = 99901 ; catalogue\n")
+                        .station;
   EXPECT_EQ(s.callsign, "N0CALL");
   EXPECT_DOUBLE_EQ(*s.latitude, 49.73145);
   EXPECT_DOUBLE_EQ(*s.longitude, -8.95564);
@@ -42,7 +43,7 @@ TEST(Station, ReadsTheStationSectionWithComments) {
   EXPECT_EQ(SidsLongitude(*s.longitude), "8.95564W");
   EXPECT_EQ(SidsLatitude(-0.000004), "0.00000S");
   // What the window writes reads back the same.
-  const Station again = ParseStation(StationIniText(s));
+  const Station again = ParseStation(StationIniText(s)).station;
   EXPECT_EQ(again.callsign, s.callsign);
   EXPECT_DOUBLE_EQ(*again.latitude, *s.latitude);
   EXPECT_DOUBLE_EQ(*again.longitude, *s.longitude);
@@ -63,8 +64,9 @@ TEST(Station, NamesWhatIsMissingOrUnreadable) {
       {"[station]\ncallsign = X\nlatitude = nan\nlongitude = 0\nnorad_id = 7", {"latitude"}, 1},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> problems;
-    const Station s = ParseStation(c.text, &problems);
+    const ParsedStation parsed = ParseStation(c.text);
+    const Station& s = parsed.station;
+    const std::vector<std::string>& problems = parsed.problems;
     EXPECT_EQ(MissingStationFields(s), c.missing) << c.text;
     EXPECT_EQ(problems.size(), c.problems) << c.text;
   }
@@ -352,7 +354,7 @@ class ForwarderTest : public ::testing::Test {
     f.Start();
     for (int i = 0; i < n; ++i) f.Offer(d, Id(i), "item " + std::to_string(i));
     f.Finish(wait);
-    status_ = f.Status().front();
+    status_ = f.Destinations().front();
   }
   test::TempDir dir_;
   const CurlLibrary* curl_ = nullptr;

@@ -98,7 +98,7 @@ TEST_F(SharingWindowTest, SavesTheStationAsksOnceAndForwardsToTheDestinationsSwi
   EXPECT_EQ(questions_.size(), 1);
   ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
 
-  const Station station = ParseStation(test::ReadFile(dir_ / "config/norvala-decoder/station.ini"));
+  const Station station = ParseStation(test::ReadFile(dir_ / "config/norvala-decoder/station.ini")).station;
   EXPECT_EQ(station.callsign, "N0CALL");
   EXPECT_DOUBLE_EQ(*station.latitude, 49.73145);
   EXPECT_DOUBLE_EQ(*station.longitude, -8.95564);

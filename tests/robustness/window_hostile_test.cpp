@@ -170,10 +170,11 @@ TEST_F(HostileWindow, UnreadableConfIniAndHeaderAreShownInTheStatusLine) {
     const fs::path program = dir_ / "program";
     fs::create_directory(program);
     c.make(program / "conf.ini");
-    std::string problem;
     if (c.asNobody) ::setfsuid(65534);
-    const ConfSettings settings = LoadConfIni(program.string(), DefaultConfSettings(program.string()), &problem);
+    const LoadedConf loaded = LoadConfIni(program.string(), DefaultConfSettings(program.string()));
     if (c.asNobody) ::setfsuid(0);
+    const ConfSettings& settings = loaded.settings;
+    const std::string& problem = loaded.status.error();
     EXPECT_TRUE(settings.screenshotVisible);
     w().ShowConfIniProblem(problem);
     EXPECT_EQ(ui().Label3->text().toStdString(),

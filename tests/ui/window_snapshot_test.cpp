@@ -118,7 +118,7 @@ TEST_F(WindowTest, ConfIniHidesTheButtonOrSendsSnapshotsElsewhere) {
     SCOPED_TRACE(c.conf);
     WriteFile(dir_ / "prog" / "conf.ini", c.conf);
     auto core = std::make_unique<DecoderCore>();
-    Form1 form(*core, LoadConfIni(folder, DefaultConfSettings(folder)), std::make_unique<ScriptedDialog>(),
+    Form1 form(*core, LoadConfIni(folder, DefaultConfSettings(folder)).settings, std::make_unique<ScriptedDialog>(),
                [](QWidget*, const QString&) {});
     form.SetProgramStarter([](const std::vector<std::string>&) { return true; });
     form.show();
