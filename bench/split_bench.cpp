@@ -122,22 +122,6 @@ void Split(benchmark::State& state, const norvala::bench::BenchLog& log) {
   state.counters["frames"] = static_cast<double>(r.frames);
 }
 
-void Decode(benchmark::State& state, const norvala::bench::BenchLog& log) {
-  std::size_t frames = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto core = std::make_unique<norvala::DecoderCore>();
-    core->BeginBatch();
-    state.ResumeTiming();
-    core->DecodeLogFile(log.path);
-    frames = core->FrameCount();
-    benchmark::DoNotOptimize(frames);
-    core.reset();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.bytes));
-  state.counters["frames"] = static_cast<double>(frames);
-}
-
 // The console table, then the CPU ratio of the decode to the split.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -151,7 +135,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (split_ > 0 && decode_ > 0) std::printf("DecodeLogFile / bare split, CPU: %.2f (aim: at most 4)\n", decode_ / split_);
+    if (split_ > 0 && decode_ > 0) std::printf("DecodeLogFile / bare split, CPU: %.2f (aim: at most 3)\n", decode_ / split_);
   }
 
  private:
@@ -165,8 +149,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   norvala::test::TempDir dir;
   const auto log = norvala::bench::MakeBenchLog(argc, argv, dir);
-  std::printf("log: %s, %.1f MB\n", log.path.c_str(), static_cast<double>(log.bytes) / (1 << 20));
-  for (const auto& [name, fn] : {std::pair{"BareSplit", &Split}, std::pair{"DecodeLogFile", &Decode}}) {
+  norvala::bench::PrintBenchLog(log);
+  for (const auto& [name, fn] : {std::pair{"BareSplit", &Split}, std::pair{"DecodeLogFile", &norvala::bench::DecodeWholeLog}}) {
     benchmark::RegisterBenchmark(name, fn, log)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
   }
   RatioReporter reporter;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -61,5 +62,23 @@ class ChunkedVector {
   std::size_t first_ = 0;  // of element 0 in chunks_[0]
   std::size_t size_ = 0;
 };
+
+// The index of the last element whose key (keyOf(element)) is at or before
+// `key`, for a list sorted by that key whose first element's key is at or
+// before it.
+template <typename T, std::size_t N, typename KeyOf>
+std::size_t LastAtOrBefore(const ChunkedVector<T, N>& v, std::uint64_t key, KeyOf keyOf) {
+  std::size_t lo = 0;
+  std::size_t hi = v.size();
+  while (hi - lo > 1) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (keyOf(v[mid]) <= key) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
 
 }  // namespace norvala

@@ -83,18 +83,7 @@ void FrameList::Add(std::uint64_t number, std::uint64_t offset, std::span<const 
 }
 
 std::size_t FrameList::BlockOf(std::uint64_t index) const {
-  // The last block whose first frame is at or before index.
-  std::size_t lo = 0;
-  std::size_t hi = blocks_.size();
-  while (hi - lo > 1) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (blocks_[mid].first <= index) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  return LastAtOrBefore(blocks_, index, [](const Block& b) { return b.first; });
 }
 
 ListedFrame FrameList::At(std::size_t i) const {

@@ -60,8 +60,6 @@ class FrameList {
   // Drops the n oldest frames.
   void PopFront(std::size_t n);
   void Clear();
-  // Lets go of the files held open for reading again.
-  void CloseFiles() const;
 
   std::uint64_t BytesHeld() const;
 
@@ -87,6 +85,8 @@ class FrameList {
   static constexpr std::uint32_t kTagBits = 4;
 
   std::size_t BlockOf(std::uint64_t index) const;
+  // Lets go of the file held open for reading again.
+  void CloseFiles() const;
   std::uint32_t Packed(std::uint64_t index) const { return packed_[static_cast<std::size_t>(index - packedFirst_)]; }
   // Reads, de-escapes and checks a block's payloads into cache_; false
   // when its log no longer gives the decoded bytes.

@@ -224,19 +224,8 @@ void DecoderCore::ListTime() {
 }
 
 std::uint32_t DecoderCore::TimeIndexOf(std::size_t i) const {
-  // The last run that begins at or before the frame.
-  const std::uint64_t index = framesDropped_ + i;
-  std::size_t lo = 0;
-  std::size_t hi = timeRuns_.size();
-  while (hi - lo > 1) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (timeRuns_[mid].first <= index) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return timeRuns_[lo].timeIndex;
+  const std::size_t run = LastAtOrBefore(timeRuns_, framesDropped_ + i, [](const TimeRun& r) { return r.first; });
+  return timeRuns_[run].timeIndex;
 }
 
 FrameEntry DecoderCore::Entry(std::size_t i) const {
