@@ -20,9 +20,9 @@
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/kiss_framer.h"
-#include "base/line_list.h"
 #include "base/text_list.h"
 #include "core/frame_list.h"
+#include "core/output_list.h"
 #include "core/packet_tests.h"
 
 namespace norvala {
@@ -215,7 +215,7 @@ class DecoderCore {
 
   // --- Frame lists -------------------------------------------------------
   // The outputs list: TLM and CAM lines of every batch since start-up.
-  const LineList& Outputs() const { return outputs_; }
+  const OutputList& Outputs() const { return outputs_; }
   // The frame time list and the payload list: one item per data frame since start-up.
   std::size_t FrameCount() const { return frames_.size(); }
   FrameEntry Entry(std::size_t i) const;
@@ -287,7 +287,9 @@ class DecoderCore {
 
   TextList timePool_;
   // Request lines share their time text with the pool.
-  LineList outputs_{timePool_};
+  OutputList outputs_{timePool_};
+  // The newest Outputs line, written for a record sink.
+  std::string sinkLine_;
   FrameList frames_;
   // The time of the frames from `first` (by number since start-up) on, up
   // to the next run: times change far less often than frames come.

@@ -114,8 +114,9 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at, std::span<c
     const std::uint32_t address = *ReadU32LE(frame_, kCamAddressPosition);
     coverage_.AddChunk(slot, address, timeText_);
     if (sink_ != nullptr) {
-      sink_->OnCamChunk(at, {records_.CamCount, slot, address, *ReadU32LE(frame_, kCamLengthPosition),
-                             outputs_[outputs_.size() - 1]});
+      sinkLine_.clear();
+      outputs_.AppendTo(outputs_.size() - 1, sinkLine_);
+      sink_->OnCamChunk(at, {records_.CamCount, slot, address, *ReadU32LE(frame_, kCamLengthPosition), sinkLine_});
     }
     return;
   }
@@ -127,7 +128,9 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at, std::span<c
     case SinkEvent::Cdhs: if (const auto* r = records_.LatestCdhs()) sink_->OnCdhs(at, *r); break;
     case SinkEvent::Request: {
       const RequestIdentifiers ids = RequestIdentifierTexts(payload);
-      sink_->OnRequest(at, {outputs_[outputs_.size() - 1], ids.frame, ids.command});
+      sinkLine_.clear();
+      outputs_.AppendTo(outputs_.size() - 1, sinkLine_);
+      sink_->OnRequest(at, {sinkLine_, ids.frame, ids.command});
       break;
     }
     case SinkEvent::Chunk: break;
@@ -210,7 +213,7 @@ void DecoderCore::KeepLiveCap() {
   // with one.
   if (dropsSincePoolTrim_ >= kPoolTrimEvery) {
     dropsSincePoolTrim_ = 0;
-    timePool_.DropBefore(std::min<std::size_t>(TimeIndexOf(0), outputs_.LowestHead(SIZE_MAX)));
+    timePool_.DropBefore(std::min<std::size_t>(TimeIndexOf(0), outputs_.LowestTime(SIZE_MAX)));
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "base/line_list.h"
 #include "base/text_conversions.h"
 #include "decoders/adcs_decoders.h"
 #include "decoders/com_cdhs_decoders.h"
 #include "decoders/eps_decoder.h"
 #include "images/cam_decoder.h"
+#include "core/output_list.h"
 #include "images/image_store.h"
 
 namespace norvala {
@@ -26,7 +26,8 @@ void DecodeCom2Action(FrameUnderTest& f) { DecodeCom2Packet(f.packet); }
 void DecodeCdhsAction(FrameUnderTest& f) { DecodeCdhsPacket(f.packet); }
 
 void DecodeCamAction(FrameUnderTest& f) {
-  DecodeCamPacket(f.packet.frame, f.packet.stores.CamCount, f.images, f.outputs);
+  const CamChunkHeader h = DecodeCamPacket(f.packet.frame, f.packet.stores.CamCount, f.images);
+  f.outputs.AddCamChunk(f.packet.stores.CamCount, h.slotId, h.address, h.length);
 }
 
 RequestIdentifiers RequestIdentifierTexts(std::span<const std::uint8_t> payload) {
@@ -39,14 +40,9 @@ RequestIdentifiers RequestIdentifierTexts(std::span<const std::uint8_t> payload)
 }
 
 void ListTelemetryRequest(FrameUnderTest& f) {
-  const RequestIdentifiers ids = RequestIdentifierTexts(f.payload);
-  // Behind the time text, shared with the time pool rather than copied: a
-  // request line may be one byte of log behind a time text of 511.
-  std::string line = " | tlm on request | frame: ";
-  line += ids.frame;
-  line += " | cmd: ";
-  line += ids.command;
-  f.outputs.AppendBehind(f.timeIndex, line);
+  // The time text stays in the time pool rather than copied: a request line
+  // may be one byte of log behind a time text of 511.
+  f.outputs.AddRequest(f.timeIndex, f.payload);
 }
 
 }  // namespace norvala

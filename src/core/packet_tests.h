@@ -16,7 +16,7 @@
 namespace norvala {
 
 class ImageStore;
-class LineList;
+class OutputList;
 
 enum class PacketTag : std::uint8_t { Unk, Eps, Adc, Com, Cdh, Tlm, Cam };
 std::string_view PacketTagText(PacketTag tag);
@@ -33,7 +33,7 @@ inline constexpr std::uint64_t kIdentifiedLength = kIdentifiersFirst + kAllIdent
 struct FrameUnderTest {
   PacketContext packet;
   ImageStore& images;
-  LineList& outputs;
+  OutputList& outputs;
   std::span<const std::uint8_t> payload;
   std::uint32_t timeIndex;  // of the frame's time in the time pool
 };

@@ -1,18 +1,53 @@
 #include "images/cam_decoder.h"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 
 namespace norvala {
 
+namespace {
+
+// A number as printf's "%0<width>" writes it: at least `width` characters,
+// zeros after a minus sign.
+template <typename Int>
+void AppendPadded(std::string& out, Int value, int width, int base = 10) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, base);
+  const char* first = digits;
+  if (value < 0) {
+    out += '-';
+    ++first;
+    --width;
+  }
+  if (end - first < width) out.append(static_cast<std::size_t>(width - (end - first)), '0');
+  for (const char* c = first; c != end; ++c) out += base == 16 && *c >= 'a' ? static_cast<char>(*c - 'a' + 'A') : *c;
+}
+
+}  // namespace
+
+// Written by hand rather than by snprintf: the Outputs list and its exports
+// write one of these per chunk, and this is several times cheaper.
+void AppendCamOutputLine(std::string& out, std::int64_t camCount, unsigned slotId, std::uint32_t address,
+                         std::uint32_t length) {
+  out += "cam #";
+  AppendPadded(out, camCount, 4);
+  out += " | id: ";
+  AppendPadded(out, slotId, 3);
+  out += " | addr: ";
+  AppendPadded(out, address, 6);
+  out += " | ";
+  AppendPadded(out, address, 0, 16);
+  out += " | len: ";
+  AppendPadded(out, length, 4);
+  out += " | ";
+}
+
 std::string CamOutputLine(std::int64_t camCount, unsigned slotId, std::uint32_t address,
                           std::uint32_t length) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "cam #%04lld | id: %03u | addr: %06lu | %lX | len: %04lu | ",
-                static_cast<long long>(camCount), slotId, static_cast<unsigned long>(address),
-                static_cast<unsigned long>(address), static_cast<unsigned long>(length));
-  return buf;
+  std::string out;
+  AppendCamOutputLine(out, camCount, slotId, address, length);
+  return out;
 }
 
 std::int64_t CamBaseIndex(std::uint32_t address) {
@@ -36,20 +71,19 @@ void PutCamChunk(FrameBytes& frame, std::uint8_t slotId, std::uint32_t address, 
   frame.Put(kCamFirstGroupPosition, groups);
 }
 
-void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store,
-                     LineList& outputs) {
+CamChunkHeader DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store) {
   ++camCount;
   // A chunk's header lies at fixed positions well inside the buffer.
   const std::uint8_t slotId = ReadU8(fb, kCamSlotIdPosition).value_or(0);
   const std::uint32_t address = ReadU32LE(fb, kCamAddressPosition).value_or(0);
   const std::uint32_t length = ReadU32LE(fb, kCamLengthPosition).value_or(0);
-  outputs.Append(CamOutputLine(camCount, slotId, address, length));
-  if (slotId == 0) return;
+  const CamChunkHeader header{slotId, address, length};
+  if (slotId == 0) return header;
 
   const std::int64_t base = CamBaseIndex(address);
   // The 40 groups lie whole inside the buffer; the pixels go to the store in one run.
   const auto groups = fb.Run(kCamFirstGroupPosition, 5 * kCamGroups);
-  if (!groups) return;
+  if (!groups) return header;
   std::array<std::int16_t, 4 * kCamGroups> cells;
   for (std::size_t g = 0; g < static_cast<std::size_t>(kCamGroups); ++g) {
     std::uint64_t group = 0;
@@ -59,6 +93,7 @@ void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& 
     }
   }
   store.SetRun(slotId, base, cells);
+  return header;
 }
 
 }  // namespace norvala

@@ -10,7 +10,6 @@
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/kiss_writer.h"
-#include "base/line_list.h"
 
 namespace norvala {
 
@@ -23,6 +22,8 @@ inline constexpr int kCamFirstGroupPosition = 35;  // group g (1..40) at 30 + 5g
 // The Outputs line of one chunk, e.g. "cam #0001 | id: 002 | addr: 001280 | 500 | len: 0200 | ".
 std::string CamOutputLine(std::int64_t camCount, unsigned slotId, std::uint32_t address,
                           std::uint32_t length);
+void AppendCamOutputLine(std::string& out, std::int64_t camCount, unsigned slotId, std::uint32_t address,
+                         std::uint32_t length);
 
 // Pixel index of a chunk's first pixel: address / 1.25, rounded.
 std::int64_t CamBaseIndex(std::uint32_t address);
@@ -40,8 +41,14 @@ std::array<std::uint8_t, 200> PackCamGroups(std::span<const std::uint16_t, 160> 
 void PutCamChunk(FrameBytes& frame, std::uint8_t slotId, std::uint32_t address, std::uint32_t length,
                  std::span<const std::uint8_t, 200> groups);
 
-// Counts the chunk, lists it in outputs and unpacks its pixels into the store.
-void DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store,
-                     LineList& outputs);
+// A chunk's header as the frame buffer holds it.
+struct CamChunkHeader {
+  unsigned slotId;
+  std::uint32_t address;
+  std::uint32_t length;
+};
+
+// Counts the chunk and unpacks its pixels into the store.
+CamChunkHeader DecodeCamPacket(const FrameBuffer& fb, std::int64_t& camCount, ImageStore& store);
 
 }  // namespace norvala

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/line_list.h"
 #include "base/path_clash.h"
 #include "base/path_text.h"
 #include "base/read_file.h"
@@ -246,22 +245,32 @@ TEST(RequestLines, ShareTheirTimeText) {
   for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(core.Outputs()[i], core.TimeText() + " | tlm on request | frame:  | cmd: ");
 }
 
-TEST(LineList, LinesOfTheirOwnAndBehindAHead) {
-  TextList heads;
-  heads.Append("");
-  heads.Append("12:00");
-  LineList lines(heads);
-  lines.Append("cam #1");
-  lines.AppendBehind(1, " | a");
-  lines.AppendBehind(1, " | a");
-  lines.AppendBehind(0, " | a");
-  lines.Append("");
+// Lines kept as values read back as the text they stand for, after the
+// oldest are dropped too; a request line names the time it was listed with.
+TEST(OutputList, LinesReadAsTheirTextAfterDrops) {
+  TextList times;
+  times.Append("");
+  times.Append("12:00");
+  times.Append("12:01");
+  OutputList lines(times);
+  const std::uint8_t payload[] = {0x02, 0x06, 0x11, 0x22, 0x02, 0x21, 0x00, 0x00, 0xAB};
+  lines.AddCamChunk(1, 2, 1280, 200);
+  lines.AddRequest(1, {payload, 9});
+  lines.AddRequest(2, {payload, 5});
+  lines.AddRequest(0, {payload, 0});
+  lines.AddCamChunk((std::int64_t{1} << 55) - 1, 255, 0xFFFFFFFF, 0xFFFFFFFF);
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "cam #1");
-  EXPECT_EQ(lines[1], "12:00 | a");
-  EXPECT_EQ(lines[2], "12:00 | a");
-  EXPECT_EQ(lines[3], " | a");
-  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[0], "cam #0001 | id: 002 | addr: 001280 | 500 | len: 0200 | ");
+  EXPECT_EQ(lines[1], "12:00 | tlm on request | frame: 02 06 11 22 | cmd: 02 21 00 00");
+  EXPECT_EQ(lines[2], "12:01 | tlm on request | frame: 02 06 11 22 | cmd: 02 ");
+  EXPECT_EQ(lines[3], " | tlm on request | frame:  | cmd: ");
+  EXPECT_EQ(lines[4], "cam #36028797018963967 | id: 255 | addr: 4294967295 | FFFFFFFF | len: 4294967295 | ");
+  EXPECT_EQ(lines.LowestTime(99), 1u);
+  lines.DropFront(2);
+  EXPECT_EQ(lines[0], "12:01 | tlm on request | frame: 02 06 11 22 | cmd: 02 ");
+  EXPECT_EQ(lines.LowestTime(99), 2u);
+  lines.DropFront(3);
+  EXPECT_EQ(lines.LowestTime(99), 99u);
 }
 
 // A core put back to its start decodes a log exactly as a new core does,

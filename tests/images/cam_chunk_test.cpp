@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -348,6 +350,24 @@ TEST(CamChunk, OutputLineFormat) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CamOutputLine(c.count, c.slot, c.address, c.length), c.line);
+  }
+}
+
+// The line is written by hand; printf's padding and hex digits are the measure,
+// on values of every width.
+TEST(CamChunk, OutputLineAsPrintfWritesIt) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const int bits = static_cast<int>(random() % 64);
+    const auto count = static_cast<std::int64_t>(random() >> (64 - std::max(bits, 1)) >> 1);
+    const auto slot = static_cast<unsigned>(random() % 256);
+    const auto address = static_cast<std::uint32_t>(random() >> (32 + random() % 32));
+    const auto length = static_cast<std::uint32_t>(random() >> (32 + random() % 32));
+    char want[160];
+    std::snprintf(want, sizeof want, "cam #%04lld | id: %03u | addr: %06lu | %lX | len: %04lu | ",
+                  static_cast<long long>(count), slot, static_cast<unsigned long>(address),
+                  static_cast<unsigned long>(address), static_cast<unsigned long>(length));
+    ASSERT_EQ(CamOutputLine(count, slot, address, length), want) << count << " " << slot << " " << address;
   }
 }
 
