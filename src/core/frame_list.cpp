@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "base/read_file.h"
 #include "kiss/kiss_framer.h"
@@ -21,8 +21,36 @@ constexpr std::size_t kMostRaw = 2 * (kPayloadFirst - 1 + 512) + 2;
 // A block whose frames lie further apart than this is read frame by frame.
 constexpr std::uint64_t kOneReadSpan = std::uint64_t{256} << 10;
 
-std::uint32_t Crc(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-  return static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
+// The check of a run of payloads, chained from frame to frame. Every step
+// (h ^ x) * odd is one-to-one in h and in x, so a single changed word
+// always changes the result. Four lanes keep the multiplier busy; they start
+// from constants, not from h, since lanes that all follow h could cancel
+// each other's change. It guards against a log changed on disk, not against
+// anyone forging one, and costs a fraction of a CRC on every decoded byte.
+constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15u;
+
+std::uint64_t Word(const std::uint8_t* p, std::size_t n = 8) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, n);
+  return w;
+}
+
+std::uint64_t Fold(std::uint64_t h, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  if (n >= 32) {
+    std::uint64_t a = 0, b = 1, c = 2, d = 3;
+    for (; n >= 32; p += 32, n -= 32) {
+      a = (a ^ Word(p)) * kOdd;
+      b = (b ^ Word(p + 8)) * kOdd;
+      c = (c ^ Word(p + 16)) * kOdd;
+      d = (d ^ Word(p + 24)) * kOdd;
+    }
+    h = (h ^ (((a * kOdd ^ b) * kOdd ^ c) * kOdd ^ d)) * kOdd;
+  }
+  for (; n >= 8; p += 8, n -= 8) h = (h ^ Word(p)) * kOdd;
+  if (n > 0) h = (h ^ Word(p, n)) * kOdd;
+  return h;
 }
 
 // Reads n bytes at offset; fewer only where the file ends.
@@ -71,11 +99,11 @@ void FrameList::Add(std::uint64_t number, std::uint64_t offset, std::span<const 
                      last->number + last->count == number && offset >= last->base &&
                      offset - last->base < (std::uint64_t{1} << kDeltaBits);
   if (!joins) {
-    blocks_.push_back({index, offset, number, current_, 0, 0});
+    blocks_.push_back({index, offset, number, 0, current_, 0});
     last = &blocks_[blocks_.size() - 1];
   }
   ++last->count;
-  if (!kept) last->check = Crc(last->check, payload);
+  if (!kept) last->check = Fold(last->check, payload);
   const auto delta = static_cast<std::uint32_t>(offset - last->base);
   packed_.push_back(delta << (kLengthBits + kTagBits) | static_cast<std::uint32_t>(payload.size()) << kTagBits |
                     static_cast<std::uint32_t>(tag));
@@ -148,7 +176,7 @@ bool FrameList::LoadBlock(std::size_t bi) const {
   }
   cache_.clear();
   cacheAt_.clear();
-  std::uint32_t check = 0;
+  std::uint64_t check = 0;
   std::uint8_t head[kPayloadFirst - 1 + 512];
   for (std::uint32_t k = 0; k < b.count; ++k) {
     const std::uint32_t p = Packed(b.first + k);
@@ -170,7 +198,7 @@ bool FrameList::LoadBlock(std::size_t bi) const {
     }
     if (DeEscapeHead(raw, n, head, want) != want) return fail();
     cache_.insert(cache_.end(), head + (kPayloadFirst - 1), head + want);
-    check = Crc(check, std::span<const std::uint8_t>(head + (kPayloadFirst - 1), length));
+    check = Fold(check, std::span<const std::uint8_t>(head + (kPayloadFirst - 1), length));
   }
   if (check != b.check) return fail();
   return true;

@@ -70,8 +70,8 @@ class FrameList {
     std::uint64_t first;   // index of its first frame since the list began
     std::uint64_t base;    // file offset, or arena offset, of its first frame
     std::uint64_t number;  // of its first frame
+    std::uint64_t check;   // of its frames' payloads, in order
     std::uint32_t source;  // index into sources_
-    std::uint32_t check;   // CRC-32 of its frames' payloads, in order
     std::uint32_t count;
   };
   struct Source {
