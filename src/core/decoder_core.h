@@ -187,8 +187,16 @@ class DecoderCore {
   std::uint64_t FramesDropped() const { return framesDropped_; }
   std::uint64_t OutputsDropped() const { return outputsDropped_; }
   std::uint64_t HexDumpDropped() const { return hexDumpDropped_; }
-  // Decodes whole KISS frames as a log's; FramesInFile counts on.
-  void FeedLive(const std::uint8_t* data, std::size_t n);
+  // Where bytes fed to a live session lie in its recording: data[0] at
+  // `offset` of the file `path`, byte for byte, and written there already.
+  struct Recorded {
+    std::string path;
+    std::uint64_t offset = 0;
+  };
+  // Decodes whole KISS frames as a log's; FramesInFile counts on. Frames of
+  // recorded bytes are read again from the recording when shown, as a log
+  // file's are; the others keep their payloads in memory.
+  void FeedLive(const std::uint8_t* data, std::size_t n, const Recorded* recorded = nullptr);
   // The value boxes from the newest records, then the observer's summary.
   void ShowLiveSummary() { ShowFileSummary(); }
   // The session's end, for the record sink: it counts as one file of `bytes`.
@@ -276,6 +284,10 @@ class DecoderCore {
 
   FrameBuffer frame_;
   KissFramer liveFramer_;
+  std::uint64_t liveFed_ = 0;  // bytes fed to liveFramer_ since it was reset
+  // The recording that fed bytes were last said to lie in, as it was then.
+  std::string liveRecording_;
+  std::optional<LogIdentity> liveRecordingIdentity_;
   std::string timeText_;
   bool timeListed_ = true;  // the pool's last entry is timeText_
   std::int64_t framesInFile_ = 0;

@@ -74,13 +74,13 @@ FrameList::FrameList() { sources_.push_back({}); }
 
 FrameList::~FrameList() = default;
 
-void FrameList::FromFile(const std::string& path, LogIdentity identity) {
+void FrameList::FromFile(const std::string& path, LogIdentity identity, bool anew) {
   // A file read again (the same batch opened anew) is one source.
   for (std::uint32_t s = 0; s < sources_.size(); ++s) {
     if (!sources_[s].path.empty() && sources_[s].path == path && sources_[s].identity.device == identity.device &&
         sources_[s].identity.inode == identity.inode) {
       current_ = s;
-      sources_[s].said = false;
+      if (anew) sources_[s].said = false;
       return;
     }
   }
@@ -132,7 +132,8 @@ std::optional<std::span<const std::uint8_t>> FrameList::Payload(std::size_t i) c
     const std::uint64_t at = b.base + (p >> (kLengthBits + kTagBits));
     return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(kept_.At(at)), length);
   }
-  if (cachedBlock_ != b.first) {
+  // A live session's block may have grown since it was read.
+  if (cachedBlock_ != b.first || (cachedGood_ && cacheAt_.size() <= index - b.first)) {
     cachedGood_ = LoadBlock(bi);
     cachedBlock_ = b.first;
   }

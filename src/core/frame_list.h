@@ -39,7 +39,9 @@ class FrameList {
 
   // The frames added from now on lie in this log file (fromFile) or are
   // kept here (fromMemory).
-  void FromFile(const std::string& path, LogIdentity identity);
+  // A log decoded again is said again when it changes; a recording that
+  // goes on growing is not (anew false).
+  void FromFile(const std::string& path, LogIdentity identity, bool anew = true);
   void FromMemory();
 
   // A data frame; `offset` is where its first escaped byte lies in the

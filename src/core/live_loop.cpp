@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace norvala {
 
@@ -40,9 +41,16 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
     record.clear();
     const auto step = stream.Read(frames, wait, room, recorder != nullptr ? &record : nullptr);
     // Recorded before it is decoded, so that a crash while decoding loses no frame.
+    std::optional<DecoderCore::Recorded> at;
     if (recorder != nullptr) {
       Status recorded = step.dropOpenFrame ? recorder->DropOpenFrame() : Status();
+      const std::uint64_t before = recorder->Size();
       if (recorded.ok()) recorded = record.empty() ? recorder->SyncIfDue() : recorder->Append(record);
+      // The frames are read again from the recording when it holds them as
+      // they are decoded (not so around a frame too long to hold).
+      if (recorded.ok() && !frames.empty() && record == frames && recorder->Size() - before == frames.size()) {
+        at = DecoderCore::Recorded{recorder->Path(), before};
+      }
       if (!recorded.ok()) {
         outcome.recording = Failure{"recording stopped: cannot write " + recorder->Path() + ": " + recorded.error() +
                                         " (" + std::to_string(recorder->BytesWritten()) +
@@ -53,7 +61,7 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
         recorder = nullptr;
       }
     }
-    if (!frames.empty()) core.FeedLive(frames.data(), frames.size());
+    if (!frames.empty()) core.FeedLive(frames.data(), frames.size(), at ? &*at : nullptr);
     if (step.status == SourceStatus::Failed) {
       outcome.ended = Failure{source.Name() + ": " + step.failure.reason, step.failure.errnum};
       break;

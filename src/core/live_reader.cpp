@@ -1,9 +1,12 @@
 #include "core/live_reader.h"
 
+#include "core/decoder_core.h"
 #include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace norvala {
 
@@ -37,11 +40,40 @@ void LiveReader::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void LiveReader::TakeFrames(std::vector<std::uint8_t>& out, RecordMark* mark) {
+void LiveReader::TakeFrames(std::vector<std::uint8_t>& out, RecordMark* mark, std::vector<RecordedRun>* runs) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (mark != nullptr) *mark = {progress_.recordPath, progress_.recordPath.empty() ? 0 : recordEnd_};
+  if (runs != nullptr) {
+    for (RecordedRun run : queuedRuns_) {
+      run.at += out.size();
+      runs->push_back(std::move(run));
+    }
+  }
+  queuedRuns_.clear();
   out.insert(out.end(), queue_.begin(), queue_.end());
   queue_.clear();
+}
+
+void FeedTaken(DecoderCore& core, const std::vector<std::uint8_t>& taken, std::size_t from, std::size_t n,
+               const std::vector<LiveReader::RecordedRun>& runs) {
+  const std::size_t end = from + n;
+  // The first run that ends after `from`: runs are in order and apart.
+  auto run = std::upper_bound(runs.begin(), runs.end(), from,
+                              [](std::size_t at, const LiveReader::RecordedRun& r) { return at < r.at + r.length; });
+  std::size_t pos = from;
+  while (pos < end) {
+    if (run != runs.end() && run->at <= pos) {
+      const std::size_t piece = std::min<std::size_t>(end, run->at + run->length) - pos;
+      const DecoderCore::Recorded at{run->path, run->offset + (pos - run->at)};
+      core.FeedLive(taken.data() + pos, piece, &at);
+      pos += piece;
+      ++run;
+    } else {
+      const std::size_t piece = (run != runs.end() ? std::min<std::size_t>(end, run->at) : end) - pos;
+      core.FeedLive(taken.data() + pos, piece);
+      pos += piece;
+    }
+  }
 }
 
 LiveReader::Progress LiveReader::CurrentProgress() const {
@@ -104,10 +136,24 @@ void LiveReader::Run() {
     const auto step = stream.Read(frames, kWaitMs, UINT64_MAX, &record);
     if (const auto stamp = LastStampFrame(frames); !stamp.empty()) lastStamp.assign(stamp.begin(), stamp.end());
     Status recorded = step.dropOpenFrame ? recorder.DropOpenFrame() : Status();
+    const std::uint64_t before = recorder.Size();
     if (recorded.ok() && !record.empty() && recorder.IsOpen()) recorded = recorder.Append(record);
+    // The frames are read again from the recording when it holds them as
+    // they are decoded (not so around a frame too long to hold).
+    const bool heldAsTaken = recorded.ok() && recorder.IsOpen() && !frames.empty() && record == frames &&
+                             recorder.Size() - before == frames.size();
     if (recorded.ok() && record.empty()) recorded = recorder.SyncIfDue();
     {
       const std::lock_guard<std::mutex> lock(mutex_);
+      if (heldAsTaken) {
+        RecordedRun* last = queuedRuns_.empty() ? nullptr : &queuedRuns_.back();
+        if (last != nullptr && last->at + last->length == queue_.size() && last->path == recordingTo &&
+            last->offset + last->length == before) {
+          last->length += frames.size();
+        } else {
+          queuedRuns_.push_back({queue_.size(), frames.size(), recordingTo, before});
+        }
+      }
       queue_.insert(queue_.end(), frames.begin(), frames.end());
       if (recorder.IsOpen()) recordEnd_ = recorder.Size();
       if (step.dataFrames > 0) progress_.lastFrameUtc = UtcStampText(ClockMillis());

@@ -16,6 +16,8 @@
 
 namespace norvala {
 
+class DecoderCore;
+
 class LiveReader {
  public:
   struct Progress {
@@ -46,8 +48,17 @@ class LiveReader {
     std::string path;  // empty when not recording
     std::uint64_t end = 0;
   };
-  // Appends the whole frames queued since the last call to out.
-  void TakeFrames(std::vector<std::uint8_t>& out, RecordMark* mark = nullptr);
+  // A run of taken bytes that the recording holds as they are: bytes
+  // [at, at + length) of what TakeFrames appended lie at `offset` of `path`.
+  struct RecordedRun {
+    std::uint64_t at;
+    std::uint64_t length;
+    std::string path;
+    std::uint64_t offset;
+  };
+  // Appends the whole frames queued since the last call to out, and where
+  // the recording holds them to runs (counted from out's start).
+  void TakeFrames(std::vector<std::uint8_t>& out, RecordMark* mark = nullptr, std::vector<RecordedRun>* runs = nullptr);
   Progress CurrentProgress() const;
   // Records into another file from the next frame on.
   void RecordTo(std::string path);
@@ -60,11 +71,17 @@ class LiveReader {
   std::string name_;
   mutable std::mutex mutex_;
   std::vector<std::uint8_t> queue_;
+  std::vector<RecordedRun> queuedRuns_;  // counted from queue_'s start
   std::uint64_t recordEnd_ = 0;  // of the recording, holding the frames queued so far
   Progress progress_;
   std::string wantedRecordPath_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Feeds bytes [from, from + n) of taken frames to a live session's core:
+// the runs the recording holds as they are are read again from there.
+void FeedTaken(DecoderCore& core, const std::vector<std::uint8_t>& taken, std::size_t from, std::size_t n,
+               const std::vector<LiveReader::RecordedRun>& runs);
 
 }  // namespace norvala

@@ -205,6 +205,7 @@ void LiveSession::ClearForSession() {
   window_.Core().BeginLive();
   window_.BeginSession();
   frames_.clear();
+  recordedRuns_.clear();
   consumed_ = 0;
   framesDecoded_ = 0;
   lastRenderMs_ = lastChartMs_ = lastShownMs_ = kNever;
@@ -399,7 +400,7 @@ void LiveSession::Refresh() {
   LiveReader::Progress status;
   bool more = false;  // the replay has more due at once
   if (reader_) {
-    reader_->TakeFrames(frames_, &takenMark_);
+    reader_->TakeFrames(frames_, &takenMark_, &recordedRuns_);
     status = reader_->CurrentProgress();
   } else if (replay_ && frames_.empty() && !draining_) {
     more = replay_->Take(frames_, now, kBytesPerTurn);
@@ -409,10 +410,11 @@ void LiveSession::Refresh() {
     const std::uint8_t* next = frames_.data() + consumed_;
     const std::size_t left = frames_.size() - consumed_;
     const std::size_t cut = draining_ ? left : WholeFramesUpTo({next, left}, kBytesPerTurn);
-    core.FeedLive(next, cut);
+    FeedTaken(core, frames_, consumed_, cut, recordedRuns_);
     consumed_ += cut;
     if (consumed_ == frames_.size()) {
       frames_.clear();
+      recordedRuns_.clear();
       consumed_ = 0;
       shownMark_ = takenMark_;
     }
@@ -441,7 +443,7 @@ void LiveSession::Refresh() {
   }
   ShowStatus(status);
   if (!status.running && frames_.empty() && !draining_) {
-    reader_->TakeFrames(frames_, &takenMark_);
+    reader_->TakeFrames(frames_, &takenMark_, &recordedRuns_);
     if (frames_.empty()) {
       NoteRecording(reader_->CurrentProgress());
       reader_.reset();

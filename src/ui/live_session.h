@@ -142,6 +142,7 @@ class LiveSession : public QObject {
   bool agesShown_ = false;
   QTimer timer_;
   std::vector<std::uint8_t> frames_;  // taken from the reader; decoded up to consumed_
+  std::vector<LiveReader::RecordedRun> recordedRuns_;  // of frames_ that the recording holds
   std::size_t consumed_ = 0;
   LiveReader::RecordMark takenMark_;  // the recording when frames_ was last taken
   LiveReader::RecordMark shownMark_;  // the recording up to the frames decoded

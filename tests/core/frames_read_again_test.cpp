@@ -105,6 +105,57 @@ TEST(FramesReadAgain, AFileListsTheSameRowsAsItsBytesInMemory) {
   }
 }
 
+// A live session's frames are read again from its recording, while the
+// session goes on and its last run of frames still grows; bytes fed that
+// the recording does not hold as they are (or a frame begun in an earlier
+// feed) keep their payloads in memory.
+TEST(FramesReadAgain, ALiveSessionReadsItsFramesFromItsRecording) {
+  TempDir dir;
+  for (const auto& [name, log] : HostileLogs()) {
+    SCOPED_TRACE(name);
+    const Bytes& bytes = log.bytes();
+    const auto memory = test::DecodedBatch(log);
+    const fs::path recording = dir / (std::string(name) + ".kss");
+    std::ofstream out(recording, std::ios::binary);
+    DecoderCore live;
+    live.BeginLive();
+    std::mt19937 random(11);
+    std::size_t piece = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++piece) {
+      const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + random() % 3000);
+      out.write(reinterpret_cast<const char*>(bytes.data() + at), static_cast<std::streamsize>(n));
+      out.flush();
+      const DecoderCore::Recorded recorded{recording.string(), at};
+      live.FeedLive(bytes.data() + at, n, piece % 3 == 2 ? nullptr : &recorded);
+      at += n;
+      if (live.FrameCount() > 0) {
+        const std::size_t last = live.FrameCount() - 1;
+        ASSERT_EQ(live.PayloadDumpOf(last), memory->PayloadDumpOf(last)) << last;
+      }
+    }
+    const Rows expected = RowsOf(*memory);
+    const Rows got = RowsOf(live);
+    EXPECT_EQ(got.payloads, expected.payloads);
+    EXPECT_EQ(got.hexDump, expected.hexDump);
+    EXPECT_EQ(live.TakeChangedLog(), "");
+
+    // Gone from the recording: its rows say so, those kept in memory do not.
+    out.close();
+    fs::resize_file(recording, 0);
+    const Rows after = RowsOf(live);
+    std::size_t gone = 0;
+    for (std::size_t i = 0; i < after.payloads.size(); ++i) {
+      if (after.payloads[i] == DecoderCore::kLogChanged) {
+        ++gone;
+      } else {
+        EXPECT_EQ(after.payloads[i], expected.payloads[i]) << i;
+      }
+    }
+    EXPECT_GT(gone, 0u);
+    EXPECT_EQ(live.TakeChangedLog(), recording.string());
+  }
+}
+
 TEST(FramesReadAgain, ALogStartedPartWayAndOneThatGrewStillRead) {
   TempDir dir;
   KissLogBuilder first;

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/decoder_core.h"
 #include "core/live_loop.h"
+#include "core/live_reader.h"
 #include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
 #include "kiss/kiss_framer.h"
@@ -373,7 +376,83 @@ TEST(LiveStream, ARecordingGetsLongFramesWholeAndLosesOnlyOneThatBrokeOff) {
     // Every recorded data frame has its clock stamp, the one the core took.
     ASSERT_EQ(r.stamps.size(), core.FrameCount());
     for (std::size_t i = 0; i < r.stamps.size(); ++i) EXPECT_EQ(r.stamps[i], core.TimeOf(i)) << i;
+
+    // Frames are read again from the recording, but the long frame, recorded
+    // whole and decoded cut, keeps its payload in memory: with the recording
+    // gone, only its row still shows bytes.
+    DecoderCore fromRecording;
+    fromRecording.BeginBatch();
+    const auto bytes = test::ReadFile(dir / "rec.kss");
+    fromRecording.DecodeLogBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(fromRecording.FrameCount(), core.FrameCount());
+    std::filesystem::resize_file(dir / "rec.kss", 0);
+    for (std::size_t i = 0; i < core.FrameCount(); ++i) {
+      const bool isLong = core.Entry(i).payloadLength == 512 - 17;
+      EXPECT_EQ(core.PayloadDumpOf(i), isLong ? fromRecording.PayloadDumpOf(i) : std::string(DecoderCore::kLogChanged)) << i;
+    }
   }
+}
+
+// The window's reader records on a thread of its own and says which taken
+// bytes the recording holds as they are. Fed in turns, those frames are read
+// again from the recording; the long frame, recorded whole but taken cut,
+// keeps its payload in memory.
+TEST(LiveReader, TakenFramesAreReadAgainFromTheRecording) {
+  Bytes longFrame = test::EpsFrame().bytes();
+  longFrame.resize(LiveStream::kMaxFrame + 1000, 0x22);
+  KissLogBuilder before, after;
+  for (int k = 0; k < 100; ++k) before.Frame(test::TlmFrame().Set(20, static_cast<std::uint8_t>(k)));
+  for (int k = 0; k < 100; ++k) after.Frame(test::ComFrame().Set(40, static_cast<std::uint8_t>(k)));
+  // Each part in reads of its own: a read that ends the long frame holds no
+  // other frame (one that does is kept in memory whole).
+  std::deque<ScriptedSource::Step> steps;
+  for (const Bytes& part : {before.bytes(), KissLogBuilder().Frame(longFrame).bytes(), after.bytes()}) {
+    for (std::size_t at = 0; at < part.size(); at += 777) {
+      steps.push_back({Bytes(part.begin() + static_cast<std::ptrdiff_t>(at),
+                             part.begin() + static_cast<std::ptrdiff_t>(std::min(part.size(), at + 777)))});
+    }
+  }
+  test::TempDir dir;
+  const auto recording = dir / "rec.kss";
+  LiveReader reader(std::make_unique<ScriptedSource>(steps, false), recording.string());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (reader.CurrentProgress().running && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.Stop();
+  std::vector<std::uint8_t> taken;
+  std::vector<LiveReader::RecordedRun> runs;
+  reader.TakeFrames(taken, nullptr, &runs);
+  ASSERT_FALSE(runs.empty());
+
+  const auto feed = [&](DecoderCore& core) {
+    core.BeginLive();
+    for (std::size_t at = 0; at < taken.size();) {
+      const std::size_t cut = WholeFramesUpTo({taken.data() + at, taken.size() - at}, 4096);
+      FeedTaken(core, taken, at, cut, runs);
+      at += cut;
+    }
+  };
+  DecoderCore fromRecording;
+  fromRecording.BeginBatch();
+  const auto bytes = test::ReadFile(recording);
+  fromRecording.DecodeLogBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_EQ(fromRecording.FrameCount(), 201u);
+
+  DecoderCore whole;
+  feed(whole);
+  ASSERT_EQ(whole.FrameCount(), 201u);
+  for (std::size_t i = 0; i < 201; ++i) EXPECT_EQ(whole.PayloadDumpOf(i), fromRecording.PayloadDumpOf(i)) << i;
+  EXPECT_EQ(whole.TakeChangedLog(), "");
+
+  DecoderCore gone;
+  feed(gone);
+  std::filesystem::resize_file(recording, 0);
+  for (std::size_t i = 0; i < 201; ++i) {
+    const bool isLong = gone.Entry(i).payloadLength == 512 - 17;
+    EXPECT_EQ(gone.PayloadDumpOf(i), isLong ? fromRecording.PayloadDumpOf(i) : std::string(DecoderCore::kLogChanged)) << i;
+  }
+  EXPECT_EQ(gone.TakeChangedLog(), recording.string());
 }
 
 // A recording begun while a long frame streams leaves out the rest of that
