@@ -180,9 +180,13 @@ bool Form1::CamInFront() const {
   return ui_.SSTab1->Caption(ui_.SSTab1->CurrentIndex()) == QStringLiteral("CAM");
 }
 
-void Form1::ShowBoxLevels() {
-  if (alarms_ == nullptr) return;
-  for (std::size_t c = 1; c < ui_.Text1.size(); ++c) alarms_->ShowBoxLevel(ui_.Text1[c], static_cast<int>(c));
+bool Form1::LiveSessionActive() const { return live_ != nullptr && live_->Active(); }
+
+void Form1::ShowNewLimits() {
+  if (alarms_ != nullptr) {
+    for (std::size_t c = 1; c < ui_.Text1.size(); ++c) alarms_->ShowBoxLevel(ui_.Text1[c], static_cast<int>(c));
+  }
+  if (selectedChannel_ >= 1) Draw_Chart(selectedChannel_);
 }
 
 ShownData Form1::WhatIsShown() const { return liveShown_ && live_ != nullptr ? live_->WhatIsShown() : shown_; }
@@ -363,7 +367,7 @@ void Form1::BuildMenus() {
           [this] { live_->AdcsSliderMoved(ui_.HScroll4->sliderPosition()); });
   new MergeLogsAction(*this, file, ui_.MenuFileExit);
   AddDataExportActions(*this, file, telemetry);
-  alarms_ = new WindowAlarms(*this, telemetry, alarmsPage_);
+  alarms_ = new WindowAlarms(*this, telemetry, alarmsPage_, ui_.Label3);
   UpdateRecordSink();
   using R = ResizeRule;
   for (QWidget* w : alarmsPage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -372,7 +376,7 @@ void Form1::BuildMenus() {
     resizeRules_.push_back({w, w->geometry(), count ? R::Width : R::Nothing, list ? R::Nothing : R::TabHeight,
                             list ? R::Width : R::Nothing, list ? R::TabHeight : R::Nothing});
   }
-  sharing_ = new NetworkSharing(*this, telemetry);
+  sharing_ = new NetworkSharing(*this, telemetry, ui_.Label3);
 
   // "Info" acts itself and has no items.
   ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));

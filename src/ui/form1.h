@@ -29,11 +29,14 @@
 #include "core/snapshot.h"
 #include "decoders/channel_table.h"
 #include "images/image_render.h"
+#include "ui/alarm_panel_host.h"
 #include "ui/data_export_host.h"
 #include "ui/hexdump_tab.h"
 #include "ui/info_window.h"
 #include "ui/live_window.h"
 #include "ui/log_file_dialog.h"
+#include "ui/merge_logs_host.h"
+#include "ui/network_sharing_host.h"
 
 class QAction;
 class QCheckBox;
@@ -123,7 +126,13 @@ using MessageBoxFn = std::function<void(QWidget* parent, const QString& text)>;
 // The real one: a modal box with an OK button.
 void ShowModalMessageBox(QWidget* parent, const QString& text);
 
-class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, public LiveWindow {
+class Form1 : public QMainWindow,
+              public CoreObserver,
+              public DataExportHost,
+              public LiveWindow,
+              public AlarmPanelHost,
+              public MergeLogsHost,
+              public NetworkSharingHost {
   Q_OBJECT
 
  public:
@@ -144,7 +153,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   void MenuFileOpen_Click();
   // Log files named on the command line or dropped on the window: one batch,
   // exactly as if the dialog had returned them (no dialog room applies).
-  void OpenFiles(const QStringList& paths);
+  void OpenFiles(const QStringList& paths) override;
   bool BatchRunning() const override { return batchRunning_; }
   // Stops the running batch before its next block: what was decoded stays shown.
   void CancelBatch();
@@ -230,18 +239,21 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   // Telemetry > "Station and forwarding..." and the forwarding (network_sharing.cpp).
   NetworkSharing* Sharing() const { return sharing_; }
   // The forwarding's sink beside the window's own (nullptr: none).
-  void SetSharingSink(RecordSink* sink);
+  void SetSharingSink(RecordSink* sink) override;
   // Limits and alarms: the Alarms tab, Telemetry > "Limits…" (alarm_panel.cpp).
   WindowAlarms* Alarms() const { return alarms_; }
   // Puts on the core the statistics, the forwarding and the alarms.
-  void UpdateRecordSink();
-  // Every value box's alarm level mark from its value.
-  void ShowBoxLevels();
+  void UpdateRecordSink() override;
 
   // The one refresh of the window from the core's state: the value boxes,
   // the on-board time, the ADCS slider's range, the lists and the counts.
   // A file's end, a live tick and a replay all show the core through it.
   void ShowCoreState() override;
+
+  // --- AlarmPanelHost: what the limits and alarms reach ----------------------
+  bool LiveSessionActive() const override;
+  // Every value box's alarm level mark from its value, and the chart's limit lines.
+  void ShowNewLimits() override;
 
   // --- LiveWindow: what a live session shows its frames through -------------
   QWidget* Widget() override { return this; }
