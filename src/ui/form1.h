@@ -2,9 +2,10 @@
 // Form1, the main window. It shows the state of a DecoderCore that it does
 // not own and forwards the user's commands to it. Each area is built in the
 // source that holds its behaviour:
-//   form1.cpp            the window frame, tab strip, status line, menus, Info, Exit
-//   channel_panels.cpp   the channel rows of the EPS, COM / CDHS and ADCS tabs, selection
-//   channel_charts.cpp   the value chart with "B", the sun chart with its slider
+//   form1.cpp            the window frame, tab strip, status line, menus, Info, Exit;
+//                        the channel rows (ui/channel_panels.h) in place
+//   channel_charts.cpp   the value chart with "B" and the channel selected for it,
+//                        the sun chart with its slider
 //   open_log_files.cpp   File > Open, command line and drops
 //   file_summary.cpp     the one refresh from the core's state, a file's summary
 //   core_progress.cpp    the core's observer and the progress bar
@@ -37,6 +38,7 @@
 #include "ui/log_file_dialog.h"
 #include "ui/merge_logs_host.h"
 #include "ui/network_sharing_host.h"
+#include "ui/window_widgets.h"
 
 class QAction;
 class QCheckBox;
@@ -53,6 +55,7 @@ class QScrollBar;
 namespace norvala {
 
 class CamTab;
+class ChannelPanels;
 class ChartControl;
 class WindowAlarms;
 class HexDumpModel;
@@ -136,11 +139,8 @@ class Form1 : public QMainWindow,
   Q_OBJECT
 
  public:
-  static constexpr int kClientWidth = 760;
-  static constexpr int kClientHeight = 805;
-  // Back colours of the value boxes.
-  static const QColor kHighlight;  // (255, 255, 192)
-  static const QColor kBoxWhite;   // (255, 255, 255)
+  static constexpr int kClientWidth = norvala::kClientWidth;
+  static constexpr int kClientHeight = norvala::kClientHeight;
 
   Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDialog> dialog,
         MessageBoxFn messageBox = ShowModalMessageBox, QWidget* parent = nullptr);
@@ -168,7 +168,7 @@ class Form1 : public QMainWindow,
   int OverlaidChannel() const { return overlayChannel_; }
   void Draw_Chart(int index);
   void DrawSunChart(std::int64_t record);
-  int SelectedChannel() const { return selectedChannel_; }
+  int SelectedChannel() const;
   // Every record of the batch or live session shown, not only the kept 500.
   const ChannelStatistics& Statistics() const { return statistics_; }
   // The value chart's "Statistics": the channel's figures in a window of its own.
@@ -291,7 +291,7 @@ class Form1 : public QMainWindow,
   void BuildClientArea();                      // form1.cpp
   void BuildMenus();                           // form1.cpp
   void BuildKeyboardPaths();                   // form1.cpp
-  void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // channel_panels.cpp
+  void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // form1.cpp
   void BuildValueChart();                      // channel_charts.cpp
   void BuildSunChart(QWidget* page);           // channel_charts.cpp
   void BuildProgressBar(QWidget* page);        // file_summary.cpp
@@ -300,7 +300,6 @@ class Form1 : public QMainWindow,
   void BuildHexDumpTab(QWidget* page);         // hexdump_payload.cpp
   HexDumpTab* hexDump_ = nullptr;
   void BuildSnapshotButton();                  // window_snapshot.cpp
-  void PlaceOutOfSight(QWidget* w);
   // open_log_files.cpp
   void RunOpen(LogFileDialog& dialog, bool measureRoom);
   // file_summary.cpp
@@ -328,8 +327,8 @@ class Form1 : public QMainWindow,
   // Events run during a batch at most this often (the Cancel button, repaints).
   std::unique_ptr<QElapsedTimer> eventsClock_;
   bool closing_ = false;
-  // Channel selection and charts
-  int selectedChannel_ = 0;
+  // The channel rows and their selection; the overlay is the chart's.
+  ChannelPanels* panels_ = nullptr;
   int overlayChannel_ = 0;  // none
   // Progress bar: shown in steps so that a million frames cost no more
   // than a thousand updates.

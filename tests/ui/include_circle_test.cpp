@@ -102,9 +102,9 @@ TEST(IncludeCircleTest, DataExportActionsReachTheWindowOnlyThroughItsInterface) 
   EXPECT_TRUE(reached.count("data_export_host"));
 }
 
-// The live session, the alarms, the merge, the forwarding and the HexDump
-// tab know nothing of the window's class: each that calls the window goes
-// through the interface the window implements for it.
+// The live session, the alarms, the merge, the forwarding, the channel rows
+// and the HexDump tab know nothing of the window's class: each that calls
+// the window goes through the interface the window implements for it.
 TEST(IncludeCircleTest, TheWindowsPartsReachItOnlyThroughTheirInterfaces) {
   const Includes units = UiIncludes();
   ASSERT_TRUE(units.count("form1")) << "the sources moved";
@@ -114,7 +114,7 @@ TEST(IncludeCircleTest, TheWindowsPartsReachItOnlyThroughTheirInterfaces) {
   };
   for (const Case& c : {Case{"live_session", "live_window"}, Case{"alarm_panel", "alarm_panel_host"},
                         Case{"merge_logs", "merge_logs_host"}, Case{"network_sharing", "network_sharing_host"},
-                        Case{"hexdump_tab", ""}}) {
+                        Case{"channel_panels", ""}, Case{"hexdump_tab", ""}}) {
     SCOPED_TRACE(c.unit);
     ASSERT_TRUE(units.count(c.unit)) << "the sources moved";
     ASSERT_TRUE(Reached(units, "form1").count(c.unit)) << "the case tests nothing";
