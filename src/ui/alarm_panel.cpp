@@ -26,10 +26,10 @@
 
 #include "base/read_file.h"
 #include "base/replacing_file.h"
+#include "core/decoder_core.h"
 #include "core/export_names.h"
+#include "ui/alarm_panel_host.h"
 #include "ui/data_export_actions.h"
-#include "ui/form1.h"
-#include "ui/live_session.h"
 #include "ui/local_path.h"
 #include "ui/user_settings.h"
 #include "ui/window_widgets.h"
@@ -142,7 +142,8 @@ void AlarmsModel::Sync() {
 
 // --- Limits, list and marks --------------------------------------------------
 
-WindowAlarms::WindowAlarms(Form1& window, QMenu* telemetry, QWidget* page) : QObject(&window), window_(window) {
+WindowAlarms::WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* page, QLabel* statusLine)
+    : QObject(window.Widget()), window_(window) {
   bell = [] { QApplication::beep(); };
   openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   askCsvPath = [](QWidget* parent) {
@@ -192,11 +193,10 @@ WindowAlarms::WindowAlarms(Form1& window, QMenu* telemetry, QWidget* page) : QOb
 
   // The count of unacknowledged alarms sits at the status line's right end,
   // so that the line's other messages never hide it.
-  QLabel* status = window.Ui().Label3;
-  auto* row = new QHBoxLayout(status);
+  auto* row = new QHBoxLayout(statusLine);
   row->setContentsMargins(0, 0, 0, 0);
   row->addStretch(1);
-  statusCount_ = new QLabel(status);
+  statusCount_ = new QLabel(statusLine);
   statusCount_->setObjectName(QStringLiteral("AlarmStatus"));
   statusCount_->setAutoFillBackground(true);
   statusCount_->hide();
@@ -249,8 +249,7 @@ void WindowAlarms::LoadFrom(const QString& path) {
   if (!problem_.isEmpty()) window_.SetStatus(problem_);
   FillLimitsWindow();
   // The boxes and the chart show the new limits at once.
-  window_.ShowBoxLevels();
-  if (window_.SelectedChannel() >= 1) window_.Draw_Chart(window_.SelectedChannel());
+  window_.ShowNewLimits();
 }
 
 void WindowAlarms::Restart() {
@@ -278,8 +277,7 @@ void WindowAlarms::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
 void WindowAlarms::OnAlarm(const RecordPlace& at, const AlarmChange& change) {
   list_.OnAlarm(at, change);
   // Only a pass coming in now calls the operator; a log read from files is history.
-  const bool live = window_.Live() != nullptr && window_.Live()->Active();
-  if (live && change.level >= AlarmLevel::Critical && BellOnAlarms() && bell) bell();
+  if (window_.LiveSessionActive() && change.level >= AlarmLevel::Critical && BellOnAlarms() && bell) bell();
 }
 
 void WindowAlarms::Show() {
@@ -307,7 +305,7 @@ void WindowAlarms::Show() {
 
 AlarmLevel WindowAlarms::BoxLevel(int channel) const {
   if (!limits_ || channel < 1 || channel >= kChannelCount) return AlarmLevel::Ok;
-  const std::optional<double> value = window_.Core().BoxValue(channel);
+  const std::optional<double> value = window_.ShownCore().BoxValue(channel);
   return value ? limits_->LevelOf(channel, *value) : AlarmLevel::Ok;
 }
 
@@ -373,7 +371,7 @@ bool WindowAlarms::ExportCsv(const QString& path) {
 }
 
 void WindowAlarms::ExportCsvAsked() {
-  const QString path = askCsvPath ? askCsvPath(&window_) : QString();
+  const QString path = askCsvPath ? askCsvPath(window_.Widget()) : QString();
   if (!path.isEmpty()) ExportCsv(WithFilterSuffix(path, QStringLiteral("CSV (*.csv)")));
 }
 
@@ -381,7 +379,7 @@ void WindowAlarms::ExportCsvAsked() {
 
 void WindowAlarms::ShowLimitsWindow() {
   if (limitsWindow_ == nullptr) {
-    auto* dialog = new QDialog(&window_);
+    auto* dialog = new QDialog(window_.Widget());
     dialog->setObjectName(QStringLiteral("LimitsWindow"));
     dialog->setWindowTitle(QStringLiteral("Limits"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -29,7 +29,7 @@ class QTableView;
 
 namespace norvala {
 
-class Form1;
+class AlarmPanelHost;
 
 // The Alarms list, newest first: time, channel, value, previous level,
 // level, acknowledged.
@@ -75,8 +75,9 @@ class WindowAlarms : public QObject, public RecordSink, public AlarmListener {
   Q_OBJECT
 
  public:
-  // Adds "Limits…" to telemetry and the list to page (the Alarms tab).
-  WindowAlarms(Form1& window, QMenu* telemetry, QWidget* page);
+  // Adds "Limits…" to telemetry and the list to page (the Alarms tab); the
+  // count of unacknowledged alarms sits in `statusLine`'s right end.
+  WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* page, QLabel* statusLine);
   ~WindowAlarms() override;
 
   // $XDG_CONFIG_HOME/norvala-decoder/limits.csv (~/.config/... when unset).
@@ -152,7 +153,7 @@ class WindowAlarms : public QObject, public RecordSink, public AlarmListener {
   void FillLimitsWindow();
   void SayProblem();
 
-  Form1& window_;
+  AlarmPanelHost& window_;
   std::optional<LimitsTable> limits_;
   std::unique_ptr<AlarmMonitor> monitor_;
   AlarmList list_;

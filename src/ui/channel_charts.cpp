@@ -1,5 +1,6 @@
-// The value chart below the tabs with its bar/line box "B", and the ADCS
-// tab's sun chart with the slider that picks its record.
+// The value chart below the tabs with its bar/line box "B" and the channel
+// it shows (a click on a channel row selects it, a Ctrl+click lays another
+// over it), and the ADCS tab's sun chart with the slider that picks its record.
 
 #include <QCheckBox>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include "core/time_text.h"
 #include "core/window_rules.h"
 #include "ui/alarm_panel.h"
+#include "ui/channel_panels.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
 #include "ui/window_widgets.h"
@@ -49,18 +51,46 @@ void Form1::BuildValueChart() {
   // "B" lies over the chart's lower right corner.
   ui_.MSChart1->SetRightReserve(ui_.MSChart1->mapTo(ui_.Client, QPoint(ui_.MSChart1->width(), 0)).x() -
                                 ui_.Check1->x());
-  connect(ui_.Check1, &QCheckBox::clicked, this, [this] { Draw_Chart(selectedChannel_); });
+  connect(ui_.Check1, &QCheckBox::clicked, this, [this] { Draw_Chart(SelectedChannel()); });
   // Saved or not, copied: said in the status line (made after the charts).
   for (ChartControl* chart : {ui_.MSChart1, ui_.MSChart2}) {
     connect(chart, &ChartControl::StatusMessage, this, [this](const QString& text) { SetStatus(text); });
   }
   ui_.MSChart1->SetMenuExtension([this](QMenu* menu) {
     QAction* statistics = menu->addAction(QStringLiteral("S&tatistics..."), this,
-                                          [this, channel = selectedChannel_] { ShowStatistics(channel); });
+                                          [this, channel = SelectedChannel()] { ShowStatistics(channel); });
     statistics->setObjectName(QStringLiteral("ChartStatistics"));
-    statistics->setEnabled(selectedChannel_ >= 1 && selectedChannel_ < kChannelCount &&
-                           statistics_.Of(selectedChannel_).count > 0);
+    statistics->setEnabled(SelectedChannel() >= 1 && SelectedChannel() < kChannelCount &&
+                           statistics_.Of(SelectedChannel()).count > 0);
   });
+}
+
+int Form1::SelectedChannel() const { return panels_->Selected(); }
+
+void Form1::SelectChannel(int channel) {
+  if (channel < 0 || channel >= kChannelCount) return;
+  overlayChannel_ = 0;
+  ui_.MSChart1->ResetZoom();
+  ui_.Frame[5]->SetCaption(Latin1(ChartFrameCaption(channel)));
+  panels_->Select(channel);
+  Draw_Chart(channel);
+}
+
+void Form1::OverlayChannel(int channel) {
+  if (channel < 0 || channel >= kChannelCount) return;
+  // The click toggled the button; only the selection keeps one ticked.
+  panels_->KeepSelectionTicked(channel);
+  const int selected = SelectedChannel();
+  if (channel == overlayChannel_ || channel == selected || channel == 0) {
+    overlayChannel_ = 0;
+  } else if (selected < 1 || KindOfChannel(channel) != KindOfChannel(selected)) {
+    // The chart's rows are one kind's records; another kind has other times.
+    SetStatus(QStringLiteral("Only a channel of the same packet kind can be laid over the chart"));
+    return;
+  } else {
+    overlayChannel_ = channel;
+  }
+  Draw_Chart(selected);
 }
 
 namespace {
@@ -200,7 +230,7 @@ void Form1::DrawSunChart(std::int64_t record) {
 
 void Form1::DrawCharts() {
   DrawSunChart(ui_.HScroll4->value());
-  if (selectedChannel_ > 0) Draw_Chart(selectedChannel_);
+  if (SelectedChannel() > 0) Draw_Chart(SelectedChannel());
 }
 
 int Form1::ShownAdcsRecord() const { return ui_.HScroll4->value(); }

@@ -1,15 +1,13 @@
-// The channel rows of the EPS, COM / CDHS and ADCS tabs (an option button,
-// a value box and a unit each, in titled panels) and the selection of a
-// channel by its option button.
+#include "ui/channel_panels.h"
+
+// The panels and their channel rows are a table; the selection is exclusive
+// over all 99 buttons across panels, so it is kept here, not by Qt.
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "core/window_rules.h"
-#include "ui/chart_control.h"
-#include "ui/form1.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -86,63 +84,24 @@ void SetBackColour(QLineEdit* box, const QColor& colour) {
 
 }  // namespace
 
-void Form1::BuildChannelPanels(const std::array<QWidget*, 6>& pages) {
+const QColor ChannelPanels::kHighlight(255, 255, 192);
+const QColor ChannelPanels::kBoxWhite(255, 255, 255);
+
+ChannelPanels::ChannelPanels(const std::array<QWidget*, 6>& pages, QWidget* client) : QObject(client) {
   for (const PanelSpec& entry : Panels()) {
     auto* panel = new Panel(QString::fromLatin1(entry.caption), pages[static_cast<std::size_t>(entry.tab)]);
     panel->setObjectName(QStringLiteral("Frame%1").arg(entry.frame));
     panel->setGeometry(Twips(entry.left, entry.top, entry.width, entry.height));
-    ui_.Frame[static_cast<std::size_t>(entry.frame)] = panel;
+    frames_[static_cast<std::size_t>(entry.frame)] = panel;
   }
-
-  auto makeRow = [this](QWidget* parent, int channel, const RowGeometry& g, int top) {
-    const auto c = static_cast<std::size_t>(channel);
-    const Channel& ch = ChannelTable[c];
-    auto* option = new QRadioButton(Latin1(ch.caption), parent);
-    option->setObjectName(QStringLiteral("Option1_%1").arg(channel));
-    // The selection is made exclusive over all 99 buttons by the selection
-    // itself, across panels.
-    option->setAutoExclusive(false);
-    option->setGeometry(Twips(g.optionLeft, top, g.optionWidth, kRowHeight));
-    connect(option, &QRadioButton::clicked, this, [this, channel] {
-      if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
-        OverlayChannel(channel);
-      } else {
-        SelectChannel(channel);
-      }
-    });
-    ui_.Option1[c] = option;
-
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QStringLiteral("Text1_%1").arg(channel));
-    box->setGeometry(Twips(g.boxLeft, top, g.boxWidth, kRowHeight));
-    box->setTextMargins(1, 0, 1, 0);
-    // Shown values: selectable for copying with the mouse, never edited and
-    // no Tab stop (the option buttons are the keyboard's path).
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, kBoxWhite);
-    // Dark text on the boxes' fixed light back colours, in dark themes too.
-    pal.setColor(QPalette::Text, Qt::black);
-    box->setPalette(pal);
-    ui_.Text1[c] = box;
-
-    if (ch.unitLabel != UnitLabel::Absent) {
-      auto* unit = new QLabel(Latin1(ch.unit), parent);
-      unit->setObjectName(QStringLiteral("Unit_%1").arg(channel));
-      unit->setGeometry(Twips(g.unitLeft, top, g.unitWidth, kRowHeight));
-      ui_.Unit[c] = unit;
-      if (ch.unitLabel == UnitLabel::Hidden) PlaceOutOfSight(unit);
-    }
-  };
 
   std::array<bool, kChannelCount> placed{};
   for (const PanelSpec& entry : Panels()) {
-    Panel* panel = ui_.Frame[static_cast<std::size_t>(entry.frame)];
+    Panel* panel = frames_[static_cast<std::size_t>(entry.frame)];
     for (std::size_t row = 0; row < entry.rows.size(); ++row) {
       const int channel = entry.rows[row];
       if (channel == kEmptyRow) continue;
-      makeRow(panel, channel, RowGeometryFor(entry.frame, channel), kRowTop + kRowPitch * static_cast<int>(row));
+      MakeRow(panel, channel, entry.frame, kRowTop + kRowPitch * static_cast<int>(row));
       placed[static_cast<std::size_t>(channel)] = true;
     }
   }
@@ -150,53 +109,83 @@ void Form1::BuildChannelPanels(const std::array<QWidget*, 6>& pages) {
   // sight and out of reach.
   for (std::size_t c = 0; c < placed.size(); ++c) {
     if (placed[c]) continue;
-    makeRow(ui_.Client, static_cast<int>(c), RowGeometryFor(0, static_cast<int>(c)), 0);
-    PlaceOutOfSight(ui_.Option1[c]);
-    PlaceOutOfSight(ui_.Text1[c]);
-    if (ui_.Unit[c] != nullptr) PlaceOutOfSight(ui_.Unit[c]);
+    MakeRow(client, static_cast<int>(c), 0, 0);
+    PlaceOutOfSight(option1_[c]);
+    PlaceOutOfSight(text1_[c]);
+    if (unit_[c] != nullptr) PlaceOutOfSight(unit_[c]);
   }
 
   // The on-board time of the last EPS record, under the COM panel's rows.
-  ui_.Label4 = MakeLabel(ui_.Frame[4], QString(), Twips(120, 4440, 2295, 255));
-  ui_.Label4->setObjectName(QStringLiteral("Label4"));
-  QFont bold = ui_.Client->font();
+  label4_ = MakeLabel(frames_[4], QString(), Twips(120, 4440, 2295, 255));
+  label4_->setObjectName(QStringLiteral("Label4"));
+  QFont bold = client->font();
   bold.setPointSizeF(9.75);
   bold.setBold(true);
-  ui_.Label4->setFont(bold);
+  label4_->setFont(bold);
 }
 
-void Form1::SelectChannel(int channel) {
+void ChannelPanels::MakeRow(QWidget* parent, int channel, int frame, int top) {
+  const auto c = static_cast<std::size_t>(channel);
+  const Channel& ch = ChannelTable[c];
+  const RowGeometry g = RowGeometryFor(frame, channel);
+  auto* option = new QRadioButton(Latin1(ch.caption), parent);
+  option->setObjectName(QStringLiteral("Option1_%1").arg(channel));
+  // The selection is made exclusive over all 99 buttons by Select, across panels.
+  option->setAutoExclusive(false);
+  option->setGeometry(Twips(g.optionLeft, top, g.optionWidth, kRowHeight));
+  connect(option, &QRadioButton::clicked, this, [this, channel] {
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) {
+      emit OverlayClicked(channel);
+    } else {
+      emit SelectClicked(channel);
+    }
+  });
+  option1_[c] = option;
+
+  auto* box = new QLineEdit(parent);
+  box->setObjectName(QStringLiteral("Text1_%1").arg(channel));
+  box->setGeometry(Twips(g.boxLeft, top, g.boxWidth, kRowHeight));
+  box->setTextMargins(1, 0, 1, 0);
+  // Shown values: selectable for copying with the mouse, never edited and
+  // no Tab stop (the option buttons are the keyboard's path).
+  box->setReadOnly(true);
+  box->setFocusPolicy(Qt::ClickFocus);
+  QPalette pal = box->palette();
+  pal.setColor(QPalette::Base, kBoxWhite);
+  // Dark text on the boxes' fixed light back colours, in dark themes too.
+  pal.setColor(QPalette::Text, Qt::black);
+  box->setPalette(pal);
+  text1_[c] = box;
+
+  if (ch.unitLabel != UnitLabel::Absent) {
+    auto* unit = new QLabel(Latin1(ch.unit), parent);
+    unit->setObjectName(QStringLiteral("Unit_%1").arg(channel));
+    unit->setGeometry(Twips(g.unitLeft, top, g.unitWidth, kRowHeight));
+    unit_[c] = unit;
+    if (ch.unitLabel == UnitLabel::Hidden) PlaceOutOfSight(unit);
+  }
+}
+
+Panel* ChannelPanels::Frame(int n) const {
+  return n >= 0 && n < static_cast<int>(frames_.size()) ? frames_[static_cast<std::size_t>(n)] : nullptr;
+}
+
+void ChannelPanels::Select(int channel) {
   if (channel < 0 || channel >= kChannelCount) return;
-  selectedChannel_ = channel;
-  overlayChannel_ = 0;
-  ui_.MSChart1->ResetZoom();
-  ui_.Frame[5]->SetCaption(Latin1(ChartFrameCaption(channel)));
-  // Exclusive over all 99 option buttons, whatever panel they lie in.
-  for (std::size_t i = 0; i < ui_.Option1.size(); ++i) {
+  selected_ = channel;
+  for (std::size_t i = 0; i < option1_.size(); ++i) {
     if (static_cast<int>(i) == channel) continue;
-    SetBackColour(ui_.Text1[i], kBoxWhite);
-    ui_.Option1[i]->setChecked(false);
+    SetBackColour(text1_[i], kBoxWhite);
+    option1_[i]->setChecked(false);
   }
   const auto c = static_cast<std::size_t>(channel);
-  ui_.Option1[c]->setChecked(true);
-  SetBackColour(ui_.Text1[c], kHighlight);
-  Draw_Chart(channel);
+  option1_[c]->setChecked(true);
+  SetBackColour(text1_[c], kHighlight);
 }
 
-void Form1::OverlayChannel(int channel) {
+void ChannelPanels::KeepSelectionTicked(int channel) {
   if (channel < 0 || channel >= kChannelCount) return;
-  // The click toggled the button; only the selection keeps one ticked.
-  ui_.Option1[static_cast<std::size_t>(channel)]->setChecked(channel == selectedChannel_);
-  if (channel == overlayChannel_ || channel == selectedChannel_ || channel == 0) {
-    overlayChannel_ = 0;
-  } else if (selectedChannel_ < 1 || KindOfChannel(channel) != KindOfChannel(selectedChannel_)) {
-    // The chart's rows are one kind's records; another kind has other times.
-    SetStatus(QStringLiteral("Only a channel of the same packet kind can be laid over the chart"));
-    return;
-  } else {
-    overlayChannel_ = channel;
-  }
-  Draw_Chart(selectedChannel_);
+  option1_[static_cast<std::size_t>(channel)]->setChecked(channel == selected_);
 }
 
 }  // namespace norvala

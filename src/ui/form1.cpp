@@ -1,6 +1,6 @@
-// The window frame: start-up, the tab strip and the status line, the menus,
-// the Info window, File > Exit and closing. Positions are the layout's twips
-// divided by 15.
+// The window frame: start-up, the tab strip with the channel rows placed on
+// it, the status line, the menus, the Info window, File > Exit and closing.
+// Positions are the layout's twips divided by 15.
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +28,7 @@
 
 #include "core/window_rules.h"
 #include "ui/alarm_panel.h"
+#include "ui/channel_panels.h"
 #include "ui/chart_control.h"
 #include "ui/data_export_actions.h"
 #include "ui/form1.h"
@@ -40,9 +41,6 @@
 #include "ui/local_path.h"
 
 namespace norvala {
-
-const QColor Form1::kHighlight(255, 255, 192);
-const QColor Form1::kBoxWhite(255, 255, 255);
 
 namespace {
 
@@ -180,9 +178,13 @@ bool Form1::CamInFront() const {
   return ui_.SSTab1->Caption(ui_.SSTab1->CurrentIndex()) == QStringLiteral("CAM");
 }
 
-void Form1::ShowBoxLevels() {
-  if (alarms_ == nullptr) return;
-  for (std::size_t c = 1; c < ui_.Text1.size(); ++c) alarms_->ShowBoxLevel(ui_.Text1[c], static_cast<int>(c));
+bool Form1::LiveSessionActive() const { return live_ != nullptr && live_->Active(); }
+
+void Form1::ShowNewLimits() {
+  if (alarms_ != nullptr) {
+    for (std::size_t c = 1; c < ui_.Text1.size(); ++c) alarms_->ShowBoxLevel(ui_.Text1[c], static_cast<int>(c));
+  }
+  if (SelectedChannel() >= 1) Draw_Chart(SelectedChannel());
 }
 
 ShownData Form1::WhatIsShown() const { return liveShown_ && live_ != nullptr ? live_->WhatIsShown() : shown_; }
@@ -324,11 +326,17 @@ void Form1::BuildClientArea() {
   ui_.MSChart2->setAcceptDrops(false);
 }
 
-void Form1::PlaceOutOfSight(QWidget* w) {
-  // Beyond the right edge of the client area, as on the old platform, and
-  // hidden so that neither the pointer nor the keyboard reaches it.
-  w->move(kClientWidth + 40, w->y());
-  w->hide();
+void Form1::BuildChannelPanels(const std::array<QWidget*, 6>& pages) {
+  panels_ = new ChannelPanels(pages, ui_.Client);
+  for (std::size_t n = 0; n < ui_.Frame.size(); ++n) {
+    if (Panel* panel = panels_->Frame(static_cast<int>(n))) ui_.Frame[n] = panel;
+  }
+  ui_.Option1 = panels_->Option1();
+  ui_.Text1 = panels_->Text1();
+  ui_.Unit = panels_->Unit();
+  ui_.Label4 = panels_->Label4();
+  connect(panels_, &ChannelPanels::SelectClicked, this, &Form1::SelectChannel);
+  connect(panels_, &ChannelPanels::OverlayClicked, this, &Form1::OverlayChannel);
 }
 
 void Form1::BuildMenus() {
@@ -363,7 +371,7 @@ void Form1::BuildMenus() {
           [this] { live_->AdcsSliderMoved(ui_.HScroll4->sliderPosition()); });
   new MergeLogsAction(*this, file, ui_.MenuFileExit);
   AddDataExportActions(*this, file, telemetry);
-  alarms_ = new WindowAlarms(*this, telemetry, alarmsPage_);
+  alarms_ = new WindowAlarms(*this, telemetry, alarmsPage_, ui_.Label3);
   UpdateRecordSink();
   using R = ResizeRule;
   for (QWidget* w : alarmsPage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -372,7 +380,7 @@ void Form1::BuildMenus() {
     resizeRules_.push_back({w, w->geometry(), count ? R::Width : R::Nothing, list ? R::Nothing : R::TabHeight,
                             list ? R::Width : R::Nothing, list ? R::TabHeight : R::Nothing});
   }
-  sharing_ = new NetworkSharing(*this, telemetry);
+  sharing_ = new NetworkSharing(*this, telemetry, ui_.Label3);
 
   // "Info" acts itself and has no items.
   ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));

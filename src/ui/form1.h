@@ -2,9 +2,10 @@
 // Form1, the main window. It shows the state of a DecoderCore that it does
 // not own and forwards the user's commands to it. Each area is built in the
 // source that holds its behaviour:
-//   form1.cpp            the window frame, tab strip, status line, menus, Info, Exit
-//   channel_panels.cpp   the channel rows of the EPS, COM / CDHS and ADCS tabs, selection
-//   channel_charts.cpp   the value chart with "B", the sun chart with its slider
+//   form1.cpp            the window frame, tab strip, status line, menus, Info, Exit;
+//                        the channel rows (ui/channel_panels.h) in place
+//   channel_charts.cpp   the value chart with "B" and the channel selected for it,
+//                        the sun chart with its slider
 //   open_log_files.cpp   File > Open, command line and drops
 //   file_summary.cpp     the one refresh from the core's state, a file's summary
 //   core_progress.cpp    the core's observer and the progress bar
@@ -29,11 +30,15 @@
 #include "core/snapshot.h"
 #include "decoders/channel_table.h"
 #include "images/image_render.h"
+#include "ui/alarm_panel_host.h"
 #include "ui/data_export_host.h"
 #include "ui/hexdump_tab.h"
 #include "ui/info_window.h"
 #include "ui/live_window.h"
 #include "ui/log_file_dialog.h"
+#include "ui/merge_logs_host.h"
+#include "ui/network_sharing_host.h"
+#include "ui/window_widgets.h"
 
 class QAction;
 class QCheckBox;
@@ -50,6 +55,7 @@ class QScrollBar;
 namespace norvala {
 
 class CamTab;
+class ChannelPanels;
 class ChartControl;
 class WindowAlarms;
 class HexDumpModel;
@@ -123,15 +129,18 @@ using MessageBoxFn = std::function<void(QWidget* parent, const QString& text)>;
 // The real one: a modal box with an OK button.
 void ShowModalMessageBox(QWidget* parent, const QString& text);
 
-class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, public LiveWindow {
+class Form1 : public QMainWindow,
+              public CoreObserver,
+              public DataExportHost,
+              public LiveWindow,
+              public AlarmPanelHost,
+              public MergeLogsHost,
+              public NetworkSharingHost {
   Q_OBJECT
 
  public:
-  static constexpr int kClientWidth = 760;
-  static constexpr int kClientHeight = 805;
-  // Back colours of the value boxes.
-  static const QColor kHighlight;  // (255, 255, 192)
-  static const QColor kBoxWhite;   // (255, 255, 255)
+  static constexpr int kClientWidth = norvala::kClientWidth;
+  static constexpr int kClientHeight = norvala::kClientHeight;
 
   Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDialog> dialog,
         MessageBoxFn messageBox = ShowModalMessageBox, QWidget* parent = nullptr);
@@ -144,7 +153,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   void MenuFileOpen_Click();
   // Log files named on the command line or dropped on the window: one batch,
   // exactly as if the dialog had returned them (no dialog room applies).
-  void OpenFiles(const QStringList& paths);
+  void OpenFiles(const QStringList& paths) override;
   bool BatchRunning() const override { return batchRunning_; }
   // Stops the running batch before its next block: what was decoded stays shown.
   void CancelBatch();
@@ -159,7 +168,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   int OverlaidChannel() const { return overlayChannel_; }
   void Draw_Chart(int index);
   void DrawSunChart(std::int64_t record);
-  int SelectedChannel() const { return selectedChannel_; }
+  int SelectedChannel() const;
   // Every record of the batch or live session shown, not only the kept 500.
   const ChannelStatistics& Statistics() const { return statistics_; }
   // The value chart's "Statistics": the channel's figures in a window of its own.
@@ -230,18 +239,21 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   // Telemetry > "Station and forwarding..." and the forwarding (network_sharing.cpp).
   NetworkSharing* Sharing() const { return sharing_; }
   // The forwarding's sink beside the window's own (nullptr: none).
-  void SetSharingSink(RecordSink* sink);
+  void SetSharingSink(RecordSink* sink) override;
   // Limits and alarms: the Alarms tab, Telemetry > "Limits…" (alarm_panel.cpp).
   WindowAlarms* Alarms() const { return alarms_; }
   // Puts on the core the statistics, the forwarding and the alarms.
-  void UpdateRecordSink();
-  // Every value box's alarm level mark from its value.
-  void ShowBoxLevels();
+  void UpdateRecordSink() override;
 
   // The one refresh of the window from the core's state: the value boxes,
   // the on-board time, the ADCS slider's range, the lists and the counts.
   // A file's end, a live tick and a replay all show the core through it.
   void ShowCoreState() override;
+
+  // --- AlarmPanelHost: what the limits and alarms reach ----------------------
+  bool LiveSessionActive() const override;
+  // Every value box's alarm level mark from its value, and the chart's limit lines.
+  void ShowNewLimits() override;
 
   // --- LiveWindow: what a live session shows its frames through -------------
   QWidget* Widget() override { return this; }
@@ -279,7 +291,7 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   void BuildClientArea();                      // form1.cpp
   void BuildMenus();                           // form1.cpp
   void BuildKeyboardPaths();                   // form1.cpp
-  void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // channel_panels.cpp
+  void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // form1.cpp
   void BuildValueChart();                      // channel_charts.cpp
   void BuildSunChart(QWidget* page);           // channel_charts.cpp
   void BuildProgressBar(QWidget* page);        // file_summary.cpp
@@ -288,7 +300,6 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   void BuildHexDumpTab(QWidget* page);         // hexdump_payload.cpp
   HexDumpTab* hexDump_ = nullptr;
   void BuildSnapshotButton();                  // window_snapshot.cpp
-  void PlaceOutOfSight(QWidget* w);
   // open_log_files.cpp
   void RunOpen(LogFileDialog& dialog, bool measureRoom);
   // file_summary.cpp
@@ -316,8 +327,8 @@ class Form1 : public QMainWindow, public CoreObserver, public DataExportHost, pu
   // Events run during a batch at most this often (the Cancel button, repaints).
   std::unique_ptr<QElapsedTimer> eventsClock_;
   bool closing_ = false;
-  // Channel selection and charts
-  int selectedChannel_ = 0;
+  // The channel rows and their selection; the overlay is the chart's.
+  ChannelPanels* panels_ = nullptr;
   int overlayChannel_ = 0;  // none
   // Progress bar: shown in steps so that a million frames cost no more
   // than a thousand updates.

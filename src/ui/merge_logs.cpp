@@ -15,8 +15,8 @@
 #include <sstream>
 
 #include "core/log_merge.h"
-#include "ui/form1.h"
 #include "ui/local_path.h"
+#include "ui/merge_logs_host.h"
 #include "ui/user_settings.h"
 
 namespace norvala {
@@ -56,22 +56,26 @@ void ShowTable(QWidget* parent, const QString& text) {
 
 }  // namespace
 
-MergeLogsAction::MergeLogsAction(Form1& window, QMenu* file, QAction* before) : QObject(&window), window_(window) {
+MergeLogsAction::MergeLogsAction(MergeLogsHost& window, QMenu* file, QAction* before)
+    : QObject(window.Widget()), window_(window) {
   action_ = new QAction(QStringLiteral("&Merge station logs\u2026"), this);
   action_->setObjectName(QStringLiteral("MenuFileMerge"));
   file->insertAction(before, action_);
   file->insertSeparator(before);
   QObject::connect(action_, &QAction::triggered, this, &MergeLogsAction::Run);
   pickLogs = [this] {
-    const QStringList logs = QFileDialog::getOpenFileNames(&window_, QStringLiteral("Merge station logs"), LastFolder(),
-                                                           QStringLiteral("KISS logs (*.kss *.KSS);;All files (*)"));
+    const QStringList logs =
+        QFileDialog::getOpenFileNames(window_.Widget(), QStringLiteral("Merge station logs"), LastFolder(),
+                                      QStringLiteral("KISS logs (*.kss *.KSS);;All files (*)"));
     if (!logs.isEmpty()) RememberFolderOf(logs.front());
     return logs;
   };
-  tell = [this](const QString& text) { QMessageBox::warning(&window_, QStringLiteral("Merge station logs"), text); };
+  tell = [this](const QString& text) {
+    QMessageBox::warning(window_.Widget(), QStringLiteral("Merge station logs"), text);
+  };
   pickOutput = [this](const QStringList& logs) {
     const QString folder = QFileInfo(logs.front()).absolutePath();
-    return QFileDialog::getSaveFileName(&window_, QStringLiteral("Write the merged log to"),
+    return QFileDialog::getSaveFileName(window_.Widget(), QStringLiteral("Write the merged log to"),
                                         QDir(folder).filePath(QStringLiteral("merged.kss")),
                                         QStringLiteral("KISS logs (*.kss);;All files (*)"));
   };
@@ -97,7 +101,7 @@ bool MergeLogsAction::Merge(const QStringList& logs, const QString& out) {
   }
   running_ = true;
   QProgressDialog progress(QStringLiteral("Merging %1 logs\u2026").arg(logs.size()), QStringLiteral("Cancel"), 0,
-                           kProgressSteps, &window_);
+                           kProgressSteps, window_.Widget());
   progress.setObjectName(QStringLiteral("MergeProgress"));
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
@@ -115,7 +119,7 @@ bool MergeLogsAction::Merge(const QStringList& logs, const QString& out) {
   if (!result.written.ok()) {
     text += QStringLiteral("\nNot written: %1: %2\n").arg(out, QString::fromStdString(result.written.error()));
   }
-  ShowTable(&window_, text);
+  ShowTable(window_.Widget(), text);
   if (!result.written.ok()) return false;
   window_.OpenFiles({out});
   return true;

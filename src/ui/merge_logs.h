@@ -13,14 +13,14 @@ class QMenu;
 
 namespace norvala {
 
-class Form1;
+class MergeLogsHost;
 
 class MergeLogsAction : public QObject {
   Q_OBJECT
 
  public:
   // Adds the menu item to file, before `before`.
-  MergeLogsAction(Form1& window, QMenu* file, QAction* before);
+  MergeLogsAction(MergeLogsHost& window, QMenu* file, QAction* before);
 
   QAction* Action() const { return action_; }
   // Merges, shows the table and opens the result; false when nothing was
@@ -36,7 +36,7 @@ class MergeLogsAction : public QObject {
  private:
   void Run();
 
-  Form1& window_;
+  MergeLogsHost& window_;
   QAction* action_ = nullptr;
   bool running_ = false;
 };

@@ -29,7 +29,7 @@
 #include "net/outbox.h"
 #include "net/sids.h"
 #include "norvala_version.h"  // made by CMake from the project's version
-#include "ui/form1.h"
+#include "ui/network_sharing_host.h"
 
 namespace norvala {
 
@@ -51,7 +51,8 @@ struct NetworkSharing::Sinks {
   std::unique_ptr<Outbox> outbox;
 };
 
-NetworkSharing::NetworkSharing(Form1& window, QMenu* telemetry) : QObject(&window), window_(window) {
+NetworkSharing::NetworkSharing(NetworkSharingHost& window, QMenu* telemetry, QLabel* statusLine)
+    : QObject(window.Widget()), window_(window), statusLine_(statusLine) {
   telemetry->addSeparator();
   settings_ = telemetry->addAction(QStringLiteral("Station and &forwarding…"));
   settings_->setObjectName(QStringLiteral("MnuStationForwarding"));
@@ -128,7 +129,7 @@ void NetworkSharing::ShowSettings() {
   const Result<std::string> stationFile = ReadSmallFile(stationPath, 1 << 20);
   Station station = stationFile.ok() ? ParseStation(stationFile.value()).station : Station{};
 
-  QDialog dialog(&window_);
+  QDialog dialog(window_.Widget());
   dialog.setObjectName(QStringLiteral("StationDialog"));
   dialog.setWindowTitle(QStringLiteral("Station and forwarding"));
   auto* layout = new QVBoxLayout(&dialog);
@@ -238,15 +239,15 @@ void NetworkSharing::ShowSettings() {
   std::filesystem::create_directories(std::filesystem::path(stationPath).parent_path());
   QString error;
   if (const Result<void> written = WriteWholeFile(stationPath, StationIniText(station), /*syncToDisk=*/true); !written.ok()) {
-    window_.Ui().Label3->setText(QStringLiteral("station.ini not written: ") + QString::fromStdString(written.error()));
+    statusLine_->setText(QStringLiteral("station.ini not written: ") + QString::fromStdString(written.error()));
     return;
   }
   if (!Save(s, &error)) {
-    window_.Ui().Label3->setText(error);
+    statusLine_->setText(error);
     return;
   }
   if (!problems.empty()) {
-    window_.Ui().Label3->setText(QStringLiteral("Not a valid value: ") + QString::fromStdString(problems.front()));
+    statusLine_->setText(QStringLiteral("Not a valid value: ") + QString::fromStdString(problems.front()));
   }
   Apply();
 }
@@ -270,15 +271,15 @@ void NetworkSharing::Apply() {
   if (sids.empty() && !influx) return;
 
   if (s.consent.isEmpty()) {
-    const bool yes = ask(&window_, QStringLiteral("The frames and records sent to the servers carry your callsign, "
-                                                  "and the SiDS forms your position. May they be shared?"));
+    const bool yes = ask(window_.Widget(), QStringLiteral("The frames and records sent to the servers carry your "
+                                                          "callsign, and the SiDS forms your position. May they be "
+                                                          "shared?"));
     s.consent = yes ? QStringLiteral("yes") : QStringLiteral("no");
     QString error;
     Save(s, &error);
   }
-  QLabel* status = window_.Ui().Label3;
   if (s.consent != QStringLiteral("yes")) {
-    status->setText(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
+    statusLine_->setText(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
     return;
   }
   const Result<std::string> stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
@@ -290,15 +291,15 @@ void NetworkSharing::Apply() {
     if (!missing.empty()) {
       std::string text;
       for (const auto& m : missing) text += (text.empty() ? "" : ", ") + m;
-      status->setText(QStringLiteral("SiDS forwarding off: the station lacks ") + QString::fromStdString(text));
+      statusLine_->setText(QStringLiteral("SiDS forwarding off: the station lacks ") + QString::fromStdString(text));
       sids.clear();
       if (!influx) return;
     }
   }
 
   auto sinks = std::make_unique<Sinks>();
-  const auto off = [status](const std::string& why) {
-    status->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(why));
+  const auto off = [this](const std::string& why) {
+    statusLine_->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(why));
   };
   Result<std::unique_ptr<Outbox>> outbox = Outbox::Open(Outbox::DefaultFolder());
   if (!outbox.ok()) return off(outbox.error());
@@ -363,8 +364,8 @@ void NetworkSharing::ShowStatus() {
     tip += QString::fromStdString(d.url) + QStringLiteral(": ") +
            (d.lastAnswer.empty() ? QStringLiteral("no answer yet") : QString::fromStdString(d.lastAnswer));
   }
-  window_.Ui().Label3->setText(text);
-  window_.Ui().Label3->setToolTip(tip);
+  statusLine_->setText(text);
+  statusLine_->setToolTip(tip);
   emit StatusShown();
 }
 

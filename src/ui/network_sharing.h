@@ -17,12 +17,13 @@
 
 class QAction;
 class QDialog;
+class QLabel;
 class QMenu;
 class QWidget;
 
 namespace norvala {
 
-class Form1;
+class NetworkSharingHost;
 
 class NetworkSharing : public QObject {
   Q_OBJECT
@@ -40,7 +41,8 @@ class NetworkSharing : public QObject {
     QString consent;  // "yes", "no", or "" (not asked yet)
   };
 
-  NetworkSharing(Form1& window, QMenu* telemetry);
+  // The counts and what stops the forwarding are said in `statusLine`.
+  NetworkSharing(NetworkSharingHost& window, QMenu* telemetry, QLabel* statusLine);
   ~NetworkSharing() override;
 
   // $XDG_CONFIG_HOME/norvala-decoder: station.ini, network.conf, influx-token.
@@ -72,7 +74,8 @@ class NetworkSharing : public QObject {
   void ShowStatus();
 
   struct Sinks;
-  Form1& window_;
+  NetworkSharingHost& window_;
+  QLabel* statusLine_;
   QAction* settings_ = nullptr;
   std::unique_ptr<Sinks> sinks_;
   std::unique_ptr<Forwarder> forwarder_;

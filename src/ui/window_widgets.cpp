@@ -50,6 +50,11 @@ QFont FixedPitchFont() {
   return f;
 }
 
+void PlaceOutOfSight(QWidget* w) {
+  w->move(kClientWidth + 40, w->y());
+  w->hide();
+}
+
 QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, Qt::Alignment align) {
   auto* label = new QLabel(text, parent);
   label->setGeometry(geometry);

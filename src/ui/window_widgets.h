@@ -27,6 +27,14 @@ inline QRect Twips(int left, int top, int width, int height) {
   return {Px(left), Px(top), Px(width), Px(height)};
 }
 
+// The client area at the specified layout: the least size of the window's.
+inline constexpr int kClientWidth = 760;
+inline constexpr int kClientHeight = 805;
+
+// Beyond the right edge of the client area, as on the old platform, and
+// hidden so that neither the pointer nor the keyboard reaches it.
+void PlaceOutOfSight(QWidget* w);
+
 // A single-byte text of the core as shown: one character per byte.
 inline QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 

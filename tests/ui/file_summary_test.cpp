@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "decoders/channel_table.h"
+#include "ui/channel_panels.h"
 #include <QTest>
 #include "window_test_support.h"
 
@@ -64,8 +65,8 @@ TEST_F(WindowTest, SummarySelectsChannelThreeAndChartsIt) {
   EXPECT_TRUE(ui().Option1[3]->isChecked());
   EXPECT_FALSE(ui().Option1[20]->isChecked());
   EXPECT_EQ(ui().Frame[5]->Caption(), "MPB >1230 [V]");
-  EXPECT_EQ(ui().Text1[3]->palette().color(QPalette::Base), Form1::kHighlight);
-  EXPECT_EQ(ui().Text1[20]->palette().color(QPalette::Base), Form1::kBoxWhite);
+  EXPECT_EQ(ui().Text1[3]->palette().color(QPalette::Base), ChannelPanels::kHighlight);
+  EXPECT_EQ(ui().Text1[20]->palette().color(QPalette::Base), ChannelPanels::kBoxWhite);
   EXPECT_EQ(ui().MSChart1->RowCount(), 2);
 }
 
