@@ -310,6 +310,7 @@ class DecoderCore {
     std::uint32_t timeIndex;
   };
   ChunkedVector<TimeRun, 4096> timeRuns_;
+  mutable std::size_t timeRunHint_ = 0;  // the run TimeIndexOf found last
   // The hex dump list is every frame of the batch from hexDumpFirst_ (by
   // number since start-up) on, until a filter narrows it to hexDump_.
   std::uint64_t hexDumpFirst_ = 0;

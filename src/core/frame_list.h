@@ -113,6 +113,7 @@ class FrameList {
   mutable std::uint32_t openSource_ = UINT32_MAX;
   mutable UniqueFd open_;
   mutable std::string changedPath_;
+  mutable std::size_t blockHint_ = 0;  // the block BlockOf found last
 };
 
 }  // namespace norvala
