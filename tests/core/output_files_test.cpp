@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -271,6 +272,57 @@ TEST(OutputList, LinesReadAsTheirTextAfterDrops) {
   EXPECT_EQ(lines.LowestTime(99), 2u);
   lines.DropFront(3);
   EXPECT_EQ(lines.LowestTime(99), 99u);
+}
+
+// Runs of equal lines are kept once: through appends in runs and alone,
+// drops from the front and clears, every line reads as a plain list of the
+// same texts holds it.
+TEST(OutputList, RunsOfEqualLinesReadAsAPlainListThroughDrops) {
+  TextList times;
+  for (int t = 0; t < 4; ++t) times.Append("t" + std::to_string(t));
+  OutputList lines(times);
+  std::vector<std::string> plain;
+  std::mt19937 random(5);
+  const std::uint8_t payload[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (int step = 0; step < 4000; ++step) {
+    const unsigned what = random() % 100;
+    if (what < 3) {
+      const std::size_t n = random() % (plain.size() + 1);
+      lines.DropFront(n);
+      plain.erase(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(n));
+    } else if (what < 4) {
+      lines.Clear();
+      plain.clear();
+    } else {
+      // Few distinct lines, so that runs of equal ones come often.
+      const unsigned run = 1 + random() % 5;
+      const unsigned kind = random() % 4;
+      for (unsigned k = 0; k < run; ++k) {
+        if (kind == 0) {
+          lines.AddCamChunk(step, 1, 2, 3);
+        } else {
+          lines.AddRequest(kind, {payload, kind * 2});
+        }
+        plain.push_back(lines[lines.size() - 1]);
+      }
+    }
+    ASSERT_EQ(lines.size(), plain.size());
+    if (step % 50 == 0 || lines.size() < 3) {
+      std::size_t lowest = 99;
+      for (std::size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(lines[i], plain[i]) << "step " << step << ", line " << i;
+        if (lowest == 99 && plain[i][0] == 't') lowest = static_cast<std::size_t>(plain[i][1] - '0');
+      }
+      ASSERT_EQ(lines.LowestTime(99), lowest) << step;
+    }
+  }
+  // The lines themselves, not only their agreement with each other.
+  lines.Clear();
+  lines.AddRequest(2, {payload, 1});
+  lines.AddRequest(2, {payload, 1});
+  lines.AddRequest(2, {payload, 2});
+  EXPECT_EQ(lines[1], "t2 | tlm on request | frame: 01  | cmd: ");
+  EXPECT_EQ(lines[2], "t2 | tlm on request | frame: 01 02  | cmd: ");
 }
 
 // A core put back to its start decodes a log exactly as a new core does,
