@@ -172,7 +172,7 @@ bool DataOutRun::End(DecoderCore& core) {
     std::error_code ec;
     std::filesystem::create_directories(options_.fitsDir, ec);
     for (int slot = 1; slot <= 3; ++slot) {
-      const auto time = ParseTimeText(core.Coverage().LastTimeText(slot));
+      const auto time = ParseTimeText(core.CoverageTime(slot));
       const FitsSlotInfo info = SlotInfo(core.Coverage(), slot, time ? time->iso : std::string());
       const auto path = std::filesystem::path(options_.fitsDir) / ("slot" + std::to_string(slot) + ".fits");
       if (const Status written = WriteSlotFits(core.Images(), info, path); !written.ok()) {

@@ -214,6 +214,11 @@ class DecoderCore {
   ImageStore& Images() { return images_; }
   // Chunks and cells written per picture slot in the current batch.
   const CamCoverage& Coverage() const { return coverage_; }
+  // The time text of a slot's last chunk (empty before any).
+  std::string_view CoverageTime(int slot) const {
+    const std::uint32_t t = coverage_.LastTime(slot);
+    return t == CamCoverage::kNoTime ? std::string_view() : timePool_[t];
+  }
 
   // The value-box texts (channels 0..98) and the on-board time label.
   const std::string& BoxText(int channel) const { return boxes_[static_cast<std::size_t>(channel)]; }

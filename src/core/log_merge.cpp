@@ -91,7 +91,7 @@ void NoteFrame(FrameBuffer& fb, CamCoverage& coverage, const std::uint8_t* head,
   for (std::size_t i = 0; i < kCamIds.size(); ++i) {
     if ((ids[i] & kCamMask[i]) != kCamIds[i]) return;
   }
-  coverage.AddChunk(*ReadU8(fb, kCamSlotIdPosition), *ReadU32LE(fb, kCamAddressPosition), {});
+  coverage.AddChunk(*ReadU8(fb, kCamSlotIdPosition), *ReadU32LE(fb, kCamAddressPosition));
 }
 
 // A data frame and the frames with no readable time that follow it.

@@ -112,7 +112,7 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at, std::span<c
   if (event == SinkEvent::Chunk) {
     const unsigned slot = *ReadU8(frame_, kCamSlotIdPosition);
     const std::uint32_t address = *ReadU32LE(frame_, kCamAddressPosition);
-    coverage_.AddChunk(slot, address, timeText_);
+    coverage_.AddChunk(slot, address, static_cast<std::uint32_t>(timePool_.size() - 1));
     if (sink_ != nullptr) {
       sinkLine_.clear();
       outputs_.AppendTo(outputs_.size() - 1, sinkLine_);
@@ -213,7 +213,11 @@ void DecoderCore::KeepLiveCap() {
   // with one.
   if (dropsSincePoolTrim_ >= kPoolTrimEvery) {
     dropsSincePoolTrim_ = 0;
-    timePool_.DropBefore(std::min<std::size_t>(TimeIndexOf(0), outputs_.LowestTime(SIZE_MAX)));
+    std::size_t keep = std::min<std::size_t>(TimeIndexOf(0), outputs_.LowestTime(SIZE_MAX));
+    for (int slot = 1; slot < ImageStore::kSlots; ++slot) {
+      if (coverage_.LastTime(slot) != CamCoverage::kNoTime) keep = std::min<std::size_t>(keep, coverage_.LastTime(slot));
+    }
+    timePool_.DropBefore(keep);
   }
 }
 

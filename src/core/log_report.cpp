@@ -129,9 +129,9 @@ void LogReportSink::OnFileEnd(std::string_view path, const FileResult& result) {
   }
 }
 
-void LogReportSink::OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) {
-  fileCoverage_.AddChunk(chunk.slot, chunk.address, at.timeText);
-  batchCoverage_.AddChunk(chunk.slot, chunk.address, at.timeText);
+void LogReportSink::OnCamChunk(const RecordPlace& /*at*/, const CamChunkSeen& chunk) {
+  fileCoverage_.AddChunk(chunk.slot, chunk.address);
+  batchCoverage_.AddChunk(chunk.slot, chunk.address);
   if (chunk.slot < 4 && !report_.files.empty()) ++report_.files.back().counts.chunks[chunk.slot];
 }
 

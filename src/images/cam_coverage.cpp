@@ -11,7 +11,7 @@ CamCoverage::CamCoverage() { Clear(); }
 
 void CamCoverage::Clear() {
   chunks_.fill(0);
-  for (auto& t : lastTime_) t.clear();
+  lastTime_.fill(kNoTime);
   // A slot's bits are all 0 while it counts no cell written, so only a slot
   // that does needs clearing; the bits of a slot no chunk reached are made
   // by its first chunk.
@@ -21,11 +21,11 @@ void CamCoverage::Clear() {
   cellsWritten_.fill(0);
 }
 
-void CamCoverage::AddChunk(unsigned slotId, std::uint32_t address, std::string_view timeText) {
+void CamCoverage::AddChunk(unsigned slotId, std::uint32_t address, std::uint32_t time) {
   if (slotId >= chunks_.size()) return;
   ++chunks_[slotId];
   if (slotId == 0 || slotId >= static_cast<unsigned>(ImageStore::kSlots)) return;
-  lastTime_[slotId].assign(timeText);
+  lastTime_[slotId] = time;
   auto& words = written_[slotId];
   if (words.empty()) words.assign(static_cast<std::size_t>(ImageStore::kPixels + 63) / 64, 0);
   // The chunk's pixels that land inside the store, as DecodeCamPacket writes

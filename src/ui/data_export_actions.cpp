@@ -237,7 +237,7 @@ bool SavePicture(DataExportHost& host, const QString& path) {
   const DecoderCore& core = host.ShownCore();
   Status saved;
   if (path.endsWith(QStringLiteral(".fits"), Qt::CaseInsensitive)) {
-    const auto time = ParseTimeText(core.Coverage().LastTimeText(slot));
+    const auto time = ParseTimeText(core.CoverageTime(slot));
     saved = WriteSlotFits(core.Images(), SlotInfo(core.Coverage(), slot, time ? time->iso : std::string()), target);
   } else {
     saved = WritePng(RenderFullSlot(core.Images(), slot, host.ShownGains()), target);

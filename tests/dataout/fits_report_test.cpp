@@ -149,7 +149,7 @@ TEST(CamCoverage, CountsEachCellOnceAcrossWordsAndClipsAtTheStoreEnd) {
   };
   CamCoverage coverage;
   for (const Case& c : cases) {
-    coverage.AddChunk(c.slot, c.address, "t");
+    coverage.AddChunk(c.slot, c.address);
     EXPECT_EQ(coverage.CellsWritten(static_cast<int>(c.slot)), c.cellsAfter) << c.slot << " @ " << c.address;
   }
   EXPECT_EQ(coverage.Chunks(1), 5);

@@ -31,8 +31,8 @@ TEST(CoverageLineTest, CountsChunksAndRoundsTheShareDown) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CamCoverage coverage;
-    for (std::int64_t start : c.chunkStarts) coverage.AddChunk(2, AddressOf(start), "t");
-    coverage.AddChunk(1, 0, "t");  // another slot's chunk counts there only
+    for (std::int64_t start : c.chunkStarts) coverage.AddChunk(2, AddressOf(start));
+    coverage.AddChunk(1, 0);  // another slot's chunk counts there only
     EXPECT_EQ(CoverageLine(coverage, 2), c.line);
   }
 }
@@ -40,7 +40,7 @@ TEST(CoverageLineTest, CountsChunksAndRoundsTheShareDown) {
 TEST(UnwrittenMaskTest, MarksTheScreenPixelsWhoseLastPixelWasNeverWritten) {
   CamCoverage coverage;
   // Rows 0 to 3, columns 0 to 159 of slot 1.
-  for (int row = 0; row < 4; ++row) coverage.AddChunk(1, AddressOf(640 * row), "t");
+  for (int row = 0; row < 4; ++row) coverage.AddChunk(1, AddressOf(640 * row));
 
   const UnwrittenMask full = MaskOfUnwritten(coverage, 1, 1.0);
   ASSERT_EQ(full.width, 640);

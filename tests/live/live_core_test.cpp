@@ -612,6 +612,29 @@ TEST(LiveFrameCap, KeepsTheNewestFramesAsAPlainDecodeListsThem) {
   }
 }
 
+// Time texts no kept frame names are let go in a long session, but a
+// picture slot's last chunk keeps its time: the FITS file's date.
+TEST(LiveFrameCap, ASlotsLastChunkKeepsItsTimeWhileOlderTimesGo) {
+  DecoderCore core;
+  core.SetLiveFrameCap(10);
+  core.BeginLive();
+  KissLogBuilder first;
+  first.Utc("15-Nov-2014 10:23:45.67").Frame(test::CamFrame(2, 1280));
+  core.FeedLive(first.bytes().data(), first.bytes().size());
+  const std::string chunkTime(core.CoverageTime(2));
+  EXPECT_NE(chunkTime.find("15-Nov-2014 10:23:45.67"), std::string::npos) << chunkTime;
+  // Far more frames than the list keeps, each behind a time of its own.
+  for (int round = 0; round < 4; ++round) {
+    KissLogBuilder more;
+    for (int i = 0; i < 40000; ++i) more.Timestamp("T" + std::to_string(round) + "-" + std::to_string(i)).Frame(Bytes{1});
+    core.FeedLive(more.bytes().data(), more.bytes().size());
+  }
+  EXPECT_EQ(core.FrameCount(), 10u);
+  EXPECT_NE(std::string(core.TimeOf(9)).find("T3-39999"), std::string::npos);
+  EXPECT_EQ(core.CoverageTime(2), chunkTime);
+  EXPECT_EQ(core.CoverageTime(1), "");
+}
+
 TEST(LiveFrameCap, FilesKeepEveryFrameAfterALiveSession) {
   DecoderCore core;
   core.SetLiveFrameCap(10);
