@@ -81,4 +81,16 @@ std::size_t LastAtOrBefore(const ChunkedVector<T, N>& v, std::uint64_t key, KeyO
   return lo;
 }
 
+// The same, for lists mostly read in order: the element found last (`hint`)
+// or the one after it is tried before a search, and hint is set to the
+// element found. The hint is checked, so a stale one does no harm.
+template <typename T, std::size_t N, typename KeyOf>
+std::size_t LastAtOrBefore(const ChunkedVector<T, N>& v, std::uint64_t key, KeyOf keyOf, std::size_t& hint) {
+  const auto holds = [&](std::size_t i) {
+    return i < v.size() && keyOf(v[i]) <= key && (i + 1 == v.size() || keyOf(v[i + 1]) > key);
+  };
+  if (!holds(hint)) hint = holds(hint + 1) ? hint + 1 : LastAtOrBefore(v, key, keyOf);
+  return hint;
+}
+
 }  // namespace norvala

@@ -111,15 +111,7 @@ void FrameList::Add(std::uint64_t number, std::uint64_t offset, std::span<const 
 }
 
 std::size_t FrameList::BlockOf(std::uint64_t index) const {
-  // Rows are mostly read in order: the block of the last row, or the next
-  // one, saves a search. The hint is checked, so a stale one does no harm.
-  const auto holds = [&](std::size_t b) {
-    return b < blocks_.size() && blocks_[b].first <= index && (b + 1 == blocks_.size() || blocks_[b + 1].first > index);
-  };
-  if (holds(blockHint_)) return blockHint_;
-  if (holds(blockHint_ + 1)) return ++blockHint_;
-  blockHint_ = LastAtOrBefore(blocks_, index, [](const Block& b) { return b.first; });
-  return blockHint_;
+  return LastAtOrBefore(blocks_, index, [](const Block& b) { return b.first; }, blockHint_);
 }
 
 ListedFrame FrameList::At(std::size_t i) const {

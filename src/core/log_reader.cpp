@@ -231,18 +231,9 @@ void DecoderCore::ListTime() {
 }
 
 std::uint32_t DecoderCore::TimeIndexOf(std::size_t i) const {
-  // Rows are mostly read in order: the run of the last row, or the next
-  // one, saves a search. The hint is checked, so a stale one does no harm.
-  const std::uint64_t frame = framesDropped_ + i;
-  const auto holds = [&](std::size_t r) {
-    return r < timeRuns_.size() && timeRuns_[r].first <= frame &&
-           (r + 1 == timeRuns_.size() || timeRuns_[r + 1].first > frame);
-  };
-  if (!holds(timeRunHint_)) {
-    timeRunHint_ = holds(timeRunHint_ + 1) ? timeRunHint_ + 1
-                                           : LastAtOrBefore(timeRuns_, frame, [](const TimeRun& r) { return r.first; });
-  }
-  return timeRuns_[timeRunHint_].timeIndex;
+  const std::size_t run =
+      LastAtOrBefore(timeRuns_, framesDropped_ + i, [](const TimeRun& r) { return r.first; }, timeRunHint_);
+  return timeRuns_[run].timeIndex;
 }
 
 FrameEntry DecoderCore::Entry(std::size_t i) const {

@@ -42,15 +42,8 @@ void OutputList::Add(const Record& record) {
 }
 
 const OutputList::Record& OutputList::RecordOf(std::uint64_t line) const {
-  const auto holds = [&](std::size_t s) {
-    return s < stretches_.size() && stretches_[s].firstLine <= line &&
-           (s + 1 == stretches_.size() || stretches_[s + 1].firstLine > line);
-  };
-  if (!holds(stretchHint_)) {
-    stretchHint_ = holds(stretchHint_ + 1) ? stretchHint_ + 1
-                                           : LastAtOrBefore(stretches_, line, [](const Stretch& s) { return s.firstLine; });
-  }
-  const Stretch& s = stretches_[stretchHint_];
+  const Stretch& s =
+      stretches_[LastAtOrBefore(stretches_, line, [](const Stretch& st) { return st.firstLine; }, stretchHint_)];
   const std::uint64_t record = s.repeat ? s.firstRecord : s.firstRecord + (line - s.firstLine);
   return records_[static_cast<std::size_t>(record - recordsDropped_)];
 }
