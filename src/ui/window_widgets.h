@@ -27,7 +27,7 @@ inline QRect Twips(int left, int top, int width, int height) {
   return {Px(left), Px(top), Px(width), Px(height)};
 }
 
-// The client area at the specified layout: the least size of the window's.
+// The client area of the window's fixed layout: the least size of the window's.
 inline constexpr int kClientWidth = 760;
 inline constexpr int kClientHeight = 805;
 
