@@ -46,9 +46,7 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
       Status recorded = step.dropOpenFrame ? recorder->DropOpenFrame() : Status();
       const std::uint64_t before = recorder->Size();
       if (recorded.ok()) recorded = record.empty() ? recorder->SyncIfDue() : recorder->Append(record);
-      // The frames are read again from the recording when it holds them as
-      // they are decoded (not so around a frame too long to hold).
-      if (recorded.ok() && !frames.empty() && record == frames && recorder->Size() - before == frames.size()) {
+      if (recorded.ok() && recorder->HoldsAsDecoded(before, record, frames)) {
         at = DecoderCore::Recorded{recorder->Path(), before};
       }
       if (!recorded.ok()) {

@@ -138,10 +138,7 @@ void LiveReader::Run() {
     Status recorded = step.dropOpenFrame ? recorder.DropOpenFrame() : Status();
     const std::uint64_t before = recorder.Size();
     if (recorded.ok() && !record.empty() && recorder.IsOpen()) recorded = recorder.Append(record);
-    // The frames are read again from the recording when it holds them as
-    // they are decoded (not so around a frame too long to hold).
-    const bool heldAsTaken = recorded.ok() && recorder.IsOpen() && !frames.empty() && record == frames &&
-                             recorder.Size() - before == frames.size();
+    const bool heldAsTaken = recorded.ok() && recorder.HoldsAsDecoded(before, record, frames);
     if (recorded.ok() && record.empty()) recorded = recorder.SyncIfDue();
     {
       const std::lock_guard<std::mutex> lock(mutex_);

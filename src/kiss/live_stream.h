@@ -122,6 +122,13 @@ class FrameRecorder {
   std::uint64_t BytesWritten() const { return written_; }
   // The log's length now, an open frame's bytes included.
   std::uint64_t Size() const { return size_; }
+  // Whether the append that began at length `before` wrote a read's frames
+  // exactly as they are decoded, so that they can be read again from here
+  // (not so around a frame too long to hold: recorded whole, decoded cut).
+  bool HoldsAsDecoded(std::uint64_t before, const std::vector<std::uint8_t>& record,
+                      const std::vector<std::uint8_t>& frames) const {
+    return IsOpen() && !frames.empty() && record == frames && size_ - before == frames.size();
+  }
 
  private:
   Status Sync();
