@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test through CTest.
 #   ./test.sh                 the ordinary build, in build/
-#   ./test.sh --sanitize      everything with AddressSanitizer and
-#                             UndefinedBehaviorSanitizer, in build-sanitize/
+#   ./test.sh --sanitize      everything the tests use, with AddressSanitizer
+#                             and UndefinedBehaviorSanitizer at -O1, in
+#                             build-sanitize/
 #   ./test.sh --fuzz [SECONDS] each fuzz target for SECONDS (default 60), in
 #                             build-fuzz/; installs clang when it is missing
 set -euo pipefail
@@ -25,7 +26,11 @@ if [ -z "$mode" ]; then
 fi
 if [ "$mode" = --sanitize ]; then
   build=build-sanitize
-  options=(-DNORVALA_SANITIZE=ON)
+  # -O1, line tables only, and no benchmarks or developer tools: a finding
+  # still comes with a stack of files and lines, and the build is the larger part
+  # of this mode's time.
+  options=(-DNORVALA_SANITIZE=ON -DNORVALA_BUILD_BENCH=OFF -DNORVALA_BUILD_TOOLS=OFF
+           "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
   # Any finding ends the test that made it, with a stack.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -8,21 +8,39 @@
 #       default ./run.sh; then builds the package in the same clone
 #       (cmake --build build --target package), installs it with apt in a
 #       second fresh root and runs the installed programs there.
+#   scripts/fresh-root-check.sh --all
+#       both README commands in one root from one clone: ./test.sh, then
+#       ./run.sh without a display, then the package as --deb does (CI's way:
+#       one build instead of two).
 #
 # Needs root, debootstrap and git. The base root is made once and kept in
 # $NORVALA_ROOT_CACHE (default /var/cache/norvala-fresh-root); each run works
 # on a copy of it, which is removed afterwards. Downloaded .deb files are kept
 # there as well, so a run fetches only what changed. Delete the folder to
 # start over from a new debootstrap.
+#
+# With NORVALA_FRESH_ROOT_CCACHE=DIR the build in the root compiles through
+# ccache with DIR as its cache (CI passes the cache its ordinary build just
+# filled). The clone then sits at the same path inside the root as the
+# repository outside, so that every compile command is the same text. A
+# header or library missing from the package list still fails: ccache checks
+# each cached compile's headers before it answers, and CMake's lookups and the
+# links run for real. NORVALA_WERROR is passed on into the root.
 set -euo pipefail
 
-usage() { echo "usage: scripts/fresh-root-check.sh [--deb] [COMMAND...]" >&2; exit 2; }
+usage() { echo "usage: scripts/fresh-root-check.sh [--deb | --all] [COMMAND...]" >&2; exit 2; }
 deb=false
-if [ "${1:-}" = --deb ]; then deb=true; shift; fi
-case "${1:-}" in -h|--help) usage ;; esac
-command=("$@")
-if [ ${#command[@]} -eq 0 ]; then
-  if $deb; then command=(./run.sh); else command=(./test.sh); fi
+commands=()
+case "${1:-}" in
+  --deb) deb=true; shift ;;
+  --all) deb=true; shift; [ $# -eq 0 ] || usage; commands=(./test.sh ./run.sh) ;;
+  -h|--help) usage ;;
+esac
+if [ ${#commands[@]} -eq 0 ]; then
+  if [ $# -gt 0 ]; then commands=("$*")
+  elif $deb; then commands=(./run.sh)
+  else commands=(./test.sh)
+  fi
 fi
 
 [ "$(id -u)" -eq 0 ] || { echo "fresh-root-check: must run as root (debootstrap, mount, chroot)" >&2; exit 1; }
@@ -119,33 +137,56 @@ in_root() {
   local root=$1 dir=$2
   shift 2
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${root_env[@]}" \
     /bin/bash -c 'cd "$1" && shift && exec "$@"' in_root "$dir" "$@"
 }
+root_env=()
+[ -z "${NORVALA_WERROR:-}" ] || root_env+=(NORVALA_WERROR="$NORVALA_WERROR")
 
 new_root
 build_root=$NEW_ROOT
-git clone --quiet --no-checkout "$repo" "$build_root/root/norvala"
-git -C "$build_root/root/norvala" -c advice.detachedHead=false checkout --quiet "$head"
-echo "fresh-root-check: $head in a fresh Debian 12 root ($(seconds "$started") s to prepare); running: ${command[*]}"
+clone=/root/norvala
+if [ -n "${NORVALA_FRESH_ROOT_CCACHE:-}" ]; then
+  mkdir -p "$NORVALA_FRESH_ROOT_CCACHE"
+  # ccache is the check's own tool, not a build need, as lintian below.
+  in_root "$build_root" / bash -c 'apt-get update -qq && apt-get install -y -qq --no-install-recommends ccache >/tmp/apt-ccache.log 2>&1 ||
+    { cat /tmp/apt-ccache.log; exit 1; }'
+  mkdir -p "$build_root/var/cache/norvala-ccache"
+  mount --bind "$NORVALA_FRESH_ROOT_CCACHE" "$build_root/var/cache/norvala-ccache"
+  mounted+=("$build_root/var/cache/norvala-ccache")
+  root_env+=(CCACHE_DIR=/var/cache/norvala-ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  clone=$repo
+fi
+mkdir -p "$(dirname "$build_root$clone")"
+git clone --quiet --no-checkout "$repo" "$build_root$clone"
+git -C "$build_root$clone" -c advice.detachedHead=false checkout --quiet "$head"
+echo "fresh-root-check: $head in a fresh Debian 12 root ($(seconds "$started") s to prepare)"
 
-step=$(date +%s)
-status=0
-in_root "$build_root" /root/norvala "${command[@]}" || status=$?
-keep_downloads "$build_root"
-echo "fresh-root-check: '${command[*]}' ended with status $status after $(seconds "$step") s"
-[ $status -eq 0 ] || exit $status
+for command in "${commands[@]}"; do
+  step=$(date +%s)
+  status=0
+  echo "fresh-root-check: running: $command"
+  # Word splitting is wanted: a command and its arguments as given.
+  # shellcheck disable=SC2086
+  in_root "$build_root" "$clone" $command || status=$?
+  keep_downloads "$build_root"
+  echo "fresh-root-check: '$command' ended with status $status after $(seconds "$step") s"
+  [ $status -eq 0 ] || exit $status
+done
+if [ -n "${NORVALA_FRESH_ROOT_CCACHE:-}" ]; then
+  in_root "$build_root" / env CCACHE_DIR=/var/cache/norvala-ccache ccache --show-stats 2>/dev/null | grep -Ei '^ *(hits|misses|cache hit|cache miss)' || true
+fi
 $deb || exit 0
 
 step=$(date +%s)
-in_root "$build_root" /root/norvala cmake --build build --target package
-package=$(find "$build_root/root/norvala/build" -maxdepth 1 -name 'norvala-decoder_*_amd64.deb' | head -n1)
+in_root "$build_root" "$clone" cmake --build build --target package
+package=$(find "$build_root$clone/build" -maxdepth 1 -name 'norvala-decoder_*_amd64.deb' | head -n1)
 [ -n "$package" ] || { echo "fresh-root-check: no build/norvala-decoder_*_amd64.deb after the package target" >&2; exit 1; }
 echo "fresh-root-check: built $(basename "$package") in $(seconds "$step") s"
 # lintian is a check, not a build need, so it is not in the package list.
-in_root "$build_root" /root/norvala bash -c 'apt-get install -y -qq --no-install-recommends lintian >/tmp/apt-lintian.log 2>&1 ||
+in_root "$build_root" "$clone" bash -c 'apt-get install -y -qq --no-install-recommends lintian >/tmp/apt-lintian.log 2>&1 ||
   { cat /tmp/apt-lintian.log; exit 1; }'
-in_root "$build_root" /root/norvala lintian --fail-on error,warning "build/$(basename "$package")"
+in_root "$build_root" "$clone" lintian --fail-on error,warning "build/$(basename "$package")"
 keep_downloads "$build_root"
 echo "fresh-root-check: lintian shows no error and no warning"
 
