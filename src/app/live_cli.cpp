@@ -14,32 +14,11 @@
 #include "base/path_text.h"
 #include "core/live_loop.h"
 #include "core/replay_source.h"
+#include "stop_signals.h"
 
 namespace norvala {
 
 namespace {
-
-extern "C" void OnStopSignal(int sig) {
-  if (StopRequested()) {
-    // A second signal: at once, leaving no temporary file behind.
-    RemoveTemporaries();
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-    return;
-  }
-  RequestStop();
-}
-
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a wait on the link, or a write that blocks, ends at once.
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-  // A dropped connection must not end the session; a failed write to
-  // standard output says EPIPE instead.
-  std::signal(SIGPIPE, SIG_IGN);
-}
 
 // A replay speed: a positive finite number, written whole (a leading "+" as
 // strtod allows); nothing otherwise.

@@ -225,7 +225,7 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
   return 0;
 }
 
-int NetRun::Finish() {
+int NetRun::WriteDryRun() {
   State& s = *state_;
   int status = 0;
   if (args_.sidsDryRun) {
@@ -243,6 +243,12 @@ int NetRun::Finish() {
   if (s.influx && s.influx->WithoutTime() > 0) {
     std::cerr << "norvala-decode: " << s.influx->WithoutTime() << " records without a readable time not written\n";
   }
+  return status;
+}
+
+int NetRun::Finish() {
+  State& s = *state_;
+  int status = 0;
   if (s.forwarder) {
     s.forwarder->Finish(args_.sidsWait);
     for (const DestinationStatus& d : s.forwarder->Destinations()) {

@@ -37,7 +37,10 @@ class NetRun {
   // what is queued; the frame and record sinks join dataRun. The exit
   // status when it cannot (said on stderr), else 0.
   int Begin(DataOutRun* dataRun, bool live);
-  // After the input: waits for the answers (at most --sids-wait past the
+  // After the input, before the other outputs: the dry run's lines and
+  // what was not sent. 0, or 1 when standard output failed.
+  int WriteDryRun();
+  // After every output is written: waits for the answers (at most --sids-wait past the
   // last try), says what is left, runs --outbox-list. 0, or 1 when frames
   // are still queued or something failed.
   int Finish();

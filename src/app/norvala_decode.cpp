@@ -17,19 +17,31 @@
 #include "base/path_clash.h"
 #include "base/path_text.h"
 #include "base/buffered_writer.h"
+#include "base/stop_request.h"
 #include "core/batch_json.h"
+#include "core/batch_run.h"
 #include "core/export_names.h"
 #include "images/image_render.h"
 #include "images/png_file.h"
 #include "data_out_options.h"
 #include "net_cli.h"
 #include "option_checks.h"
+#include "stop_signals.h"
 #include "norvala_version.h"  // made by CMake from the project's version
 
 namespace {
 
 std::string LogChanged(const std::string& log) {
   return "the log " + norvala::PrintablePath(log) + " changed since it was decoded: its frames' bytes are gone";
+}
+
+// After a stop request a batch decodes on for at most this long, so that its
+// outputs still have the rest of the writes' few seconds.
+constexpr std::int64_t kDecodingAfterStopMs = 2000;
+
+bool DecodingCutByStop() {
+  return norvala::StopRequested() &&
+         norvala::MonotonicMs() >= norvala::StopWriteDeadlineMs() - (norvala::kWritesAfterStopMs - kDecodingAfterStopMs);
 }
 
 void SayCannotWrite(const std::string& what, const std::string& reason) {
@@ -117,7 +129,9 @@ int Run(int argc, char** argv) {
   }
   if (const int usage = norvala::CheckNetUsage(net, dataOut, jsonPath); usage != 0) return usage;
   if (logs.empty() && !live.Live() && (net.Forwarding() || net.OutboxCommand()) && !net.sidsDryRun) {
-    // No input: send what the outbox holds, or only list it.
+    // No input: send what the outbox holds, or only list it. A stop ends the
+    // waiting; what is unanswered stays queued.
+    norvala::CatchStopSignals();
     norvala::NetRun netRun(net);
     const int begun = netRun.Begin(nullptr, false);
     return begun != 0 ? begun : netRun.Finish();
@@ -146,18 +160,33 @@ int Run(int argc, char** argv) {
   if (live.Live()) {
     status = norvala::RunLive(live, *core, files, [&dataRun] { return dataRun.StandardOutputBroken(); });
   } else {
+    // A stop lets the decoding go on for a moment and the outputs be written
+    // before the run ends; a second stop ends it at once.
+    norvala::CatchStopSignals();
     try {
-      files = norvala::RunBatch(*core, logs);
+      core->BeginBatch();
+      std::vector<norvala::BatchSource> sources;
+      for (const auto& log : logs) sources.push_back({log, 0});
+      norvala::BatchHooks hooks;
+      hooks.cancelled = DecodingCutByStop;
+      norvala::BatchOutcome outcome = norvala::DecodeSources(*core, sources, hooks);
+      files = std::move(outcome.files);
+      if (outcome.cancelled) {
+        std::cerr << "norvala-decode: stopped: decoding ended early, " << files.size() << " of " << logs.size()
+                  << " logs begun; the outputs hold what was decoded\n";
+        status = 1;
+      }
     } catch (const std::bad_alloc&) {
       // What was decoded so far still goes out.
       std::cerr << "norvala-decode: out of memory: decoding stopped early\n";
       status = 1;
     }
   }
-  if (netRun.Finish() != 0) status = 1;
-  // Nothing was decoded: only queued frames were sent, or the live source
-  // never started. A batch cut short by memory still writes its outputs.
-  if ((logs.empty() && !live.Live()) || (live.Live() && files.empty())) return status;
+  // The dry run's lines belong to the decode's output; the forwarder's wait
+  // comes only after every output is written, so no stop can cost them.
+  if (netRun.WriteDryRun() != 0) status = 1;
+  // The live source never started: nothing to write.
+  if (live.Live() && files.empty()) return netRun.Finish() != 0 ? 1 : status;
   if (!dataRun.End(*core)) status = 1;
 
   for (const auto& f : files) {
@@ -235,6 +264,7 @@ int Run(int argc, char** argv) {
     SayCannotWrite("standard output", written.error());
     status = 1;
   }
+  if (netRun.Finish() != 0) status = 1;
   return status;
 }
 

@@ -285,6 +285,62 @@ TEST_F(SidsCli, AStopEndsALiveRunWithinSecondsWhileTheServerStalls) {
       << test::ReadFile(dir_ / "stopped.out");
 }
 
+// A stop while frames wait for a server that never answers: every output
+// the run was asked for is written whole, before any wait for the server,
+// whichever stop signal comes, in a batch as in a live session.
+TEST_F(SidsCli, AStopWhileAServerStallsCostsNoOutput) {
+  struct Case {
+    bool live;
+    int signal;
+  };
+  const Case cases[] = {{true, SIGINT}, {true, SIGTERM}, {true, SIGHUP}, {false, SIGINT}, {false, SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.live ? "live, signal " : "batch, signal ") + std::to_string(c.signal));
+    const test::TempDir out;
+    const std::string outbox = (out.path() / "outbox").string();
+    test::TestHttpServer server([](const test::HttpSeen&, std::size_t) { return test::HttpReply{test::HttpReply::kStall, "", 0}; });
+    std::vector<std::string> args{"--station", (dir_ / "station.ini").string(), "--outbox", outbox, "--sids",
+                                  server.Url(), "--sids-wait", "60", "--csv", (out.path() / "csv").string(),
+                                  "--jsonl", (out.path() / "records.jsonl").string(), "--json",
+                                  (out.path() / "state.json").string()};
+    std::unique_ptr<test::FakeTnc> tnc;
+    if (c.live) {
+      test::FakeTncPlan plan;
+      plan.frames = test::SplitFrames(NumberedLog(6));
+      tnc = std::make_unique<test::FakeTnc>(plan);
+      args.insert(args.end(), {"--connect", "127.0.0.1:" + std::to_string(tnc->port())});
+    } else {
+      args.push_back(Log(NumberedLog(6)).string());
+    }
+    test::BackgroundProcess run(NORVALA_DECODE, args, out.path() / "run.out");
+    ASSERT_TRUE(run.started());
+    for (int i = 0; i < 1000 && server.Count() < 6; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.Count(), 6u) << test::ReadFile(out.path() / "run.out");
+    if (!c.live) {
+      // The batch waits for the server only once its outputs are on disk.
+      EXPECT_TRUE(test::WaitForText(out.path() / "run.out", "records", 5)) << test::ReadFile(out.path() / "run.out");
+      EXPECT_TRUE(std::filesystem::exists(out.path() / "state.json"));
+    }
+    const auto stopped = std::chrono::steady_clock::now();
+    run.Signal(c.signal);
+    const int status = run.Wait(8);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    const std::string said = test::ReadFile(out.path() / "run.out");
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_LT(seconds, 5.5) << said;
+    EXPECT_EQ(said.find("cannot write"), std::string::npos) << said;
+    EXPECT_NE(said.find("6 still queued"), std::string::npos) << said;
+    // Six EPS frames: six records of each of EPS and COM, all in every output.
+    const std::string jsonl = test::ReadFile(out.path() / "records.jsonl");
+    EXPECT_EQ(std::count(jsonl.begin(), jsonl.end(), '\n'), 12) << jsonl;
+    const std::string eps = test::ReadFile(out.path() / "csv" / "eps.csv");
+    EXPECT_EQ(std::count(eps.begin(), eps.end(), '\n'), 7) << eps;
+    const std::string json = test::ReadFile(out.path() / "state.json");
+    EXPECT_FALSE(json.empty());
+    EXPECT_EQ(json.back(), '\n');
+  }
+}
+
 TEST_F(SidsCli, DecodingWithoutForwardingOpensNoOutbox) {
   ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
   const auto r = Decode(dir_, {"--json", (dir_ / "out.json").string(), Log(NumberedLog(3)).string()});
