@@ -39,7 +39,7 @@ std::size_t Utf8Length(std::string_view s, std::size_t i, std::uint32_t& cp) {
 
 }  // namespace
 
-std::string PrintablePath(std::string_view path) {
+std::string PrintableText(std::string_view path) {
   std::string out;
   out.reserve(path.size());
   for (std::size_t i = 0; i < path.size();) {

@@ -1,5 +1,6 @@
 #pragma once
-// File names as a terminal may show them: a name is bytes, and may hold
+// File names, and any text from a file, a user or a server that a message
+// quotes, as a terminal may show them: such text is bytes, and may hold
 // control bytes that would set colours, move the cursor or forge lines.
 
 #include <string>
@@ -10,6 +11,7 @@ namespace norvala {
 // The path with every control byte (C0, DEL, and C1 whether raw or UTF-8
 // encoded), every byte that is not part of valid UTF-8, and the backslash
 // written as \xNN; the rest (printable ASCII and UTF-8) as it is.
-std::string PrintablePath(std::string_view path);
+std::string PrintableText(std::string_view text);
+inline std::string PrintablePath(std::string_view path) { return PrintableText(path); }
 
 }  // namespace norvala

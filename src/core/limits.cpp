@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/path_text.h"
 #include "base/read_file.h"
 #include "core/export_names.h"
 #include "base/text_conversions.h"
@@ -217,10 +218,10 @@ LimitsParse ParseLimits(std::string_view text) {
       for (std::size_t b = 0; b < kBoundColumns.size(); ++b) {
         if (name == kBoundColumns[b]) role = static_cast<int>(b);
       }
-      if (role == 100) return fail(c.line, c.column, "unknown column \"" + std::string(name) + "\"");
+      if (role == 100) return fail(c.line, c.column, "unknown column \"" + PrintableText(name) + "\"");
     }
     for (std::size_t k = 0; k < roles.size(); ++k) {
-      if (roles[k] == role) return fail(c.line, c.column, "column \"" + std::string(name) + "\" given twice");
+      if (roles[k] == role) return fail(c.line, c.column, "column \"" + PrintableText(name) + "\" given twice");
     }
     roles.push_back(role);
   }
@@ -239,7 +240,7 @@ LimitsParse ParseLimits(std::string_view text) {
       if (role == -1) {
         if (TrimmedBlanks(c.text).empty()) return fail(c.line, c.column, "no channel given");
         const auto channel = ChannelByNumberOrName(c.text);
-        if (!channel) return fail(c.line, c.column, "unknown channel \"" + c.text + "\"");
+        if (!channel) return fail(c.line, c.column, "unknown channel \"" + PrintableText(c.text) + "\"");
         if (table.For(*channel)) {
           return fail(c.line, c.column, "channel " + std::to_string(*channel) + " is listed twice");
         }
@@ -247,12 +248,12 @@ LimitsParse ParseLimits(std::string_view text) {
       } else if (role == -2) {
         if (TrimmedBlanks(c.text).empty()) continue;
         const auto m = PositiveWhole(c.text);
-        if (!m) return fail(c.line, c.column, "min_violations \"" + c.text + "\" is not a positive whole number");
+        if (!m) return fail(c.line, c.column, "min_violations \"" + PrintableText(c.text) + "\" is not a positive whole number");
         row.minViolations = *m;
       } else {
         if (TrimmedBlanks(c.text).empty()) continue;
         const auto v = FiniteNumber(c.text);
-        if (!v) return fail(c.line, c.column, "\"" + c.text + "\" is not a finite number");
+        if (!v) return fail(c.line, c.column, "\"" + PrintableText(c.text) + "\" is not a finite number");
         AllowedRange& range = row.ranges[static_cast<std::size_t>(role / 2)];
         (role % 2 == 0 ? range.low : range.high) = *v;
       }

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "base/path_text.h"
 #include "base/stop_request.h"
 
 namespace norvala {
@@ -22,19 +23,18 @@ std::size_t KeepAnswer(char* data, std::size_t size, std::size_t n, void* user) 
   return bytes;
 }
 
-// The answer as one short line: "HTTP 400: bad frame".
+// The answer as one short line: "HTTP 400: bad frame", its line breaks as
+// spaces and any other control byte written out.
 std::string AnswerText(long status, const std::string& body) {
   std::string text = "HTTP " + std::to_string(status);
   std::string line;
-  for (char c : body) {
-    const auto u = static_cast<unsigned char>(c);
-    line += (u < 32 || u == 127) ? ' ' : c;
-  }
+  for (char c : body) line += (c == '\r' || c == '\n' || c == '\t') ? ' ' : c;
   const auto first = line.find_first_not_of(' ');
   if (first != std::string::npos) {
     line = line.substr(first, line.find_last_not_of(' ') - first + 1);
-    if (line.size() > 200) line = line.substr(0, 200) + "...";
-    text += ": " + line;
+    const bool cut = line.size() > 200;
+    if (cut) line.resize(200);
+    text += ": " + PrintableText(line) + (cut ? "..." : "");
   }
   return text;
 }

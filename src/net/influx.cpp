@@ -65,8 +65,12 @@ RequestShape InfluxRequestShape(const std::string& url, const std::string& token
   return shape;
 }
 
-std::string InfluxMeasurement(std::string_view name) { return Escaped(name, ", \\"); }
-std::string InfluxKey(std::string_view key) { return Escaped(key, ",= \\"); }
+// A backslash is no escape of its own in the line protocol: the server keeps
+// "\\\\" as two backslashes. It escapes only the character after it, so
+// one at the end, or before a comma, space or equals sign, cannot be carried
+// (the station file refuses such a callsign).
+std::string InfluxMeasurement(std::string_view name) { return Escaped(name, ", "); }
+std::string InfluxKey(std::string_view key) { return Escaped(key, ",= "); }
 std::string InfluxString(std::string_view value) {
   std::string out = "\"";
   for (char c : value) {

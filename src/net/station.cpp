@@ -3,8 +3,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+#include "base/path_text.h"
 
 
 namespace norvala {
@@ -35,6 +39,72 @@ std::string Degrees(double v, char positive, char negative) {
   return text;
 }
 
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    if (b < 0x80) n = 1;
+    else if (b >= 0xC2 && b <= 0xDF) n = 2;
+    else if (b >= 0xE0 && b <= 0xEF) n = 3;
+    else if (b >= 0xF0 && b <= 0xF4) n = 4;
+    else return false;
+    if (i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    // Overlong, surrogate and past-U+10FFFF forms of three and four bytes.
+    const auto b1 = static_cast<unsigned char>(n > 1 ? s[i + 1] : 0);
+    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 > 0x8F)) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+std::string Latin1ToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The characters of a valid UTF-8 text, each as its code point.
+std::vector<std::uint32_t> CodePoints(std::string_view s) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    std::uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+    for (std::size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+bool CallsignAllowed(std::string_view callsign) {
+  const std::vector<std::uint32_t> chars = CodePoints(callsign);
+  if (chars.empty() || chars.size() > 32 || chars.back() == '\\') return false;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const std::uint32_t c = chars[i];
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+    // The line protocol reads a backslash there as an escape of the next.
+    if (c == '\\' && i + 1 < chars.size() && (chars[i + 1] == ' ' || chars[i + 1] == ',' || chars[i + 1] == '=')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string DefaultStationPath() {
@@ -49,7 +119,8 @@ std::string DefaultStationPath() {
   return base + "/norvala-decoder/station.ini";
 }
 
-ParsedStation ParseStation(const std::string& text) {
+ParsedStation ParseStation(const std::string& file) {
+  const std::string text = IsUtf8(file) ? file : Latin1ToUtf8(file);
   ParsedStation parsed;
   Station& station = parsed.station;
   std::string section;
@@ -71,9 +142,11 @@ ParsedStation ParseStation(const std::string& text) {
     if (section != "station" || eq == std::string::npos) continue;
     const std::string key = Trim(std::string_view(trimmed).substr(0, eq));
     const std::string value = Trim(std::string_view(trimmed).substr(eq + 1));
-    auto bad = [&] { parsed.problems.push_back(key + " = " + value); };
+    auto bad = [&] { parsed.problems.push_back(PrintableText(key + " = " + value)); };
     if (key == "callsign") {
-      station.callsign = value;
+      parsed.callsignRefused = !value.empty() && !CallsignAllowed(value);
+      station.callsign = parsed.callsignRefused ? std::string() : value;
+      if (parsed.callsignRefused) bad();
     } else if (key == "latitude") {
       station.latitude = ReadDegrees(value, 90);
       if (!station.latitude) bad();

@@ -21,12 +21,18 @@ std::string DefaultStationPath();
 struct ParsedStation {
   Station station;
   std::vector<std::string> problems;  // "key = value" of each value that did not read
+  // The callsign is 1 to 32 characters, none of them a control character,
+  // with no backslash at its end or before a space, comma or equals sign (no
+  // line protocol can carry those); a run with any other is refused rather
+  // than sent untagged.
+  bool callsignRefused = false;
 };
 
-// The [station] keys of an ini text; unknown keys and other sections are
-// left alone, ';' and '#' start a comment. A value that does not read (a
-// latitude past 90, a catalogue number with letters) stays unset, and
-// `problems` names it.
+// The [station] keys of an ini text, read as UTF-8 when it is valid UTF-8
+// and else as Latin-1; every text it gives is UTF-8. Unknown keys and other
+// sections are left alone, ';' and '#' start a comment. A value that does
+// not read (a latitude past 90, a catalogue number with letters) stays
+// unset, and `problems` names it, its control bytes escaped.
 ParsedStation ParseStation(const std::string& text);
 
 // What forwarding still needs: "callsign", "latitude", "longitude", "norad_id".

@@ -118,6 +118,25 @@ TEST(Limits, FilesThatCannotBeUsedNameTheLineAndColumn) {
   EXPECT_EQ(e.Message("my.csv"), "my.csv: line 4, column 2: what");
 }
 
+// A cell quoted in a message can never rewrite the terminal it is shown on.
+TEST(Limits, CellsQuotedInErrorsShowControlBytesEscaped) {
+  const std::string esc = "\x1b]2;owned\x07";
+  const std::vector<std::string> texts{
+      "channel,watch_low\n" + esc + ",1\n",           // unknown channel
+      "channel,watch_" + esc + "\n",                   // unknown column
+      "channel,watch_low\n1,2" + esc + "\n",          // not a number
+      "channel,min_violations\n1," + esc + "\n",      // not a whole number
+  };
+  for (const std::string& text : texts) {
+    const LimitsParse p = ParseLimits(text);
+    ASSERT_FALSE(p.table);
+    const std::string message = p.error.Message("limits.csv");
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+    EXPECT_EQ(message.find('\x07'), std::string::npos) << message;
+    EXPECT_NE(message.find("\\x1B]2;owned\\x07"), std::string::npos) << message;
+  }
+}
+
 // Values on channel 1 that give each raw level exactly.
 double ValueOfLevel(int level) {
   static constexpr double kValues[] = {15, 9, 7, 5, 3, 1};

@@ -168,6 +168,67 @@ TEST(InfluxCli, RealInfluxdHoldsEveryRecordOfTheLog) {
   }
 }
 
+// Callsigns with every character the line protocol escapes reach the real
+// database as the station tag, each in a database of its own; a file that is
+// not UTF-8 is read as Latin-1 and its callsign sent as UTF-8.
+TEST(InfluxCli, CallsignsWithSpecialCharactersReachTheRealInfluxdAsTheyAre) {
+  test::TempDir dir;
+  Influxd influxd(dir);
+  ASSERT_TRUE(influxd.ready()) << test::ReadFile(dir / "influxd.out");
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:00.00");
+  log.Frame(test::EpsFrame());
+  test::WriteFile(dir / "pass.kss", log.bytes());
+  struct Case {
+    std::string inFile;  // the bytes of the station file's callsign
+    std::string tag;     // the station tag the database holds (UTF-8)
+  };
+  const std::vector<Case> cases{
+      {"N0,CALL", "N0,CALL"},   {"N0 CALL", "N0 CALL"},     {"N0=CALL", "N0=CALL"},
+      {"N0\"CALL", "N0\"CALL"}, {"N0\\CALL", "N0\\CALL"}, {"N\xd6" "CALL", "N\xc3\x96" "CALL"},
+      {"\xc3\x96ZCALL", "\xc3\x96ZCALL"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string db = "station" + std::to_string(++n);
+    ASSERT_FALSE(influxd.Query("CREATE DATABASE " + db).is_null());
+    test::WriteFile(dir / "station.ini", "[station]\ncallsign = " + c.inFile + "\n");
+    const std::string url = "http://127.0.0.1:" + std::to_string(influxd.port()) + "/write?db=" + db;
+    const auto r = Decode(dir, {"--influx", url, "--station", (dir / "station.ini").string(), "--outbox",
+                                (dir / ("outbox" + std::to_string(n))).string(), (dir / "pass.kss").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto answer = test::HttpCall(influxd.port(), "POST", "/query?db=" + db,
+                                       "q=" + UrlEncode("SHOW TAG VALUES FROM \"eps\" WITH KEY = \"station\""), 20000);
+    ASSERT_TRUE(answer && answer->status == 200);
+    const json values = json::parse(answer->body)["results"][0]["series"][0]["values"];
+    ASSERT_EQ(values.size(), 1u) << answer->body;
+    EXPECT_EQ(values[0][1], c.tag);
+  }
+}
+
+TEST(InfluxCli, CallsignsNoLineProtocolCarriesAreRefusedBeforeAnythingIsSent) {
+  test::TempDir dir;
+  test::TestHttpServer server([](const test::HttpSeen&, std::size_t) { return test::HttpReply{204, "", 0}; });
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:00.00");
+  log.Frame(test::EpsFrame());
+  test::WriteFile(dir / "pass.kss", log.bytes());
+  const std::string refused[] = {"N0CALL\\", "N0\x1b[2JCALL", "N0\x7f", std::string(33, 'N'), "N0\xc2\x9b", "N0\\ CALL", "N0\\,CALL"};
+  for (const std::string& callsign : refused) {
+    SCOPED_TRACE(callsign);
+    test::WriteFile(dir / "station.ini", "[station]\ncallsign = " + callsign + "\n");
+    const auto r = Decode(dir, {"--influx", server.Url(), "--station", (dir / "station.ini").string(), "--outbox",
+                                (dir / "outbox").string(), "--jsonl", (dir / "out.jsonl").string(),
+                                (dir / "pass.kss").string()});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("callsign"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.jsonl"));
+  }
+  EXPECT_EQ(server.Count(), 0u);
+}
+
 TEST(InfluxCli, VersionTwoUrlAndTokenReachTheServer) {
   test::TempDir dir;
   test::TestHttpServer server([](const test::HttpSeen& r, std::size_t) {

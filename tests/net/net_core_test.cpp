@@ -272,7 +272,7 @@ TEST(Outbox, ListsEveryDestination) {
 
 TEST(InfluxLines, EscapingAndUrl) {
   EXPECT_EQ(InfluxKey("Gyro 0 x axis [°/s]"), "Gyro\\ 0\\ x\\ axis\\ [°/s]");
-  EXPECT_EQ(InfluxKey("a,b=c\\d"), "a\\,b\\=c\\\\d");
+  EXPECT_EQ(InfluxKey("a,b=c\\d"), "a\\,b\\=c\\d");
   EXPECT_EQ(InfluxMeasurement("a,b=c"), "a\\,b=c");
   EXPECT_EQ(InfluxString("say \"hi\" \\"), "\"say \\\"hi\\\" \\\\\"");
   EXPECT_EQ(InfluxWriteUrl("http://h:8086/write?db=x"), "http://h:8086/write?db=x&precision=ms");
@@ -394,6 +394,14 @@ TEST_F(ForwarderTest, WaitsStopDoublingAtFiveMinutesAndEndAtTheDeadline) {
   EXPECT_EQ(status_.queued, 3u);
   EXPECT_EQ(status_.lastError, "HTTP 503: busy");
   EXPECT_EQ(journal_->QueuedInOrder(), (std::vector<FrameId>{Id(0), Id(1), Id(2)}));
+}
+
+TEST_F(ForwarderTest, AServersAnswerIsShownWithoutItsControlBytes) {
+  test::TestHttpServer server([](const test::HttpSeen&, std::size_t) {
+    return test::HttpReply{400, "bad\r\n\x1b[2Jframe\x07", 0};
+  });
+  Run(server, 1, 10);
+  EXPECT_EQ(status_.lastRejection, "HTTP 400: bad  \\x1B[2Jframe\\x07");
 }
 
 TEST_F(ForwarderTest, EightInFlightAndRejectionsNotRetried) {
