@@ -46,6 +46,7 @@ void CatchStopSignals() {
 constexpr double kSlowestSpeed = 0.001;
 constexpr double kFastestSpeed = 1e6;
 
+// A speed within them, in decimal; nothing otherwise.
 std::optional<double> ParseSpeed(std::string_view text) {
   const std::optional<double> v = ParseDecimal(text);
   if (!v || *v < kSlowestSpeed || *v > kFastestSpeed) return std::nullopt;

@@ -482,8 +482,10 @@ Result<OutboxJournal*> Outbox::Destination(const std::string& url) {
   std::snprintf(name, sizeof name, "%016llx.journal", static_cast<unsigned long long>(id.lo));
   const std::string path = folder_ + "/" + name;
   // A new journal is written whole by the replacing writer, which keeps the
-  // mode of the file it replaces: made 0600 here first, it stays so.
-  if (const UniqueFd made(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)); !made.Valid()) {
+  // mode of the file it replaces: made 0600 here first, it stays so. One
+  // that is there already (or anything else of that name) is left to Open.
+  if (const UniqueFd made(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+      !made.Valid() && errno != EEXIST) {
     return Failure{"cannot write " + path + ": " + std::strerror(errno), errno};
   }
   auto journal = OutboxJournal::Open(path, url, today_);
