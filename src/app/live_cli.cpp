@@ -1,7 +1,5 @@
 #include "live_cli.h"
 
-#include <charconv>
-#include <cmath>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -14,20 +12,23 @@
 #include "base/path_text.h"
 #include "core/live_loop.h"
 #include "core/replay_source.h"
+#include "option_checks.h"
 #include "stop_signals.h"
 
 namespace norvala {
 
 namespace {
 
-// A replay speed: a positive finite number, written whole (a leading "+" as
-// strtod allows); nothing otherwise.
+// The replay speeds a user may ask for, log seconds per second: slower
+// than a thousandth a pass would take years; faster than a million the
+// pace is no pace ("max" is for that).
+constexpr double kSlowestSpeed = 0.001;
+constexpr double kFastestSpeed = 1e6;
+
+// A speed within them, in decimal; nothing otherwise.
 std::optional<double> ParseSpeed(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double v = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, v);
-  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(v) || v <= 0) return std::nullopt;
+  const std::optional<double> v = ParseDecimal(text);
+  if (!v || *v < kSlowestSpeed || *v > kFastestSpeed) return std::nullopt;
   return v;
 }
 
@@ -51,14 +52,14 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
          [&args](const std::string& value) {
            args.speed = value == "max" ? ReplaySource::kAsFastAsPossible : ParseSpeed(value).value_or(1);
          },
-         "replay speed: log seconds per second (default 1), or max for as fast as possible")
+         "replay speed: log seconds per second (default 1; 0.001 to 1000000), or max for as fast as possible")
       ->type_name("X")
       ->needs(replay)
       ->check(CLI::Validator(
           [](const std::string& value) -> std::string {
             if (value == "max") return "";
             if (!ParseSpeed(value)) {
-              return "--speed needs a positive number or max, not " + value;
+              return "not a decimal number from 0.001 to 1000000 or max: " + PrintablePath(value);
             }
             return "";
           },
@@ -66,22 +67,13 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
   app.add_option("--record", args.record, "append the frames received, with their time stamps, to a KISS log")
       ->type_name("FILE")
       ->needs(connect);
-  app.add_option("--stop-after-frames", args.stopAfterFrames, "stop a live session after N data frames")
+  app.add_option("--stop-after-frames", args.stopAfterFrames, "stop a live session after N data frames (1 to 10^12)")
       ->type_name("N")
-      ->check(CLI::PositiveNumber);
-  // CLI::PositiveNumber lets "nan" through (every comparison with it is false).
-  static const CLI::Validator positiveFinite(
-      [](std::string& value) {
-        double v = 0;
-        if (!CLI::detail::lexical_cast(value, v) || !std::isfinite(v) || v <= 0) {
-          return std::string("not a positive finite number: ") + value;
-        }
-        return std::string();
-      },
-      "POSITIVE", "positive finite");
-  app.add_option("--stop-after-seconds", args.stopAfterSeconds, "stop a live session after S seconds")
+      ->transform(WholeIn(1, 1'000'000'000'000));
+  app.add_option("--stop-after-seconds", args.stopAfterSeconds,
+                 "stop a live session after S seconds (0.001 to 31536000, a year)")
       ->type_name("S")
-      ->check(positiveFinite);
+      ->check(DecimalIn(0.001, 31'536'000));
 }
 
 int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files,

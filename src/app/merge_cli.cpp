@@ -8,6 +8,7 @@
 
 #include "base/path_text.h"
 #include "base/buffered_writer.h"
+#include "option_checks.h"
 
 namespace norvala {
 
@@ -18,9 +19,9 @@ void AddMergeOptions(CLI::App& app, MergeArgs& args) {
                     ->type_name("OUT.kss");
   app.add_option("--merge-window", args.windowSeconds,
                  "frames with the same bytes received at most S seconds apart in different logs are one "
-                 "transmission (default 60)")
+                 "transmission (default 60; 0 to 86400)")
       ->type_name("S")
-      ->check(CLI::Range(0.0, 86400.0))
+      ->check(DecimalIn(0, 86400))
       ->needs(merge);
   // The merge writes only the merged log and its table; other outputs take a second run.
   for (const char* other : {"--json", "--export", "--png", "--csv", "--jsonl", "--fits", "--channels", "--report",

@@ -15,6 +15,8 @@
 #include "net/outbox.h"
 #include "net/sids.h"
 #include "net/station.h"
+#include "net/web_url.h"
+#include "option_checks.h"
 #include "norvala_version.h"  // made by CMake from the project's version
 
 namespace norvala {
@@ -69,6 +71,17 @@ class StdoutLines {
   BufferedWriter out_{STDOUT_FILENO};
 };
 
+// Every destination of the outbox; a journal whose destination is refused
+// now is said (once a run) and left alone.
+Outbox::Destinations AllDestinations(Outbox& outbox, bool& refusedSaid) {
+  Outbox::Destinations all = outbox.AllDestinations();
+  if (!refusedSaid) {
+    for (const auto& why : all.refused) std::cerr << "norvala-decode: left alone, not sent: " << why << "\n";
+    refusedSaid = true;
+  }
+  return all;
+}
+
 }  // namespace
 
 void AddNetOptions(CLI::App& app, NetArgs& a) {
@@ -81,9 +94,11 @@ void AddNetOptions(CLI::App& app, NetArgs& a) {
                  "log, send what the outbox holds")
       ->type_name("URL")
       ->allow_extra_args(false);  // one URL each time: "--sids URL LOG" leaves the log a log
-  app.add_option("--sids-wait", a.sidsWait, "give up retrying when the next try would come more than S seconds after the input ended (60)")
+  app.add_option("--sids-wait", a.sidsWait,
+                 "give up retrying when the next try would come more than S seconds after the input ended (60; 0 "
+                 "to 86400)")
       ->type_name("S")
-      ->check(CLI::NonNegativeNumber);
+      ->check(DecimalIn(0, 86400));
   app.add_flag("--sids-dry-run", a.sidsDryRun, "print each form that would be sent, one per line; send nothing");
   app.add_option("--influx", a.influx,
                  "write every record to InfluxDB: the write URL (http://host:8086/write?db=NAME or "
@@ -97,6 +112,24 @@ void AddNetOptions(CLI::App& app, NetArgs& a) {
 }
 
 int CheckNetUsage(const NetArgs& a, const DataOutOptions& dataOut, const std::string& jsonPath) {
+  // Nothing is queued, sent or printed for a run with a URL that is no web one.
+  for (const auto& url : a.sids) {
+    if (const Result<WebUrl> web = ParseWebUrl(url); !web.ok()) {
+      std::cerr << "norvala-decode: --sids " << web.error() << "\n";
+      return 2;
+    }
+  }
+  if (!a.influx.empty()) {
+    if (const Result<WebUrl> web = ParseWebUrl(a.influx); !web.ok()) {
+      std::cerr << "norvala-decode: --influx " << web.error() << "\n";
+      return 2;
+    }
+    // Named, never shown: the value is a secret.
+    if (const char* token = std::getenv("INFLUX_TOKEN"); token != nullptr && !FitsInHeader(token)) {
+      std::cerr << "norvala-decode: INFLUX_TOKEN holds a control character, which no HTTP header can carry\n";
+      return 2;
+    }
+  }
   if (a.sidsDryRun && a.sids.empty()) {
     std::cerr << "norvala-decode: --sids-dry-run needs --sids URL\n";
     return 2;
@@ -118,6 +151,7 @@ int CheckNetUsage(const NetArgs& a, const DataOutOptions& dataOut, const std::st
 }
 
 struct NetRun::State {
+  bool refusedSaid = false;  // the journals of refused destinations, said once a run
   std::optional<Station> station;
   std::unique_ptr<Outbox> outbox;
   std::unique_ptr<Forwarder> forwarder;
@@ -171,14 +205,15 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
     return 1;
   }
   s.outbox = std::move(outbox).value();
+  if (!s.outbox->Narrowed().empty()) std::cerr << "norvala-decode: " << s.outbox->Narrowed() << "\n";
   if (args_.outboxRetryRejected) {
-    for (OutboxJournal* j : s.outbox->AllDestinations().journals) {
+    for (OutboxJournal* j : AllDestinations(*s.outbox, s.refusedSaid).journals) {
       const std::size_t n = j->RetryRejected();
       if (const Status synced = j->Sync(); !synced.ok()) {
         std::cerr << "norvala-decode: " << synced.error() << "\n";
         return 1;
       }
-      std::cerr << "norvala-decode: " << j->Url() << ": " << n << " rejected frames queued again\n";
+      std::cerr << "norvala-decode: " << MaskedUrl(j->Url()) << ": " << n << " rejected frames queued again\n";
     }
   }
   if (!args_.Forwarding()) return 0;
@@ -257,11 +292,12 @@ int NetRun::Finish() {
   if (s.forwarder) {
     s.forwarder->Finish(args_.sidsWait);
     for (const DestinationStatus& d : s.forwarder->Destinations()) {
-      std::cerr << "norvala-decode: " << d.url << ": " << d.sent << " sent, " << d.queued << " queued, "
+      const std::string url = MaskedUrl(d.url);
+      std::cerr << "norvala-decode: " << url << ": " << d.sent << " sent, " << d.queued << " queued, "
                 << d.rejectedNow << " rejected\n";
-      if (d.rejectedNow > 0) std::cerr << "norvala-decode: " << d.url << ": last rejection: " << d.lastRejection << "\n";
+      if (d.rejectedNow > 0) std::cerr << "norvala-decode: " << url << ": last rejection: " << d.lastRejection << "\n";
       if (d.queued > 0) {
-        std::cerr << "norvala-decode: " << d.url << ": " << d.queued << " still queued"
+        std::cerr << "norvala-decode: " << url << ": " << d.queued << " still queued"
                   << (d.lastError.empty() ? std::string() : "; last error: " + d.lastError) << "\n";
         status = 1;
       }
@@ -269,9 +305,9 @@ int NetRun::Finish() {
   }
   if (args_.outboxList && s.outbox) {
     StdoutLines out;
-    const Outbox::Destinations all = s.outbox->AllDestinations();
+    const Outbox::Destinations all = AllDestinations(*s.outbox, s.refusedSaid);
     for (OutboxJournal* j : all.journals) {
-      out.Line(j->Url() + "\tqueued " + std::to_string(j->Count(OutboxState::Queued)) + "\trejected " +
+      out.Line(MaskedUrl(j->Url()) + "\tqueued " + std::to_string(j->Count(OutboxState::Queued)) + "\trejected " +
                std::to_string(j->Count(OutboxState::Rejected)));
     }
     if (!all.status.ok()) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <optional>
 
+#include "base/saturating.h"
+
 namespace norvala {
 
 namespace {
@@ -24,7 +26,7 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
   std::vector<std::uint8_t> frames;
   std::vector<std::uint8_t> record;
   const auto start = Clock::now();
-  const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limits.maxSeconds));
+  const auto deadline = start + SaturatingSeconds<Clock::duration>(limits.maxSeconds);
   while (!stopRequested()) {
     int wait = kWaitMs;
     if (limits.maxSeconds > 0) {

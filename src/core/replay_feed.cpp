@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/saturating.h"
+
 namespace norvala {
 
 namespace {
@@ -14,7 +16,7 @@ using Clock = ReplaySource::Clock;
 constexpr double kEverythingDue = 1e9;
 
 Clock::time_point At(double seconds) {
-  return Clock::time_point{} + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  return Clock::time_point{} + SaturatingSeconds<Clock::duration>(seconds);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/read_file.h"
+#include "base/saturating.h"
 #include "core/time_text.h"
 #include "kiss/time_stamp.h"
 
@@ -131,11 +132,13 @@ Status ReplaySource::ReadBlock() {
   return Status();
 }
 
+ReplaySource::Clock::time_point ReplaySource::DueAt(const Piece& piece) const {
+  // A slow speed over a long log makes a wait past any clock: it saturates.
+  return *start_ + SaturatingSeconds<Clock::duration>(piece.due / speed_);
+}
+
 bool ReplaySource::IsDue(const Piece& piece, Clock::time_point now) const {
-  if (speed_ == kAsFastAsPossible) return true;
-  const auto dueAt = *start_ + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(piece.due / speed_));
-  return now >= dueAt;
+  return speed_ == kAsFastAsPossible || now >= DueAt(piece);
 }
 
 SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int timeoutMs) {
@@ -150,9 +153,7 @@ SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int ti
 
   Clock::time_point now = timing_.now();
   if (!IsDue(ready_.front(), now)) {
-    const auto dueAt = *start_ + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(ready_.front().due / speed_));
-    Sleep(std::min<Clock::duration>(dueAt - now, std::chrono::milliseconds(timeoutMs)));
+    Sleep(std::min<Clock::duration>(DueAt(ready_.front()) - now, std::chrono::milliseconds(timeoutMs)));
     now = timing_.now();
     if (!IsDue(ready_.front(), now)) return {SourceStatus::Idle, 0};
   }

@@ -58,6 +58,7 @@ class ReplaySource : public ByteSource {
   void OnFrame(const std::uint8_t* head, std::uint64_t length, std::uint64_t end);
   // Spreads the frames waiting since the last stamp evenly up to `until`.
   void ReleaseWaiting(double until);
+  Clock::time_point DueAt(const Piece& piece) const;
   bool IsDue(const Piece& piece, Clock::time_point now) const;
   void Sleep(Clock::duration d);
 

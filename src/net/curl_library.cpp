@@ -37,11 +37,21 @@ Result<const CurlLibrary*> CurlLibrary::Load() {
                      FindSymbol(handle, "curl_multi_info_read", l.multi_info_read) &&
                      FindSymbol(handle, "curl_multi_cleanup", l.multi_cleanup);
     if (!all) {
-      loadError = "libcurl.so.4 is too old (curl 7.68 or later is needed)";
+      loadError = "libcurl.so.4 is too old (curl 7.85 or later is needed)";
       return;
     }
     if (l.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       loadError = "libcurl could not be initialised";
+      return;
+    }
+    // An older libcurl takes the functions above but not the options that
+    // keep it to http and https: it is refused rather than left unlimited.
+    CURL* probe = l.easy_init();
+    const bool limited = probe != nullptr && l.easy_setopt(probe, CURLOPT_PROTOCOLS_STR, kWebProtocols) == CURLE_OK &&
+                         l.easy_setopt(probe, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols) == CURLE_OK;
+    if (probe != nullptr) l.easy_cleanup(probe);
+    if (!limited) {
+      loadError = "libcurl.so.4 cannot be limited to http and https (curl 7.85 or later is needed)";
       return;
     }
     loaded = &library;  // the library stays loaded until the program ends

@@ -2,6 +2,9 @@
 // libcurl, loaded at the first use (dlopen of libcurl.so.4): a decoder that
 // forwards nothing never maps it. The types and constants come from the
 // development headers; only the few functions used here are looked up.
+// Every request, and any redirect, is limited to http and https
+// (CURLOPT_PROTOCOLS_STR, curl 7.85): a library that cannot be so limited
+// is not used.
 
 #include <curl/curl.h>
 
@@ -10,6 +13,10 @@
 #include "base/result.h"
 
 namespace norvala {
+
+// The protocols a request may speak, for CURLOPT_PROTOCOLS_STR and
+// CURLOPT_REDIR_PROTOCOLS_STR.
+inline constexpr const char* kWebProtocols = "http,https";
 
 struct CurlLibrary {
   decltype(&curl_global_init) global_init = nullptr;
@@ -31,7 +38,7 @@ struct CurlLibrary {
   decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
 
   // The library, loaded and initialised once, or why it cannot be (not
-  // installed, too old).
+  // installed, too old, or unable to be limited to http and https).
   static Result<const CurlLibrary*> Load();
 };
 

@@ -271,6 +271,10 @@ void Forwarder::StartRequest(Destination& d, std::vector<std::uint64_t> seqs) {
   CURL* e = curl_.easy_init();
   r->easy = e;
   curl_.easy_setopt(e, CURLOPT_URL, d.shape.url.c_str());
+  // Whatever a URL or an answer says, only http and https; redirects are not followed.
+  curl_.easy_setopt(e, CURLOPT_PROTOCOLS_STR, kWebProtocols);
+  curl_.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+  curl_.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_.easy_setopt(e, CURLOPT_POST, 1L);
   curl_.easy_setopt(e, CURLOPT_POSTFIELDS, r->body.data());
   curl_.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->body.size()));

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/path_text.h"
 #include "base/read_file.h"
 #include "base/replacing_file.h"
 #include "base/text_conversions.h"
+#include "net/web_url.h"
 
 namespace norvala {
 
@@ -103,6 +105,44 @@ std::string JournalLine(char type, const FrameId& id, std::int64_t day, std::str
   line += Check(line);
   line += '\n';
   return line;
+}
+
+// The outbox's own files: the lock, the journals and the temporary files of
+// their rewrites. Other files someone put there are not ours to change.
+bool IsOutboxFile(const std::string& name) {
+  return name == "lock" || name.ends_with(".journal") || (name.starts_with(".norvala-") && name.ends_with(".tmp"));
+}
+
+// Narrows the folder to 0700 and its own files to 0600. What was narrowed,
+// to be said when the folder is an earlier one; "" when nothing was.
+Result<std::string> NarrowOutbox(const std::string& folder) {
+  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (!dir.Valid() || ::fstat(dir.Get(), &st) != 0) {
+    return Failure{"cannot open the outbox " + folder + ": " + std::strerror(errno), errno};
+  }
+  const bool folderWide = (st.st_mode & 077) != 0;
+  if (folderWide && ::fchmod(dir.Get(), 0700) != 0) {
+    return Failure{"cannot narrow the outbox " + folder + " to mode 0700: " + std::strerror(errno), errno};
+  }
+  std::size_t files = 0;
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = item.path().filename().string();
+    if (!IsOutboxFile(name)) continue;
+    struct stat f {};
+    if (::fstatat(dir.Get(), name.c_str(), &f, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(f.st_mode)) continue;
+    if ((f.st_mode & 077) == 0) continue;
+    if (::fchmodat(dir.Get(), name.c_str(), 0600, 0) != 0) {
+      return Failure{"cannot narrow " + folder + "/" + name + " to mode 0600: " + std::strerror(errno), errno};
+    }
+    ++files;
+  }
+  if (ec) return Failure{"cannot read the outbox " + folder + ": " + ec.message(), ec.value()};
+  std::string said;
+  if (folderWide) said = "the folder to 0700";
+  if (files > 0) said += (said.empty() ? "" : ", ") + std::to_string(files) + (files == 1 ? " file" : " files") + " to 0600";
+  return said;
 }
 
 std::string FolderOf(const char* variable, const char* fallback) {
@@ -408,8 +448,13 @@ std::string Outbox::DefaultFolder() {
 
 Result<std::unique_ptr<Outbox>> Outbox::Open(const std::string& folder) {
   std::error_code ec;
+  const bool earlier = std::filesystem::exists(folder, ec);
   std::filesystem::create_directories(folder, ec);
   if (ec) return Failure{"cannot make the outbox " + folder + ": " + ec.message(), ec.value()};
+  // Before the lock: a lock file made now is 0600, and a later one of a
+  // wider folder is narrowed with the rest.
+  Result<std::string> narrowed = NarrowOutbox(folder);
+  if (!narrowed.ok()) return std::move(narrowed).failure();
   const std::string lockPath = folder + "/lock";
   UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.Valid()) return Failure{"cannot open the outbox " + folder + ": " + std::strerror(errno), errno};
@@ -420,6 +465,10 @@ Result<std::unique_ptr<Outbox>> Outbox::Open(const std::string& folder) {
   }
   std::unique_ptr<Outbox> outbox(new Outbox());
   outbox->folder_ = folder;
+  // A folder just made had the umask's mode: narrowing it is no news.
+  if (earlier && !narrowed.value().empty()) {
+    outbox->narrowed_ = "the outbox " + folder + " was open to other users: narrowed " + narrowed.value();
+  }
   outbox->lockFd_ = std::move(fd);
   outbox->today_ = TodayDays();
   return outbox;
@@ -427,16 +476,26 @@ Result<std::unique_ptr<Outbox>> Outbox::Open(const std::string& folder) {
 
 Result<OutboxJournal*> Outbox::Destination(const std::string& url) {
   if (const auto found = journals_.find(url); found != journals_.end()) return found->second.get();
+  if (Result<WebUrl> web = ParseWebUrl(url); !web.ok()) return std::move(web).failure();
   char name[40];
   const FrameId id = IdHasher().Add(url).Id();
   std::snprintf(name, sizeof name, "%016llx.journal", static_cast<unsigned long long>(id.lo));
-  auto journal = OutboxJournal::Open(folder_ + "/" + name, url, today_);
+  const std::string path = folder_ + "/" + name;
+  // A new journal is written whole by the replacing writer, which keeps the
+  // mode of the file it replaces: made 0600 here first, it stays so. One
+  // that is there already (or anything else of that name) is left to Open.
+  if (const UniqueFd made(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+      !made.Valid() && errno != EEXIST) {
+    return Failure{"cannot write " + path + ": " + std::strerror(errno), errno};
+  }
+  auto journal = OutboxJournal::Open(path, url, today_);
   if (!journal.ok()) return std::move(journal).failure();
   return journals_.emplace(url, std::move(journal).value()).first->second.get();
 }
 
 Outbox::Destinations Outbox::AllDestinations() {
   std::vector<std::string> urls;
+  Destinations all;
   std::error_code ec;
   for (const auto& item : std::filesystem::directory_iterator(folder_, ec)) {
     if (item.path().extension() != ".journal" || !item.is_regular_file()) continue;
@@ -449,11 +508,17 @@ Outbox::Destinations Outbox::AllDestinations() {
     const std::string_view first(head.data(), std::min(head.find('\n'), head.size()));
     const auto parts = SplitSpaces(first);
     if (parts.size() == 6 && parts[0] == "D") {
-      if (auto url = FromHex(parts[3]); url && !url->empty()) urls.push_back(*url);
+      const auto url = FromHex(parts[3]);
+      if (!url || url->empty()) continue;
+      if (const Result<WebUrl> web = ParseWebUrl(*url); !web.ok()) {
+        all.refused.push_back(PrintablePath(item.path().string()) + ": " + web.error());
+        continue;
+      }
+      urls.push_back(*url);
     }
   }
   std::sort(urls.begin(), urls.end());
-  Destinations all;
+  std::sort(all.refused.begin(), all.refused.end());
   for (const auto& url : urls) {
     Result<OutboxJournal*> j = Destination(url);
     if (j.ok()) {

@@ -128,7 +128,9 @@ class OutboxJournal {
   bool anyRejected_ = false;
 };
 
-// A folder of journals, one per destination, held by one process.
+// A folder of journals, one per destination, held by one process. The
+// journals hold the URLs with their passwords and the station's position:
+// the folder is the user's alone (0700), and so is every file of it (0600).
 class Outbox {
  public:
   ~Outbox();
@@ -138,14 +140,24 @@ class Outbox {
   // $XDG_STATE_HOME/norvala-decoder/outbox (~/.local/state when unset).
   static std::string DefaultFolder();
   // Creates the folder when missing and takes its lock; a failure with
-  // errnum EWOULDBLOCK tells that another process holds it.
+  // errnum EWOULDBLOCK tells that another process holds it. A folder or
+  // file of the outbox that others may read or write is narrowed to 0700
+  // or 0600 first (see Narrowed); one that cannot be is a failure.
   static Result<std::unique_ptr<Outbox>> Open(const std::string& folder);
 
-  // The journal of one destination, opened on first use.
+  // What Open narrowed, to be said once ("the outbox DIR was open to other
+  // users: ..."), or "" when nothing was.
+  const std::string& Narrowed() const { return narrowed_; }
+
+  // The journal of one destination, opened on first use; a URL that is no
+  // http or https one (net/web_url.h) is refused.
   Result<OutboxJournal*> Destination(const std::string& url);
   struct Destinations {
     std::vector<OutboxJournal*> journals;  // those that could be opened
     Status status;                         // why the last one that could not was left out
+    // A journal whose destination is now refused is not opened, let alone
+    // sent: why, for each one ("PATH: URL: only http and https ...").
+    std::vector<std::string> refused;
   };
   // Every destination that has a journal in the folder, opened.
   Destinations AllDestinations();
@@ -155,6 +167,7 @@ class Outbox {
  private:
   Outbox() = default;
   std::string folder_;
+  std::string narrowed_;
   UniqueFd lockFd_;
   std::int64_t today_ = 0;
   std::map<std::string, std::unique_ptr<OutboxJournal>> journals_;

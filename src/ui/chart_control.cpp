@@ -29,6 +29,7 @@
 #include <cmath>
 
 #include "base/replacing_file.h"
+#include "base/saturating.h"
 #include "core/chart_axes.h"
 #include "ui/user_settings.h"
 #include "ui/local_path.h"
@@ -108,8 +109,8 @@ void ChartControl::Redraw() {
   if (n == 0) return;
 
   const auto [xLo, xHi] = XRange();
-  const int firstRow = std::max(0, static_cast<int>(std::ceil(xLo)));
-  const int lastRow = std::min(n - 1, static_cast<int>(std::floor(xHi)));
+  const int firstRow = std::max(0, SaturatingInteger<int>(std::ceil(xLo)));
+  const int lastRow = std::min(n - 1, SaturatingInteger<int>(std::floor(xHi)));
 
   std::vector<std::string> labels;
   labels.reserve(rows_.size());

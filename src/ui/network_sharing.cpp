@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardItemModel>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -28,6 +27,7 @@
 #include "net/influx.h"
 #include "net/outbox.h"
 #include "net/sids.h"
+#include "net/web_url.h"
 #include "norvala_version.h"  // made by CMake from the project's version
 #include "ui/network_sharing_host.h"
 
@@ -37,8 +37,30 @@ namespace {
 
 
 QString Short(const std::string& url) {
-  const QUrl u(QString::fromStdString(url));
-  return u.host().isEmpty() ? QString::fromStdString(url) : u.host() + (u.port() > 0 ? ":" + QString::number(u.port()) : QString());
+  const Result<WebUrl> web = ParseWebUrl(url);
+  if (!web.ok()) return QString::fromStdString(MaskedUrl(url));
+  const QString host = QString::fromStdString(web->host);
+  return (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
+         (web->port > 0 ? QLatin1Char(':') + QString::number(web->port) : QString());
+}
+
+// Why settings cannot be used: a destination that is no http or https URL,
+// or a token no header can carry; "" when they can.
+QString Refused(const NetworkSharing::Settings& s) {
+  for (const auto& d : s.sids) {
+    if (const Result<WebUrl> web = ParseWebUrl(d.url.toStdString()); !web.ok()) {
+      return QStringLiteral("SiDS server ") + QString::fromStdString(web.error());
+    }
+  }
+  if (!s.influx.isEmpty()) {
+    if (const Result<WebUrl> web = ParseWebUrl(s.influx.toStdString()); !web.ok()) {
+      return QStringLiteral("InfluxDB URL ") + QString::fromStdString(web.error());
+    }
+  }
+  if (!FitsInHeader(s.token.toStdString())) {
+    return QStringLiteral("The InfluxDB token holds a control character, which no HTTP header can carry");
+  }
+  return {};
 }
 
 }  // namespace
@@ -172,9 +194,18 @@ void NetworkSharing::ShowSettings() {
   addRow->addWidget(add);
   addRow->addWidget(remove);
   layout->addLayout(addRow);
+  // Why the last entry was refused; empty while none was.
+  auto* refusal = new QLabel(&dialog);
+  refusal->setObjectName(QStringLiteral("Refusal"));
+  refusal->setWordWrap(true);
   connect(add, &QPushButton::clicked, &dialog, [=] {
     const QString url = newUrl->text().trimmed();
     if (url.isEmpty() || !model->findItems(url).isEmpty()) return;
+    if (const Result<WebUrl> web = ParseWebUrl(url.toStdString()); !web.ok()) {
+      refusal->setText(QStringLiteral("Not added: ") + QString::fromStdString(web.error()));
+      return;
+    }
+    refusal->clear();
     auto* item = new QStandardItem(url);
     item->setCheckable(true);
     item->setCheckState(Qt::Checked);
@@ -203,12 +234,36 @@ void NetworkSharing::ShowSettings() {
   consent->setObjectName(QStringLiteral("Consent"));
   consent->setChecked(s.consent == QStringLiteral("yes"));
   layout->addWidget(consent);
+  layout->addWidget(refusal);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  // The destinations and the token as the dialog holds them.
+  const auto entered = [=](Settings settings) {
+    settings.sids.clear();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QStandardItem* item = model->item(row);
+      settings.sids.push_back({item->text().trimmed(), item->checkState() == Qt::Checked});
+    }
+    settings.influx = influx->text().trimmed();
+    settings.influxOn = influxOn->isChecked();
+    settings.token = token->text().trimmed();
+    return settings;
+  };
+  // OK keeps the dialog open while an entry is refused, and says why.
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, [=, &dialog] {
+    if (const QString why = Refused(entered(s)); !why.isEmpty()) {
+      refusal->setText(why);
+      return;
+    }
+    dialog.accept();
+  });
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
 
   if (!runDialog(dialog)) return;
+  if (const QString why = Refused(entered(s)); !why.isEmpty()) {
+    statusLine_->setText(QStringLiteral("Not saved: ") + why);
+    return;
+  }
 
   station.callsign = callsign->text().trimmed().toStdString();
   const ParsedStation parsed =
@@ -220,14 +275,7 @@ void NetworkSharing::ShowSettings() {
   station.latitude = read.latitude;
   station.longitude = read.longitude;
   station.noradId = read.noradId;
-  s.sids.clear();
-  for (int row = 0; row < model->rowCount(); ++row) {
-    const QStandardItem* item = model->item(row);
-    s.sids.push_back({item->text().trimmed(), item->checkState() == Qt::Checked});
-  }
-  s.influx = influx->text().trimmed();
-  s.influxOn = influxOn->isChecked();
-  s.token = token->text().trimmed();
+  s = entered(s);
   // Unticking takes the consent back; ticking gives it. Untouched and never
   // asked, the question comes before the first send.
   if (consent->isChecked()) {
@@ -269,6 +317,12 @@ void NetworkSharing::Apply() {
   }
   const bool influx = s.influxOn && !s.influx.isEmpty();
   if (sids.empty() && !influx) return;
+  // Settings written by hand or by an older version: nothing goes anywhere
+  // until they are mended.
+  if (const QString why = Refused(s); !why.isEmpty()) {
+    statusLine_->setText(QStringLiteral("Forwarding off: ") + why);
+    return;
+  }
 
   if (s.consent.isEmpty()) {
     const bool yes = ask(window_.Widget(), QStringLiteral("The frames and records sent to the servers carry your "
@@ -361,7 +415,7 @@ void NetworkSharing::ShowStatus() {
             QString::number(d.queued) + QStringLiteral(" queued, ") + QString::number(d.rejected) +
             QStringLiteral(" rejected");
     if (!tip.isEmpty()) tip += QLatin1Char('\n');
-    tip += QString::fromStdString(d.url) + QStringLiteral(": ") +
+    tip += QString::fromStdString(MaskedUrl(d.url)) + QStringLiteral(": ") +
            (d.lastAnswer.empty() ? QStringLiteral("no answer yet") : QString::fromStdString(d.lastAnswer));
   }
   statusLine_->setText(text);

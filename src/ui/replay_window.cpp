@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/saturating.h"
+
 namespace norvala {
 
 ReplayWindow::ReplayWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
@@ -87,8 +89,9 @@ void ReplayWindow::Show(const State& state) {
     // The user's drag is left alone; otherwise the handle follows the replay.
     if (!slider_->isSliderDown()) {
       const QSignalBlocker quiet(slider_);
-      slider_->setRange(0, static_cast<int>(std::ceil(state.duration)));
-      slider_->setValue(static_cast<int>(std::floor(state.position)));
+      // Seconds of a log as long as any, held to what a slider takes.
+      slider_->setRange(0, SaturatingInteger<int>(std::ceil(state.duration)));
+      slider_->setValue(SaturatingInteger<int>(std::floor(state.position)));
     }
   }
 }

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <set>
+#include <sstream>
+
 #include "decoders/box_format.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_decode.h"
@@ -107,6 +111,74 @@ TEST(NorvalaDecode, ExitCodesForUsageAndUnreadableLogs) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("missing.kss"), std::string::npos) << missing.err;
   EXPECT_NE(missing.out.find("good.kss: 1 data frames"), std::string::npos) << missing.out;
+}
+
+// Every option that takes a number, with a command line around it that runs
+// (exit 0) with a good value, so that the refusals below are the number's.
+TEST(NorvalaDecode, EveryNumberAnOptionTakesIsDecimalFiniteAndInRange) {
+  test::TempDir dir;
+  const std::string log =
+      KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(test::EpsFrame()).WriteTo(dir / "pass.kss").string();
+  const std::string outbox = (dir / "outbox").string();
+  const std::string merged = (dir / "merged.kss").string();
+  struct Row {
+    std::string option;
+    std::vector<std::string> good;  // values that run
+    std::vector<std::string> bad;   // refused besides the ones every option refuses
+    std::vector<std::string> around;
+  };
+  const std::vector<Row> rows = {
+      {"--sids-wait", {"0", "30.5", "86400"}, {"86400.5"}, {"--outbox", outbox, "--outbox-list"}},
+      {"--speed", {"0.001", "1000000", "max", "+2.5", "1e3"}, {"0", "0.0009", "1000001", "1e-12", "1e7", "MAX"},
+       {"--replay", log}},
+      {"--merge-window", {"0", "20", "86400"}, {"86401"}, {"--merge", merged, log}},
+      {"--stop-after-frames", {"1", "+2", "010", "1000000000000"}, {"0", "1.5", "1e3", "+-1", "1000000000001"},
+       {"--replay", log, "--speed", "max"}},
+      {"--stop-after-seconds", {"0.001", "2.5", "31536000"}, {"0", "31536001"}, {"--replay", log, "--speed", "max"}},
+  };
+  const std::vector<std::string> everyOption = {"nan", "inf", "-inf", "-1", "1e308", "0x10", "0x1p3", "soon", "1,5",
+                                                "5s", "NaN", "infinity", "--1"};
+
+  for (const Row& row : rows) {
+    for (const std::string& value : row.good) {
+      std::vector<std::string> args = row.around;
+      args.insert(args.end(), {row.option, value});
+      const Outcome r = Decode(dir, args);
+      EXPECT_EQ(r.status, 0) << row.option << " " << value << ": " << r.err;
+    }
+    std::vector<std::string> bad = everyOption;
+    bad.insert(bad.end(), row.bad.begin(), row.bad.end());
+    for (const std::string& value : bad) {
+      std::filesystem::remove(merged);
+      std::vector<std::string> args = row.around;
+      args.insert(args.end(), {row.option + "=" + value});
+      const Outcome r = Decode(dir, args);
+      EXPECT_EQ(r.status, 2) << row.option << " " << value << ": " << r.err;
+      EXPECT_NE(r.err.find(row.option), std::string::npos) << "the option is not named: " << r.err;
+      EXPECT_NE(r.err.find(value), std::string::npos) << "the value is not named: " << r.err;
+      EXPECT_EQ(r.out, "") << row.option << " " << value;
+      EXPECT_FALSE(std::filesystem::exists(merged)) << row.option << " " << value;
+    }
+  }
+
+  // Every option --help shows with a number (N, S, X) has its row.
+  const Outcome help = Decode(dir, {"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  std::set<std::string> listed;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string option;
+    std::string value;
+    words >> option >> value;
+    value = value.substr(0, value.find(':'));
+    if (option.starts_with("--") && (value == "N" || value == "S" || value == "X" || value == "BYTES")) {
+      listed.insert(option);
+    }
+  }
+  std::set<std::string> covered;
+  for (const Row& row : rows) covered.insert(row.option);
+  EXPECT_EQ(listed, covered);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ struct PacedLog {
 // Reads the whole replay; for every byte count handed on, the fake seconds
 // at which it was.
 std::map<std::size_t, double> Replay(const std::filesystem::path& path, double speed, FakeClock& clock,
-                                     std::vector<std::uint8_t>& bytes, std::size_t capacity = 1 << 16) {
+                                     std::vector<std::uint8_t>& bytes, std::size_t capacity = 1 << 16,
+                                     int timeoutMs = 100) {
   ReplaySource source(path.string(), speed, clock.Timing());
   const Status started = source.Start();
   EXPECT_TRUE(started.ok()) << started.error();
@@ -47,7 +48,7 @@ std::map<std::size_t, double> Replay(const std::filesystem::path& path, double s
   std::map<std::size_t, double> handedAt;
   std::vector<std::uint8_t> buffer(capacity);
   for (int reads = 0; reads < 100000; ++reads) {
-    const SourceRead r = source.Read(buffer.data(), buffer.size(), 100);
+    const SourceRead r = source.Read(buffer.data(), buffer.size(), timeoutMs);
     if (r.status == SourceStatus::End) break;
     EXPECT_NE(r.status, SourceStatus::Failed) << r.failure.reason;
     if (r.status != SourceStatus::Bytes) continue;
@@ -96,14 +97,18 @@ TEST(Replay, FramesComeAtThePaceOfTheirStampsAndLongPausesAreShortened) {
   p.ends.emplace_back(p.log.bytes().size(), 15);
   const auto path = p.log.WriteTo(dir / "pass.kss");
 
-  for (const double speed : {1.0, 10.0}) {
+  // The slowest and fastest speeds norvala-decode takes too: a wait of hours
+  // (a longer timeout keeps the reads few), and one of nanoseconds.
+  const std::pair<double, int> speeds[] = {{1.0, 100}, {10.0, 100}, {0.001, 1000 * 1000}, {1e6, 100}};
+  for (const auto& [speed, timeoutMs] : speeds) {
     SCOPED_TRACE(speed);
     FakeClock clock;
     std::vector<std::uint8_t> bytes;
-    const auto handedAt = Replay(path, speed, clock, bytes);
+    const auto handedAt = Replay(path, speed, clock, bytes, 1 << 16, timeoutMs);
     EXPECT_EQ(bytes, p.log.bytes());
     for (const auto& [end, at] : p.ends) {
-      EXPECT_NEAR(HandedAt(handedAt, end), at / speed, 1e-6) << "frame ending at " << end;
+      // To the clock's nanosecond.
+      EXPECT_NEAR(HandedAt(handedAt, end), at / speed, 2e-9 + at / speed * 1e-12) << "frame ending at " << end;
     }
     // No frame is handed on early: each one's bytes came after the time of the one before.
     double last = 0;
@@ -111,7 +116,7 @@ TEST(Replay, FramesComeAtThePaceOfTheirStampsAndLongPausesAreShortened) {
       EXPECT_GE(at, last);
       last = at;
     }
-    for (const auto d : clock.sleeps) EXPECT_LE(d, std::chrono::milliseconds(100)) << "a wait past the timeout";
+    for (const auto d : clock.sleeps) EXPECT_LE(d, std::chrono::milliseconds(timeoutMs)) << "a wait past the timeout";
   }
 
   FakeClock clock;
@@ -119,6 +124,39 @@ TEST(Replay, FramesComeAtThePaceOfTheirStampsAndLongPausesAreShortened) {
   Replay(path, ReplaySource::kAsFastAsPossible, clock, bytes, 7);
   EXPECT_EQ(bytes, p.log.bytes());
   EXPECT_TRUE(clock.sleeps.empty());
+}
+
+// A speed so slow that a frame's wait is past any clock (the class takes
+// any positive speed; the command line only 0.001 and up): the wait holds at
+// its longest instead of overflowing into the past, which played the whole
+// log at once.
+TEST(Replay, AWaitPastAnyClockHoldsItsFrameBack) {
+  test::TempDir dir;
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:00.00").Frame(test::TlmFrame());
+  const std::size_t first = log.bytes().size();
+  log.Utc("14-Mar-2024 09:41:10.00").Frame(test::TlmFrame());
+  const auto path = log.WriteTo(dir / "pass.kss");
+  for (const double speed : {1e-12, 1e-300, 5e-324}) {
+    SCOPED_TRACE(speed);
+    FakeClock clock;
+    ReplaySource source(path.string(), speed, clock.Timing());
+    ASSERT_TRUE(source.Start().ok());
+    std::vector<std::uint8_t> buffer(1 << 16);
+    std::size_t handed = 0;
+    // A day of reads, an hour each.
+    for (int reads = 0; reads < 24; ++reads) {
+      const SourceRead r = source.Read(buffer.data(), buffer.size(), 3600 * 1000);
+      ASSERT_NE(r.status, SourceStatus::Failed) << r.failure.reason;
+      ASSERT_NE(r.status, SourceStatus::End) << "the whole log was played at once";
+      if (r.status == SourceStatus::Bytes) handed += r.n;
+    }
+    EXPECT_EQ(handed, first);
+    for (const auto d : clock.sleeps) {
+      EXPECT_GT(d, Clock::duration::zero());
+      EXPECT_LE(d, std::chrono::hours(1));
+    }
+  }
 }
 
 TEST(Replay, AShortenedPauseIsSaidAndAMissingLogFails) {

@@ -267,5 +267,23 @@ TEST(InfluxCli, VersionTwoUrlAndTokenReachTheServer) {
             0u);
 }
 
+TEST(InfluxCli, ATokenWithAControlCharacterIsRefusedByName) {
+  test::TempDir dir;
+  test::TestHttpServer server;
+  test::WriteFile(dir / "pass.kss", RecordLog());
+  for (const char* token : {"s3cret\r\nX-Injected: 1", "s3cret\n", "s3\tcret", "s3cret\x7f", "\x1b[2Js3cret"}) {
+    ::setenv("INFLUX_TOKEN", token, 1);
+    const auto r = Decode(dir, {"--influx", server.Url("/write?db=x"), "--outbox", (dir / "outbox").string(),
+                                (dir / "pass.kss").string()});
+    ::unsetenv("INFLUX_TOKEN");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("INFLUX_TOKEN holds a control character"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("s3"), std::string::npos) << "the value is shown: " << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(server.Count(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "outbox")) << "something was queued";
+}
+
 }  // namespace
 }  // namespace norvala

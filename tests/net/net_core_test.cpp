@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "core/decoder_core.h"
@@ -15,6 +18,7 @@
 #include "net/outbox.h"
 #include "net/sids.h"
 #include "net/station.h"
+#include "net/web_url.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/test_http_server.h"
@@ -158,6 +162,95 @@ TEST(SidsFrames, FormFieldsInOrder) {
 
 // --- Outbox ---------------------------------------------------------------------
 
+// --- URLs --------------------------------------------------------------------
+
+TEST(WebUrls, OnlyWellFormedHttpAndHttpsWithAHost) {
+  struct Case {
+    const char* url;
+    const char* why;  // nullptr: accepted
+    const char* host = "";
+    int port = 0;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8086/write?db=n&precision=ms", nullptr, "127.0.0.1", 8086},
+      {"https://db.satnogs.org/api/telemetry/", nullptr, "db.satnogs.org", 0},
+      {"HTTPS://Example.org", nullptr, "Example.org", 0},
+      {"http://alice:s3cret@host:8080/sids", nullptr, "host", 8080},
+      {"http://[::1]:9/sids", nullptr, "::1", 9},
+      {"http://h/a%20b?q=1%2C2#part", nullptr, "h", 0},
+      {"gopher://127.0.0.1:70/_SET%20key%20pwned%0D%0A", "the scheme is gopher"},
+      {"file:///etc/passwd", "the scheme is file"},
+      {"ftp://127.0.0.1/x", "the scheme is ftp"},
+      {"dict://127.0.0.1:11211/stat", "the scheme is dict"},
+      {"telnet://127.0.0.1:23", "the scheme is telnet"},
+      {"127.0.0.1:8080/sids", "no scheme"},
+      {"db.satnogs.org/api/telemetry/", "no scheme"},
+      {"//host/x", "no scheme"},
+      {"http:/host/x", "no host"},
+      {"http://", "no host"},
+      {"http:///x", "no host"},
+      {"http://alice@:80/", "no host"},
+      {"http://[::1", "\"[\" without \"]\""},
+      {"http://[::1]x/", "host does not parse"},
+      {"http://[zz]/", "no IPv6 address"},
+      {"http://h:0/", "not from 1 to 65535"},
+      {"http://h:65536/", "not from 1 to 65535"},
+      {"http://h:/", "port is empty"},
+      {"http://h:8o/", "no number"},
+      {"http://h/a b", "a space"},
+      {" http://h/", "a space"},
+      {"http://h/\r\nX-Injected: 1", "a control character"},
+      {"http://h/\x7f", "a control character"},
+      {"http://h\xc3\xa9/", "outside ASCII"},
+      {"http://h/50%", "does not parse"},
+      {"http://h/<script>", "does not parse"},
+      {"http://a:b@c@h/", "user part does not parse"},
+      {"", "empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const Result<WebUrl> web = ParseWebUrl(c.url);
+    if (c.why == nullptr) {
+      ASSERT_TRUE(web.ok()) << web.error();
+      EXPECT_EQ(web->host, c.host);
+      EXPECT_EQ(web->port, c.port);
+      continue;
+    }
+    ASSERT_FALSE(web.ok());
+    EXPECT_NE(web.error().find("only http and https URLs are accepted"), std::string::npos) << web.error();
+    EXPECT_NE(web.error().find(c.why), std::string::npos) << web.error();
+    // The reason shows no control byte that could forge a line or move the cursor.
+    for (const char ch : web.error()) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << web.error();
+  }
+}
+
+TEST(WebUrls, PasswordsAreMaskedWhereverTheyStand) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://alice:s3cret@host/x?y=1", "http://alice:***@host/x?y=1"},
+      {"https://alice:p@ss@host:8086/", "https://alice:***@host:8086/"},  // the last "@" ends it
+      {"gopher://u:pw@h/", "gopher://u:***@h/"},
+      {"alice:s3cret@host/x", "alice:***@host/x"},  // no scheme
+      {"http://alice:s3cret@[::1", "http://alice:***@[::1"},
+      {"http://alice@host/", "http://alice@host/"},  // a user without a password
+      {"http://host/x?to=a:b@c", "http://host/x?to=a:b@c"},  // an "@" past the host is no user part
+      {"http://host:8080/", "http://host:8080/"},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(MaskedUrl(url), shown) << url;
+  const Result<WebUrl> refused = ParseWebUrl("ftp://alice:s3cret@host/");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().find("s3cret"), std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().find("ftp://alice:***@host/"), std::string::npos) << refused.error();
+}
+
+TEST(WebUrls, HeaderValuesHoldNoControlCharacter) {
+  EXPECT_TRUE(FitsInHeader("abc-DEF_123=="));
+  EXPECT_TRUE(FitsInHeader(""));
+  using namespace std::string_view_literals;
+  for (const std::string_view bad : {"tok\r\nX-Injected: 1"sv, "tok\n"sv, "\ttok"sv, "tok\x7f"sv, "a\0b"sv}) {
+    EXPECT_FALSE(FitsInHeader(bad)) << bad;
+  }
+}
+
 FrameId Id(int n) { return IdHasher().AddNumber(static_cast<std::uint64_t>(n)).Id(); }
 
 TEST(Outbox, StatesSurviveReopeningAndATornLine) {
@@ -245,17 +338,31 @@ TEST(Outbox, OneProcessAtATime) {
   EXPECT_TRUE(Outbox::Open((dir / "o").string()).ok());
 }
 
-TEST(Outbox, ListsEveryDestination) {
+TEST(Outbox, ListsEveryDestinationAndLeavesRefusedOnesAlone) {
   test::TempDir dir;
   {
     auto o = Outbox::Open(dir.path().string());
     ASSERT_TRUE(o.ok()) << o.error();
-    for (const char* url : {"http://a/", "http://b/?q=1 2"}) {
+    for (const char* url : {"http://a/", "http://b/?q=1%202"}) {
       const auto d = o.value()->Destination(url);
       ASSERT_TRUE(d.ok()) << d.error();
       ASSERT_TRUE(d.value()->Add(Id(1), "x").ok());
       ASSERT_TRUE(d.value()->Sync().ok());
     }
+    // No journal is made for a destination that is no web URL.
+    const auto refused = o.value()->Destination("gopher://127.0.0.1:70/_x");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("only http and https"), std::string::npos) << refused.error();
+  }
+  // Journals an older version wrote for destinations refused now.
+  std::map<std::string, std::string> planted;
+  for (const char* url : {"gopher://127.0.0.1:70/_x", "http://b/?q=1 2", "file:///etc/passwd"}) {
+    const std::string path = (dir / (std::string("old") + std::to_string(planted.size()) + ".journal")).string();
+    auto j = OutboxJournal::Open(path, url, TodayDays());
+    ASSERT_TRUE(j.ok()) << j.error();
+    ASSERT_TRUE(j.value()->Add(Id(1), "x").ok());
+    ASSERT_TRUE(j.value()->Sync().ok());
+    planted[path] = test::ReadFile(path);
   }
   auto o = Outbox::Open(dir.path().string());
   ASSERT_TRUE(o.ok()) << o.error();
@@ -264,8 +371,68 @@ TEST(Outbox, ListsEveryDestination) {
   const auto& all = destinations.journals;
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0]->Url(), "http://a/");
-  EXPECT_EQ(all[1]->Url(), "http://b/?q=1 2");
+  EXPECT_EQ(all[1]->Url(), "http://b/?q=1%202");
   EXPECT_EQ(all[1]->Count(OutboxState::Queued), 1u);
+  ASSERT_EQ(destinations.refused.size(), 3u);
+  for (const auto& [path, bytes] : planted) {
+    const bool said = std::any_of(destinations.refused.begin(), destinations.refused.end(), [&](const std::string& why) {
+      return why.find(path) != std::string::npos && why.find("only http and https") != std::string::npos;
+    });
+    EXPECT_TRUE(said) << path;
+    EXPECT_EQ(test::ReadFile(path), bytes) << "a refused journal was changed: " << path;
+  }
+}
+
+// The mode bits of a path, as stat gives them.
+unsigned ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(Outbox, TheFolderAndEveryFileOfItAreTheUsersAlone) {
+  test::TempDir dir;
+  const mode_t umask = ::umask(022);  // what most users have: new files 0644
+  const auto folder = dir / "state/outbox";
+  {
+    // Made new: no file of it is ever readable by others, compacted or not.
+    auto o = Outbox::Open(folder.string());
+    ASSERT_TRUE(o.ok()) << o.error();
+    EXPECT_EQ(o.value()->Narrowed(), "");
+    auto d = o.value()->Destination("http://alice:s3cret@h/");
+    ASSERT_TRUE(d.ok()) << d.error();
+    ASSERT_TRUE(d.value()->Add(Id(1), "x").ok());
+    ASSERT_TRUE(d.value()->Sync().ok());
+    ASSERT_TRUE(d.value()->Compact(TodayDays()).ok());
+  }
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  std::size_t files = 0;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(ModeOf(item.path()), 0600u) << item.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // the lock and the journal
+
+  // An outbox of an older version, or copied by hand: narrowed on opening,
+  // said once; a file that is not the outbox's own is left as it is.
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  for (const auto& item : std::filesystem::directory_iterator(folder)) ASSERT_EQ(::chmod(item.path().c_str(), 0644), 0);
+  test::WriteFile(folder / "notes.txt", std::string("mine"));
+  ASSERT_EQ(::chmod((folder / "notes.txt").c_str(), 0644), 0);
+  {
+    auto o = Outbox::Open(folder.string());
+    ASSERT_TRUE(o.ok()) << o.error();
+    EXPECT_EQ(o.value()->Narrowed(),
+              "the outbox " + folder.string() + " was open to other users: narrowed the folder to 0700, 2 files to 0600");
+  }
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(ModeOf(item.path()), item.path().filename() == "notes.txt" ? 0644u : 0600u) << item.path();
+  }
+  auto again = Outbox::Open(folder.string());
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again.value()->Narrowed(), "");
+  ::umask(umask);
 }
 
 // --- InfluxDB lines ------------------------------------------------------------
@@ -421,6 +588,51 @@ TEST_F(ForwarderTest, EightInFlightAndRejectionsNotRetried) {
   // Offered again, known frames are not sent again.
   Run(server, 60, 10);
   EXPECT_EQ(server.Count(), 60u);
+}
+
+TEST_F(ForwarderTest, LibcurlSpeaksOnlyHttpAndHttpsAndFollowsNoRedirect) {
+  // A listener that would see any byte libcurl sent it, whatever the protocol.
+  test::TestHttpServer listener;
+  const std::string at = "127.0.0.1:" + std::to_string(listener.port());
+  // Below the URL check, as a journal or a caller might hand them on.
+  for (const std::string& url : {"gopher://" + at + "/_SET%20key%20pwned%0D%0A", "dict://" + at + "/stat",
+                                "telnet://" + at, "ftp://" + at + "/x", std::string("file:///etc/passwd")}) {
+    SCOPED_TRACE(url);
+    test::TempDir dir;
+    auto journal = OutboxJournal::Open((dir / "j").string(), url, 20000);
+    ASSERT_TRUE(journal.ok()) << journal.error();
+    Forwarder f(*curl_, &clock_);
+    RequestShape shape;
+    shape.url = url;
+    shape.body = [](const std::vector<std::string_view>& p) { return std::string(p.front()); };
+    const int d = f.AddDestination(*journal.value(), shape);
+    f.Start();
+    f.Offer(d, Id(0), "item 0");
+    f.Finish(0);
+    const DestinationStatus status = f.Destinations().front();
+    EXPECT_EQ(status.sent, 0u);
+    EXPECT_EQ(status.queued, 1u);
+    EXPECT_NE(status.lastError.find("rotocol"), std::string::npos) << status.lastError;
+    EXPECT_EQ(status.lastError.find("root:"), std::string::npos) << status.lastError;
+  }
+  EXPECT_EQ(listener.Connections(), 0);
+
+  // A redirect, to another scheme or to a web server, is an answer to try
+  // again later, never a request elsewhere.
+  for (const std::string& location : {"gopher://" + at + "/_x", "http://" + at + "/sids", std::string("file:///etc/passwd")}) {
+    SCOPED_TRACE(location);
+    test::TestHttpServer redirecting([](const test::HttpSeen&, std::size_t) { return test::HttpReply{302, "moved", 0}; });
+    redirecting.SetHeaders("Location: " + location + "\r\n");
+    test::TempDir dir;
+    auto journal = OutboxJournal::Open((dir / "j").string(), "x", 20000);
+    ASSERT_TRUE(journal.ok()) << journal.error();
+    journal_ = std::move(journal).value();
+    Run(redirecting, 1, 0);
+    EXPECT_EQ(redirecting.Count(), 1u);
+    EXPECT_EQ(status_.queued, 1u);
+    EXPECT_EQ(status_.lastError, "HTTP 302: moved");
+  }
+  EXPECT_EQ(listener.Connections(), 0);
 }
 
 TEST_F(ForwarderTest, RetriesGoInTheOrderReceived) {

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,88 @@ TEST_F(SharingWindowTest, DeclinedSharingSendsNothing) {
   // Not asked again on the next save.
   Settle({}, QString());
   EXPECT_EQ(questions_.size(), 1);
+}
+
+TEST_F(SharingWindowTest, OnlyWebUrlsAreTakenAndPasswordsAreNotShown) {
+  test::TestHttpServer listener;  // sees any byte sent to it, whatever the protocol
+  const std::string at = "127.0.0.1:" + std::to_string(listener.port());
+  const std::string good = "http://alice:s3cret@" + at + "/sids";
+  const std::vector<std::string> refused = {
+      "gopher://" + at + "/_SET%20key%20pwned%0D%0A", "file:///etc/passwd", "ftp://alice:s3cret@" + at + "/x",
+      "dict://" + at + "/stat", "telnet://" + at, "http://[::1", at + "/sids", "http://" + at + "/a b"};
+  std::vector<QString> said;
+  sharing().runDialog = [&](QDialog& d) {
+    d.findChild<QLineEdit*>(QStringLiteral("Callsign"))->setText(QStringLiteral("N0CALL"));
+    d.findChild<QLineEdit*>(QStringLiteral("Latitude"))->setText(QStringLiteral("49.73145"));
+    d.findChild<QLineEdit*>(QStringLiteral("Longitude"))->setText(QStringLiteral("-8.95564"));
+    d.findChild<QLineEdit*>(QStringLiteral("NoradId"))->setText(QStringLiteral("99901"));
+    auto* model = qobject_cast<QStandardItemModel*>(d.findChild<QListView*>(QStringLiteral("Destinations"))->model());
+    auto* refusal = d.findChild<QLabel*>(QStringLiteral("Refusal"));
+    auto add = [&](const std::string& url) {
+      d.findChild<QLineEdit*>(QStringLiteral("NewDestination"))->setText(QString::fromStdString(url));
+      d.findChild<QPushButton*>(QStringLiteral("AddDestination"))->click();
+    };
+    for (const auto& url : refused) {
+      add(url);
+      said.push_back(refusal->text());
+    }
+    EXPECT_EQ(model->rowCount(), 0);
+    add(good);
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(refusal->text(), QString());
+    // OK stays put while the InfluxDB URL or the token is refused.
+    auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    auto* influx = d.findChild<QLineEdit*>(QStringLiteral("InfluxUrl"));
+    auto* token = d.findChild<QLineEdit*>(QStringLiteral("InfluxToken"));
+    influx->setText(QStringLiteral("file:///etc/passwd"));
+    ok->click();
+    said.push_back(refusal->text());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    influx->setText(QString::fromStdString("http://" + at + "/write?db=n"));
+    token->setText(QStringLiteral("s3cret\tX-Injected: 1"));
+    ok->click();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(refusal->text(),
+              QStringLiteral("The InfluxDB token holds a control character, which no HTTP header can carry"));
+    token->clear();
+    influx->clear();
+    ok->click();
+    return d.result() == QDialog::Accepted;
+  };
+  sharing().SettingsAction()->trigger();
+  ASSERT_EQ(said.size(), refused.size() + 1);
+  for (const QString& why : said) {
+    EXPECT_TRUE(why.contains(QStringLiteral("only http and https URLs are accepted"))) << why.toStdString();
+    EXPECT_FALSE(why.contains(QStringLiteral("s3cret"))) << why.toStdString();
+  }
+  EXPECT_TRUE(said[2].contains(QString::fromStdString("ftp://alice:***@" + at + "/x"))) << said[2].toStdString();
+  EXPECT_TRUE(said.back().startsWith(QStringLiteral("InfluxDB URL file:///etc/passwd"))) << said.back().toStdString();
+  ASSERT_EQ(sharing().Load().sids.size(), 1);
+  EXPECT_EQ(sharing().Load().sids.front().url.toStdString(), good);
+
+  // The one accepted goes, its password in the request and nowhere on screen.
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
+  window_->OpenFiles({Log()});
+  ASSERT_TRUE(WaitFor([&] { return window_->Ui().Label3->text().contains(QStringLiteral("5 sent")); }))
+      << window_->Ui().Label3->text().toStdString();
+  EXPECT_EQ(listener.Acknowledged().size(), 5u);
+  EXPECT_EQ(window_->Ui().Label3->text(), QString::fromStdString(at) + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
+  const QString tip = window_->Ui().Label3->toolTip();
+  EXPECT_TRUE(tip.startsWith(QString::fromStdString("http://alice:***@" + at + "/sids: HTTP 201"))) << tip.toStdString();
+  EXPECT_FALSE(tip.contains(QStringLiteral("s3cret"))) << tip.toStdString();
+  const std::size_t sent = listener.Count();
+
+  // Settings written by hand with a refused URL: nothing goes anywhere.
+  NetworkSharing::Settings settings = sharing().Load();
+  settings.sids.push_back({QString::fromStdString("gopher://" + at + "/_x"), true});
+  QString error;
+  ASSERT_TRUE(sharing().Save(settings, &error)) << error.toStdString();
+  sharing().Apply();
+  EXPECT_FALSE(sharing().Forwarding());
+  EXPECT_EQ(window_->Ui().Label3->text(),
+            QString::fromStdString("Forwarding off: SiDS server gopher://" + at +
+                                   "/_x: only http and https URLs are accepted (the scheme is gopher)"));
+  EXPECT_EQ(listener.Count(), sent);
 }
 
 }  // namespace

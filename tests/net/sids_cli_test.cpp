@@ -3,7 +3,9 @@
 // that reject, and the usage errors.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <algorithm>
@@ -348,6 +350,115 @@ TEST_F(SidsCli, DecodingWithoutForwardingOpensNoOutbox) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "state"));
+}
+
+TEST_F(SidsCli, OnlyHttpAndHttpsUrlsAreAcceptedAndNothingIsQueuedForOthers) {
+  const auto log = Log(NumberedLog(3)).string();
+  // Sees any byte sent to it, whatever the protocol.
+  test::TestHttpServer listener;
+  const std::string at = "127.0.0.1:" + std::to_string(listener.port());
+  struct Case {
+    std::string url;
+    std::string shown;  // as the message names it
+  };
+  const Case cases[] = {
+      {"gopher://" + at + "/_SET%20key%20pwned%0D%0A", "gopher://" + at + "/_SET%20key%20pwned%0D%0A"},
+      {"file:///etc/passwd", "file:///etc/passwd"},
+      {"ftp://" + at + "/x", "ftp://" + at + "/x"},
+      {"dict://" + at + "/stat", "dict://" + at + "/stat"},
+      {"telnet://" + at, "telnet://" + at},
+      {"http://[::1", "http://[::1"},
+      {at + "/sids", at + "/sids"},  // no scheme: not taken as http
+      {"http://" + at + "/a b", "http://" + at + "/a b"},
+      {"http://" + at + "/\r\nX-Injected: 1", "http://" + at + "/"},
+      {"ftp://alice:s3cret@" + at + "/", "ftp://alice:***@" + at + "/"},
+      {"http://alice:s3cret@" + at + "/a b", "http://alice:***@" + at + "/a b"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--sids", c.url, log}, {"--sids", c.url, "--sids-dry-run", log},
+          {"--sids", c.url}, {"--influx", c.url, log}, {"--sids", listener.Url(), "--influx", c.url, log}}) {
+      const auto r = Run(args);
+      const std::string& option = args[args.size() == 5 ? 2 : 0];
+      EXPECT_EQ(r.status, 2) << c.url << "\n" << r.err;
+      EXPECT_NE(r.err.find("norvala-decode: " + option + " " + c.shown), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("only http and https URLs are accepted"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_FALSE(std::filesystem::exists(outbox_)) << c.url << ": something was queued";
+    }
+  }
+  EXPECT_EQ(listener.Connections(), 0);
+}
+
+// The modes of the outbox folder and of every file in it.
+std::map<std::string, unsigned> Modes(const std::filesystem::path& folder) {
+  std::map<std::string, unsigned> modes;
+  struct stat st {};
+  EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+  modes["."] = st.st_mode & 07777;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(::lstat(item.path().c_str(), &st), 0) << item.path();
+    modes[item.path().filename().string()] = st.st_mode & 07777;
+  }
+  return modes;
+}
+
+TEST_F(SidsCli, PasswordsAreNeverShownAndTheOutboxIsTheUsersAlone) {
+  const auto log = Log(NumberedLog(12)).string();
+  std::atomic<bool> down{true};
+  test::TestHttpServer server([&](const test::HttpSeen&, std::size_t) {
+    return test::HttpReply{down ? 500 : 201, down ? "maintenance" : "", 0};
+  });
+  const std::string url = "http://alice:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/sids";
+  const std::string shown = "http://alice:***@127.0.0.1:" + std::to_string(server.port()) + "/sids";
+  const mode_t umask = ::umask(022);
+  const auto first = Run({"--sids", url, "--sids-wait", "0", log});
+  EXPECT_EQ(first.status, 1) << first.err;
+  EXPECT_NE(first.err.find(shown + ": 0 sent, 12 queued, 0 rejected"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find(shown + ": 12 still queued; last error: HTTP 500: maintenance"), std::string::npos)
+      << first.err;
+  // The password still goes to the server, as HTTP basic authentication.
+  ASSERT_GE(server.Count(), 1u);
+  EXPECT_EQ(server.Requests().front().headers["authorization"], "Basic YWxpY2U6czNjcmV0");
+  for (const auto& [name, mode] : Modes(outbox_)) EXPECT_EQ(mode, name == "." ? 0700u : 0600u) << name;
+
+  // An outbox of an older version: narrowed, and said, once.
+  ASSERT_EQ(::chmod(outbox_.c_str(), 0755), 0);
+  for (const auto& item : std::filesystem::directory_iterator(outbox_)) ASSERT_EQ(::chmod(item.path().c_str(), 0644), 0);
+  // And a journal of it naming a destination refused now: said, left alone.
+  {
+    auto planted = OutboxJournal::Open(outbox_ + "/0000000000000000.journal", "gopher://127.0.0.1:70/_x", TodayDays());
+    ASSERT_TRUE(planted.ok()) << planted.error();
+    ASSERT_TRUE(planted.value()->Add(IdHasher().Add("x").Id(), "x").ok());
+    ASSERT_TRUE(planted.value()->Sync().ok());
+  }
+  const std::string plantedBytes = test::ReadFile(outbox_ + "/0000000000000000.journal");
+  const auto list = Run({"--outbox-list", "--outbox-retry-rejected"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, shown + "\tqueued 12\trejected 0\n");
+  const std::string narrowed = "the outbox " + outbox_ + " was open to other users: narrowed the folder to 0700";
+  const std::string leftAlone = "left alone, not sent: " + outbox_ + "/0000000000000000.journal: gopher://";
+  for (const std::string& said : {narrowed, leftAlone}) {
+    const auto at = list.err.find(said);
+    EXPECT_NE(at, std::string::npos) << list.err;
+    EXPECT_EQ(list.err.find(said, at + 1), std::string::npos) << "said twice: " << list.err;
+  }
+  EXPECT_NE(list.err.find(shown + ": 0 rejected frames queued again"), std::string::npos) << list.err;
+  EXPECT_EQ(test::ReadFile(outbox_ + "/0000000000000000.journal"), plantedBytes);
+  for (const auto& [name, mode] : Modes(outbox_)) EXPECT_EQ(mode, name == "." ? 0700u : 0600u) << name;
+
+  down = false;
+  const auto second = Run({"--sids", url, log});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.err.find(shown + ": 12 sent, 0 queued, 0 rejected"), std::string::npos) << second.err;
+  EXPECT_EQ(second.err.find(narrowed), std::string::npos) << second.err;
+  for (const auto* r : {&first, &list, &second}) {
+    EXPECT_EQ(r->err.find("s3cret"), std::string::npos) << r->err;
+    EXPECT_EQ(r->out.find("s3cret"), std::string::npos) << r->out;
+  }
+  ::umask(umask);
 }
 
 TEST_F(SidsCli, UsageErrors) {

@@ -22,6 +22,7 @@ const char* Reason(int status) {
     case 200: return "OK";
     case 201: return "Created";
     case 204: return "No Content";
+    case 302: return "Found";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
     case 404: return "Not Found";
@@ -55,6 +56,11 @@ TestHttpServer::~TestHttpServer() {
 
 std::string TestHttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void TestHttpServer::SetHeaders(std::string headers) {
+  std::lock_guard lock(mutex_);
+  headers_ = std::move(headers);
 }
 
 void TestHttpServer::SetDecide(Decide decide) {
@@ -141,11 +147,13 @@ void TestHttpServer::Serve(int client, int connection) {
     for (int most = mostAtOnce_.load(); now > most && !mostAtOnce_.compare_exchange_weak(most, now);) {
     }
     HttpReply reply;
+    std::string headers;
     {
       std::lock_guard lock(mutex_);
       const std::size_t index = requests_.size();
       requests_.push_back(seen);
       if (decide_) reply = decide_(seen, index);
+      headers = headers_;
     }
     if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
     if (reply.status == HttpReply::kStall) {
@@ -163,7 +171,7 @@ void TestHttpServer::Serve(int client, int connection) {
       acknowledged_.push_back(seen.body);
     }
     const std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) +
-                               "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               "\r\n" + headers + "Content-Type: text/plain\r\nContent-Length: " +
                                std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
     --atOnce_;
     if (::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) break;

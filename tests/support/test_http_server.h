@@ -47,6 +47,8 @@ class TestHttpServer {
   int port() const { return port_; }
   std::string Url(const std::string& path = "/sids") const;
   void SetDecide(Decide decide);
+  // More header lines for every answer, each ending in "\r\n" ("Location: ...\r\n").
+  void SetHeaders(std::string headers);
 
   // Every request that arrived whole, answered or not, in arrival order.
   std::vector<HttpSeen> Requests() const;
@@ -65,6 +67,7 @@ class TestHttpServer {
   int port_ = 0;
   mutable std::mutex mutex_;
   Decide decide_;
+  std::string headers_;
   std::vector<HttpSeen> requests_;
   std::vector<std::string> acknowledged_;
   std::atomic<bool> stop_{false};
