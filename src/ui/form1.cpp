@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QMessageBox>
@@ -394,8 +395,18 @@ void Form1::BuildKeyboardPaths() {
   // F10 opens the first menu, as on other desktops.
   auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(f10, &QShortcut::activated, this, [this] {
+    QAction* first = menuBar()->actions().constFirst();
     menuBar()->setFocus(Qt::ShortcutFocusReason);
-    menuBar()->setActiveAction(menuBar()->actions().constFirst());
+    menuBar()->setActiveAction(first);
+    // Lit on its first item, as Alt and the menu's letter open it, so that
+    // Enter takes that item; opened with none lit, Enter did nothing.
+    if (QMenu* menu = first->menu()) {
+      for (QAction* item : menu->actions()) {
+        if (item->isSeparator() || !item->isEnabled() || !item->isVisible()) continue;
+        menu->setActiveAction(item);
+        break;
+      }
+    }
   });
 
   // Ctrl+Tab / Ctrl+Page Down and back: the next or previous tab, from anywhere.

@@ -92,7 +92,8 @@ TEST(FramesReadAgain, AFileListsTheSameRowsAsItsBytesInMemory) {
     const auto memory = test::DecodedBatch(log);
     DecoderCore file;
     file.BeginBatch();
-    file.DecodeLogFile(path.string());
+    const FileResult read = file.DecodeLogFile(path.string());
+    ASSERT_TRUE(read.read.ok()) << read.read.error();
     ASSERT_GT(file.FrameCount(), 0u);
     const Rows expected = RowsOf(*memory);
     const Rows got = RowsOf(file);
@@ -171,7 +172,8 @@ TEST(FramesReadAgain, ALogStartedPartWayAndOneThatGrewStillRead) {
   // Decoded from where the first part ends, as a session's recording is.
   DecoderCore core;
   core.BeginBatch();
-  core.DecodeLogFile(path.string(), size);
+  const FileResult read = core.DecodeLogFile(path.string(), size);
+  ASSERT_TRUE(read.read.ok()) << read.read.error();
   const auto memory = test::DecodedBatch(more);
   EXPECT_EQ(RowsOf(core).payloads, RowsOf(*memory).payloads);
   // Appended to after it was decoded: the rows are still its bytes.
@@ -221,7 +223,8 @@ TEST(FramesReadAgain, ALogChangedSinceItWasDecodedShowsNoWrongByte) {
     DecoderCore core;
     core.BeginBatch();
     core.SetCurrentLogPath(path.string());
-    core.DecodeLogFile(path.string());
+    const FileResult read = core.DecodeLogFile(path.string());
+    ASSERT_TRUE(read.read.ok()) << read.read.error();
     const Rows before = RowsOf(core);
     // The first frame's payload begins after its FEND and 17 bytes.
     c.change(path, 1 + 17);
@@ -266,7 +269,8 @@ TEST(FramesReadAgain, TheHexDumpFilterMatchesTheBytesReadAgain) {
     auto memory = test::DecodedBatch(log);
     DecoderCore file;
     file.BeginBatch();
-    file.DecodeLogFile(path.string());
+    const FileResult read = file.DecodeLogFile(path.string());
+    ASSERT_TRUE(read.read.ok()) << read.read.error();
     memory->FilterHexDump(needle);
     file.FilterHexDump(needle);
     EXPECT_GT(file.HexDumpCount(), 0u);

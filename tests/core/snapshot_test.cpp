@@ -80,7 +80,9 @@ TEST(Snapshot, SavesThenStartsTheConverterWithThePathAsOneArgument) {
   EXPECT_EQ(recorder.calls[1], expected);
 
   // A relative picture path that begins with a dash is not read as an option.
-  SaveSnapshot("-shots/", "pass.kss", writer, recorder.starter());
+  const SnapshotResult dashed = SaveSnapshot("-shots/", "pass.kss", writer, recorder.starter());
+  EXPECT_TRUE(dashed.saved.ok());
+  EXPECT_EQ(dashed.path, "-shots/norvala_pass.bmp");
   ASSERT_EQ(recorder.calls.size(), 3u);
   EXPECT_EQ(recorder.calls[2].back(), "./-shots/norvala_pass.bmp");
 }

@@ -82,6 +82,7 @@ class HealthWindowTest : public ::testing::Test {
     live().Replay(QString::fromStdString(log.string()));
     ASSERT_TRUE(live().Replaying()) << status().toStdString();
     live().Feed()->WaitForDuration();
+    ASSERT_TRUE(live().Feed()->Duration().has_value()) << "the replayed log's length was never measured";
     Settle();
   }
   void DragSliderTo(int seconds) {

@@ -127,6 +127,7 @@ TEST(LiveFromTnc, FramesWithoutStampsGetTheClocksUtcTime) {
 TEST(LiveFromTnc, RefusedLinkIsRetriedWithGrowingWaitsAndAnUnknownHostEndsAtOnce) {
   test::TempDir dir;
   const int port = test::FreeLocalPort();
+  ASSERT_GT(port, 0) << "no free port";
   // Tries at 0, 1 and 3 s.
   const auto refused = Decode(dir, {"--connect", "127.0.0.1:" + std::to_string(port), "--stop-after-seconds", "3.5"});
   EXPECT_EQ(refused.status, 0) << refused.err;
@@ -159,6 +160,7 @@ TEST(LiveFromTnc, TermSignalStopsWithTheSummaryAndTheJson) {
                               dir / "out.txt");
   ASSERT_TRUE(test::WaitForText(dir / "out.txt", "connected to", 10));
   for (int i = 0; i < 200 && !tnc.allSent(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(tnc.allSent()) << "the TNC had not sent every frame in 2 s";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   run.Signal(SIGTERM);
   EXPECT_EQ(run.Wait(10), 0) << test::ReadFile(dir / "out.txt");

@@ -274,8 +274,9 @@ TEST(LiveStream, FramesPastTheLimitCountAsInAFile) {
       ScriptedSource piece(one, false);
       LiveStream stream(piece);
       Bytes out;
-      for (int i = 0; i < 1000 && stream.Read(out, 0).status != SourceStatus::End; ++i) {
-      }
+      bool ended = false;
+      for (int i = 0; i < 1000 && !ended; ++i) ended = stream.Read(out, 0).status == SourceStatus::End;
+      ASSERT_TRUE(ended) << "the stream did not end after its one frame";
       live.FeedLive(out.data(), out.size());
     }
     ASSERT_EQ(live.FrameCount(), fileCore.FrameCount());
@@ -419,6 +420,7 @@ TEST(LiveReader, TakenFramesAreReadAgainFromTheRecording) {
   while (reader.CurrentProgress().running && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  ASSERT_FALSE(reader.CurrentProgress().running) << "the reader had not read its source to the end in 20 s";
   reader.Stop();
   std::vector<std::uint8_t> taken;
   std::vector<LiveReader::RecordedRun> runs;
@@ -777,7 +779,8 @@ TEST(FrameRecorder, RefusesWhatIsNoKissLog) {
     FrameRecorder recorder;
     const Status opened = recorder.Open(path.string());
     EXPECT_EQ(opened.ok(), c.opens) << opened.error();
-    (void)recorder.Close();
+    const Status closed = recorder.Close();
+    EXPECT_TRUE(closed.ok()) << closed.error();
     EXPECT_EQ(test::ReadFile(path), c.bytes);
   }
 }

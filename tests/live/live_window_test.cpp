@@ -57,7 +57,7 @@ class LiveWindowTest : public ::testing::Test {
   LiveSession& live() { return *window_->Live(); }
 
   // Runs the event loop until the window has decoded n data frames (at most 60 s).
-  bool WaitForFrames(std::uint64_t n) {
+  [[nodiscard]] bool WaitForFrames(std::uint64_t n) {
     QElapsedTimer t;
     t.start();
     while (live().FramesDecoded() < n && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -160,7 +160,8 @@ TEST_F(LiveWindowTest, FramesFromATncThroughDropsShowAsTheLogAndAreRecorded) {
   // The recording, decoded later, is the same pass.
   DecoderCore fromRecording;
   fromRecording.BeginBatch();
-  fromRecording.DecodeLogFile(recording.toStdString());
+  const FileResult read = fromRecording.DecodeLogFile(recording.toStdString());
+  ASSERT_TRUE(read.read.ok()) << read.read.error();
   EXPECT_EQ(State(fromRecording), State(fromLog));
 }
 
@@ -398,16 +399,19 @@ TEST_F(LiveWindowTest, ARecordingBegunMidSessionStartsWithTheCurrentStamp) {
   QElapsedTimer t;
   t.start();
   while (!std::filesystem::exists(recording) && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(std::filesystem::exists(recording)) << "the reader did not take up the new recording in 10 s";
   Append(path, KissLogBuilder().Frame(test::EpsFrame()).Frame(test::EpsFrame()));
   ASSERT_TRUE(WaitForFrames(3));
   live().Disconnect();
 
   DecoderCore fromSource;
   fromSource.BeginBatch();
-  fromSource.DecodeLogFile(path.string());
+  const FileResult sourceRead = fromSource.DecodeLogFile(path.string());
+  ASSERT_TRUE(sourceRead.read.ok()) << sourceRead.read.error();
   DecoderCore fromRecording;
   fromRecording.BeginBatch();
-  fromRecording.DecodeLogFile(recording.string());
+  const FileResult recordingRead = fromRecording.DecodeLogFile(recording.string());
+  ASSERT_TRUE(recordingRead.read.ok()) << recordingRead.read.error();
   ASSERT_EQ(fromRecording.Records().EpsCount, 2);
   ASSERT_FALSE(fromSource.Records().UtcText(RecordKind::Eps, 2)->empty());
   EXPECT_EQ(*fromRecording.Records().UtcText(RecordKind::Eps, 1), *fromSource.Records().UtcText(RecordKind::Eps, 2));

@@ -163,6 +163,7 @@ TEST(RecordTarget, OnlyARegularFileIsRecordedTo) {
       {(dir / "text.kss").string(), "not a KISS log"},
   };
   const int port = test::FreeLocalPort();
+  ASSERT_GT(port, 0) << "no free port";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.target);
     const auto since = Clock::now();
@@ -299,6 +300,7 @@ TEST(FollowLog, ARewriteInPlaceIsReadFromItsStart) {
     all.insert(all.end(), c.bigger.begin(), c.bigger.end());
     KissLogBuilder().Raw(all).WriteTo(dir / "all.kss");
     const auto want = test::Decode(dir, {"--json", "-", (dir / "all.kss").string()});
+    ASSERT_EQ(want.status, 0) << want.err;
     json got = json::parse(r.out);
     json expected = json::parse(want.out);
     for (auto* j : {&got, &expected}) (*j)["files"][0].erase("path");

@@ -71,7 +71,7 @@ class SharingWindowTest : public ::testing::Test {
     sharing().SettingsAction()->trigger();
   }
 
-  bool WaitFor(const std::function<bool()>& done) {
+  [[nodiscard]] bool WaitFor(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -115,6 +115,7 @@ TEST_F(SidsCli, FormsOfBinaryAndTextStampsAndNothingWithoutATime) {
   EXPECT_EQ(server.Count(), 0u);
 
   const auto plain = Decode(dir_, {"--json", "-", log.string()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
   const auto sent = Run({"--sids", server.Url(), "--json", "-", log.string()});
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(sent.out, plain.out);  // forwarding changes nothing of the decoding

@@ -30,9 +30,9 @@ class BackgroundProcess {
 };
 
 // Waits at most seconds for a file to contain text; false when it never does.
-bool WaitForText(const std::filesystem::path& path, const std::string& text, double seconds);
+[[nodiscard]] bool WaitForText(const std::filesystem::path& path, const std::string& text, double seconds);
 
 // A TCP port on 127.0.0.1 below 32000 that nothing listens on just now (-1 if none).
-int FreeLocalPort();
+[[nodiscard]] int FreeLocalPort();
 
 }  // namespace norvala::test

@@ -16,7 +16,7 @@ namespace norvala::test {
 
 // A listening TCP socket on 127.0.0.1 at a port the system chose, which goes
 // to *port. Throws when the system refuses.
-int ListenOnLoopback(int* port, int backlog = 4);
+[[nodiscard]] int ListenOnLoopback(int* port, int backlog = 4);
 
 // The frames of a log that the KISS log builder wrote, each FEND .. FEND.
 std::vector<Bytes> SplitFrames(const Bytes& log);

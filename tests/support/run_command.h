@@ -10,7 +10,8 @@
 
 namespace norvala::test {
 
-struct CommandOutcome {
+// A run whose outcome is dropped checks nothing: the compiler says so.
+struct [[nodiscard]] CommandOutcome {
   int status = -1;  // exit code, -1 when the program did not exit normally
   bool timedOut = false;  // still running at the deadline, and killed
   std::string out;

@@ -85,7 +85,7 @@ struct HttpResult {
   int status = 0;
   std::string body;
 };
-std::optional<HttpResult> HttpCall(int port, const std::string& method, const std::string& target,
-                                   const std::string& body = {}, int timeoutMs = 5000);
+[[nodiscard]] std::optional<HttpResult> HttpCall(int port, const std::string& method, const std::string& target,
+                                                 const std::string& body = {}, int timeoutMs = 5000);
 
 }  // namespace norvala::test

@@ -7,8 +7,6 @@
 #include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QMenu>
@@ -203,26 +201,39 @@ class KeyboardTest : public WindowTest {
     w().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
   }
-  // Runs `keys` once the menu that opens has come up, from the event loop.
-  void WhenMenuOpens(std::function<void(QMenu*)> keys) {
-    QTimer::singleShot(50, [keys] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_NE(menu, nullptr) << "no menu opened";
-      keys(menu);
-    });
+  // A menu left open by a failed case would take the next case's keys.
+  void TearDown() override {
+    for (int i = 0; i < 10 && QApplication::activePopupWidget() != nullptr; ++i) {
+      QApplication::activePopupWidget()->close();
+    }
+  }
+  // The menu the keys opened, once it is up; null when none came within 5 s.
+  static QMenu* OpenedMenu() {
+    const auto menu = [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+    return QTest::qWaitFor([&] { return menu() != nullptr; }, 5000) ? menu() : nullptr;
+  }
+  // Whether File > Open asked for files, within 5 s.
+  bool DialogAsked() {
+    return QTest::qWaitFor([this] { return dialog_->asked > 0; }, 5000);
   }
 };
 
 TEST_F(KeyboardTest, AltFThenOOpensTheDialog) {
-  WhenMenuOpens([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_O); });
   QTest::keyClick(&w(), Qt::Key_F, Qt::AltModifier);
-  QTRY_COMPARE(dialog_->asked, 1);
+  QMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr) << "Alt+F opened no menu";
+  QTest::keyClick(menu, Qt::Key_O);
+  ASSERT_TRUE(DialogAsked()) << "O in the File menu did not open the dialog";
+  EXPECT_EQ(dialog_->asked, 1);
 }
 
 TEST_F(KeyboardTest, F10ThenEnterOpensTheDialog) {
-  WhenMenuOpens([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Return); });
   QTest::keyClick(&w(), Qt::Key_F10);
-  QTRY_COMPARE(dialog_->asked, 1);
+  QMenu* menu = OpenedMenu();
+  ASSERT_NE(menu, nullptr) << "F10 opened no menu";
+  QTest::keyClick(menu, Qt::Key_Return);
+  ASSERT_TRUE(DialogAsked()) << "Enter in the menu F10 opened did not open the dialog";
+  EXPECT_EQ(dialog_->asked, 1);
 }
 
 TEST_F(KeyboardTest, ShortcutsOpenShowInfoAndExit) {

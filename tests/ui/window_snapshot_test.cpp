@@ -118,8 +118,9 @@ TEST_F(WindowTest, ConfIniHidesTheButtonOrSendsSnapshotsElsewhere) {
     SCOPED_TRACE(c.conf);
     WriteFile(dir_ / "prog" / "conf.ini", c.conf);
     auto core = std::make_unique<DecoderCore>();
-    Form1 form(*core, LoadConfIni(folder, DefaultConfSettings(folder)).settings, std::make_unique<ScriptedDialog>(),
-               [](QWidget*, const QString&) {});
+    const LoadedConf conf = LoadConfIni(folder, DefaultConfSettings(folder));
+    ASSERT_TRUE(conf.status.ok()) << conf.status.error();
+    Form1 form(*core, conf.settings, std::make_unique<ScriptedDialog>(), [](QWidget*, const QString&) {});
     form.SetProgramStarter([](const std::vector<std::string>&) { return true; });
     form.show();
     EXPECT_EQ(form.Ui().Command2->isVisible(), c.visible);
