@@ -546,5 +546,62 @@ TEST_F(LiveWindowTest, TheAlarmsListKeepsItsNewestChangeOnTop) {
   }
 }
 
+
+// A live session starts with the value chart showing all of it, however the
+// last batch's chart was zoomed; a zoom on the newest record then slides
+// with the records that arrive, any other stays where it was put.
+TEST_F(LiveWindowTest, ALiveChartStartsWholeAndAZoomOnTheNewestFollows) {
+  UseTestClock();
+  window_->OpenFiles({QString::fromStdString(Pass().WriteTo(dir_ / "batch.kss").string())});
+  ChartControl& chart = *window_->Ui().MSChart1;
+  ASSERT_EQ(chart.RowCount(), 41);
+  chart.ZoomAt(4, chart.PlotRect().center().toPoint());
+  ASSERT_TRUE(chart.Zoomed());
+
+  const auto path = dir_ / "eps.kss";
+  const auto eps = [](int first, int n) {
+    KissLogBuilder log;
+    for (int i = first; i < first + n; ++i) {
+      log.Utc("03-May-2023 09:" + std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 40) + ".00")
+          .Frame(test::EpsFrame().S16LE(30, static_cast<std::int16_t>(i)));
+    }
+    return log;
+  };
+  eps(0, 20).WriteTo(path);
+  live().Follow(QString::fromStdString(path.string()));
+  ASSERT_TRUE(WaitForFrames(20));
+  Tick(LiveSession::kRefreshMs);
+  ASSERT_EQ(chart.RowCount(), 20);
+  EXPECT_FALSE(chart.Zoomed());
+  EXPECT_EQ(chart.XRange(), ChartViewport::FullX(20));
+
+  // The wheel at the plot's right edge keeps the newest record there; at
+  // its left edge, the oldest.
+  const QRectF plot = chart.PlotRect();
+  int frames = 20;
+  for (const bool onNewest : {true, false}) {
+    SCOPED_TRACE(onNewest ? "on the newest" : "elsewhere");
+    chart.ResetZoom();
+    chart.ZoomAt(4, QPoint(static_cast<int>(onNewest ? plot.right() - 1 : plot.left() + 1), static_cast<int>(plot.center().y())));
+    const ChartControl::Range before = chart.XRange();
+    ASSERT_TRUE(chart.Zoomed());
+    ASSERT_EQ(before.second > frames - 1, onNewest);
+    Append(path, eps(frames, 5));
+    frames += 5;
+    ASSERT_TRUE(WaitForFrames(static_cast<std::uint64_t>(frames)));
+    Tick(LiveSession::kRefreshMs);
+    ASSERT_EQ(chart.RowCount(), frames);
+    const double width = before.second - before.first;
+    const ChartControl::Range after = onNewest ? ChartControl::Range{frames - 0.5 - width, frames - 0.5} : before;
+    EXPECT_EQ(chart.XRange(), after);
+  }
+  // Show All: every record again, and it stays so as records arrive.
+  chart.ResetZoom();
+  Append(path, eps(frames, 5));
+  ASSERT_TRUE(WaitForFrames(static_cast<std::uint64_t>(frames + 5)));
+  Tick(LiveSession::kRefreshMs);
+  EXPECT_EQ(chart.XRange(), ChartViewport::FullX(frames + 5));
+}
+
 }  // namespace
 }  // namespace norvala
