@@ -297,7 +297,11 @@ TEST_F(LiveWindowTest, ExportsAndTheReportReadTheSessionFromWhereItsRecordingBeg
   ShowLogReport(*window_);
   auto* report = window_->findChild<QDialog*>(QStringLiteral("LogReport"));
   ASSERT_NE(report, nullptr);
-  EXPECT_TRUE(report->findChild<QLabel*>(QStringLiteral("LogReportSource"))->text().contains("recording"));
+  // Done, it names what it reports on, not the reading that made it.
+  const QString heading = report->findChild<QLabel*>(QStringLiteral("LogReportSource"))->text();
+  EXPECT_TRUE(heading.startsWith("Log report of the live session, from the recording live-")) << heading.toStdString();
+  EXPECT_FALSE(heading.contains("Reading")) << heading.toStdString();
+  EXPECT_EQ(report->windowTitle(), "Log report");
   const QString text = report->findChild<QPlainTextEdit*>()->toPlainText();
   EXPECT_TRUE(text.contains("(data 45,")) << text.toStdString();
   EXPECT_FALSE(text.contains("01-Jan-2023")) << text.toStdString();
