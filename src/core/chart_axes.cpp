@@ -1,6 +1,7 @@
 #include "core/chart_axes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <unordered_set>
@@ -134,9 +135,14 @@ int MaxAxisLabels(int chartWidth, int rightReserve, int widestLabel) {
   return std::max(2, (chartWidth - kYAxisRoom - rightReserve) / (std::max(1, widestLabel) + kLabelGap));
 }
 
-std::vector<int> LabelledRows(std::span<const std::string> labels, int firstRow, int lastRow, int maxLabels) {
-  const int shown = std::max(1, lastRow - firstRow + 1);
-  const int step = std::max(1, static_cast<int>(std::ceil(static_cast<double>(shown) / maxLabels)));
+std::vector<int> LabelledRows(std::span<const std::string> labels, AxisRange x, int maxLabels) {
+  const int count = static_cast<int>(std::min<std::size_t>(labels.size(), INT_MAX));
+  const int firstRow = static_cast<int>(std::clamp(std::ceil(x.first), 0.0, static_cast<double>(count)));
+  const int lastRow = static_cast<int>(std::clamp(std::floor(x.second), -1.0, count - 1.0));
+  // The step follows the range's width, not the rows inside it: a place on
+  // the axis is a row's width wide whether a row stands there or not.
+  const double across = std::max(1.0, x.second - x.first);
+  const int step = std::max(1, static_cast<int>(std::ceil(across / std::max(1, maxLabels) - 1e-9)));
   std::vector<int> rows;
   std::unordered_set<std::string_view> used;
   for (int i = firstRow; i <= lastRow;) {

@@ -68,11 +68,14 @@ inline constexpr int kLabelGap = 12;
 // right. Two at least.
 int MaxAxisLabels(int chartWidth, int rightReserve, int widestLabel);
 
-// The rows firstRow..lastRow whose labels the axis shows: every row when they
-// fit, else rows at least ceil(shown / maxLabels) apart. Rows often share a
-// label (the same minute): a label once shown is not repeated, the next row
-// with a new one takes its place; an empty label is never shown.
-std::vector<int> LabelledRows(std::span<const std::string> labels, int firstRow, int lastRow, int maxLabels);
+// The rows inside the x range `x` (in rows, each centred on its number)
+// whose labels the axis shows: every row when they fit, else rows at least
+// ceil(width of x / maxLabels) apart, so that labels never come closer than
+// the width allows, even where the range reaches past the rows there are
+// (a zoom that waits for rows still to come). Rows often share a label (the
+// same minute): a label once shown is not repeated, the next row with a new
+// one takes its place; an empty label is never shown.
+std::vector<int> LabelledRows(std::span<const std::string> labels, AxisRange x, int maxLabels);
 
 // Of the labelled rows (each `widths` pixels wide, in the same order), those
 // whose label, centred on its row, ends clear of `rightReserve` pixels at the

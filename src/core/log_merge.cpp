@@ -28,6 +28,7 @@
 #include "decoders/packet_ids.h"
 #include "images/cam_coverage.h"
 #include "images/cam_decoder.h"
+#include "images/coverage_view.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/kiss_framer.h"
 #include "kiss/kiss_writer.h"
@@ -494,11 +495,8 @@ class Merger {
   std::map<std::pair<std::size_t, std::size_t>, DiffCounts> diffs_;
 };
 
-std::string Percent(std::int64_t cells) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * static_cast<double>(cells) / ImageStore::kPixels);
-  return text;
-}
+// As the CAM tab and the log report give it: a figure is the same everywhere.
+std::string Percent(std::int64_t cells) { return CoveragePercent(cells) + " %"; }
 
 std::string TimeOrDash(const std::optional<std::int64_t>& millis) {
   return millis ? UtcStampText(static_cast<std::uint64_t>(*millis)) : std::string("-");

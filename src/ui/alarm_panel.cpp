@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
@@ -75,14 +76,16 @@ LevelLook LookOf(AlarmLevel level) {
 // --- The list ----------------------------------------------------------------
 
 int AlarmsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(list_.Size());
+  return parent.isValid() ? 0 : static_cast<int>(shownSize_);
 }
 
 int AlarmsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant AlarmsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= list_.Size()) return {};
-  const AlarmEntry& e = list_.Row(static_cast<std::size_t>(index.row()));
+  if (!index.isValid() || index.row() < 0) return {};
+  const std::size_t row = static_cast<std::size_t>(index.row() + arriving_);
+  if (row >= list_.Size()) return {};
+  const AlarmEntry& e = list_.Row(row);
   if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
     switch (index.column()) {
       case Time:
@@ -123,15 +126,24 @@ void AlarmsModel::Sync() {
   const std::uint64_t total = list_.Total();
   const std::size_t size = list_.Size();
   const std::uint64_t added = total >= shownTotal_ ? total - shownTotal_ : 0;
-  if (total < shownTotal_ || shownSize_ + added != size) {
+  // Changes beyond what the list keeps push the oldest out at the bottom.
+  if (total < shownTotal_ || shownSize_ + added < size || shownSize_ + added - size > shownSize_) {
     beginResetModel();
     shownTotal_ = total;
     shownSize_ = size;
     endResetModel();
     return;
   }
+  // Until the new rows are announced, the shown rows lie below them in the list.
+  arriving_ = static_cast<int>(added);
+  if (const std::size_t gone = shownSize_ + added - size; gone > 0) {
+    beginRemoveRows(QModelIndex(), static_cast<int>(shownSize_ - gone), static_cast<int>(shownSize_) - 1);
+    shownSize_ -= gone;
+    endRemoveRows();
+  }
   if (added > 0) {
     beginInsertRows(QModelIndex(), 0, static_cast<int>(added) - 1);
+    arriving_ = 0;
     shownTotal_ = total;
     shownSize_ = size;
     endInsertRows();
@@ -281,7 +293,17 @@ void WindowAlarms::OnAlarm(const RecordPlace& at, const AlarmChange& change) {
 }
 
 void WindowAlarms::Show() {
+  // A view scrolled down from the newest change keeps its rows in sight as
+  // changes arrive above them; one at the top shows the newest.
+  const int top = view_->verticalScrollBar()->value() > 0 ? view_->rowAt(0) : -1;
+  const std::uint64_t shownTotal = model_->ShownTotal();
   model_->Sync();
+  if (top >= 0 && list_.Total() > shownTotal) {
+    const std::uint64_t row = static_cast<std::uint64_t>(top) + (list_.Total() - shownTotal);
+    // Laid out now, so that the scroll range holds the new rows.
+    view_->doItemsLayout();
+    if (row < list_.Size()) view_->scrollTo(model_->index(static_cast<int>(row), 0), QAbstractItemView::PositionAtTop);
+  }
   QString count = QStringLiteral("%1 changes").arg(list_.Size());
   if (list_.Dropped() > 0) count += QStringLiteral(" | %1 older changes not kept").arg(list_.Dropped());
   countLine_->setText(count);

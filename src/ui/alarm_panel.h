@@ -43,14 +43,19 @@ class AlarmsModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  // The list changed: new changes come in at the top, so that the rows the
-  // user selected stay selected; a cleared or capped list is read anew.
+  // The list changed: new changes come in at the top and the changes the
+  // list no longer keeps leave at the bottom, so that the rows the user
+  // selected stay selected and a view at the top stays on the newest; a
+  // cleared list is read anew.
   void Sync();
+  // The list's Total() when it was last synced.
+  std::uint64_t ShownTotal() const { return shownTotal_; }
 
  private:
   const AlarmList& list_;
   std::uint64_t shownTotal_ = 0;
   std::size_t shownSize_ = 0;
+  int arriving_ = 0;  // rows the list holds above the shown ones, while the oldest are taken out
 };
 
 // How a level looks wherever the window shows it: a light tint behind black

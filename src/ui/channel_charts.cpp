@@ -17,6 +17,7 @@
 #include "ui/channel_panels.h"
 #include "ui/chart_control.h"
 #include "ui/form1.h"
+#include "ui/live_session.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -195,6 +196,13 @@ void Form1::Draw_Chart(int index) {
                      overlay != 0 ? rs.ChannelValue(overlay, r) : std::nullopt});
     }
     chart.SetRows(std::move(out));
+    // While records arrive, a zoom on the newest follows them.
+    const ChartRecords shown{kind, rs.Count(kind), rs.Count(kind) - rows};
+    if (live_ != nullptr && live_->Active() && chartRecords_.kind == kind && chartRecords_.count >= 0) {
+      chart.RowsMoved(static_cast<int>(shown.count - chartRecords_.count),
+                      static_cast<int>(shown.before - chartRecords_.before));
+    }
+    chartRecords_ = shown;
     chart.SetSeparators(std::move(separators));
     if (alarms_ != nullptr) {
       std::vector<ChartControl::LevelLine> lines;

@@ -109,13 +109,10 @@ void ChartControl::Redraw() {
   if (n == 0) return;
 
   const auto [xLo, xHi] = XRange();
-  const int firstRow = std::max(0, SaturatingInteger<int>(std::ceil(xLo)));
-  const int lastRow = std::min(n - 1, SaturatingInteger<int>(std::floor(xHi)));
-
   std::vector<std::string> labels;
   labels.reserve(rows_.size());
   for (const Row& r : rows_) labels.push_back(r.label.toStdString());
-  labelledRows_ = norvala::LabelledRows(labels, firstRow, lastRow, MaxAxisLabels());
+  labelledRows_ = norvala::LabelledRows(labels, {xLo, xHi}, MaxAxisLabels());
   // A widget over the lower right corner ("B") covers only labels there: a
   // label that would reach under it is left out, the plot keeps its width.
   auto* x = new QCategoryAxis;

@@ -126,6 +126,9 @@ class ChartControl : public QChartView {
   void PanBy(QPoint pixels);
   // Everything again, as Redraw drew it.
   void ResetZoom();
+  // The rows were set anew after `arrived` new rows came in at the end and
+  // the `dropped` oldest went: see ChartViewport::RowsMoved.
+  void RowsMoved(int arrived, int dropped) { viewport_.RowsMoved(RowCount(), arrived, dropped); }
   // The plot area in view coordinates.
   QRectF PlotRect() const;
 

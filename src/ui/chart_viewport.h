@@ -73,6 +73,24 @@ class ChartViewport {
     return true;
   }
 
+  // New rows came in at the end (a live session or a replay): `arrived` of
+  // them, while the `dropped` oldest rows went, leaving `rows`. A zoom whose
+  // right edge was at the newest row (the row's middle in sight) slides
+  // with it to the end, as wide as it was; any other stays on the rows it
+  // showed, while they are kept.
+  void RowsMoved(int rows, int arrived, int dropped) {
+    if (!zoomX_ || (arrived == 0 && dropped == 0)) return;
+    const int before = rows - arrived + dropped;
+    const Range full = FullX(rows);
+    const double width = zoomX_->second - zoomX_->first;
+    if (zoomX_->second >= before - 1 - 1e-9) {
+      zoomX_ = Shifted({full.second - width, full.second}, 0, full);
+    } else {
+      zoomX_ = Shifted(*zoomX_, -dropped, full);
+    }
+    if (zoomX_->second - zoomX_->first >= full.second - full.first - 1e-9) zoomX_.reset();
+  }
+
   // False when nothing was zoomed.
   bool Reset() {
     if (!Zoomed()) return false;

@@ -151,6 +151,21 @@ void FeedKeptRecords(const DecoderCore& core, const std::string& name, RecordSin
   }
 }
 
+// What a finished report covers, for its heading: the progress dialog's
+// "Reading ... again" is about the work, not about the report.
+QString ReportHeading(const ShownData& shown) {
+  if (shown.sources.empty()) return QStringLiteral("Log report");
+  const BatchSource& first = shown.sources.front();
+  QString heading = QStringLiteral("Log report of ");
+  if (shown.kind == ShownData::Kind::Recording) heading += QStringLiteral("the live session, from the recording ");
+  heading += QFileInfo(PathText(first.path)).fileName();
+  if (first.from > 0) heading += QStringLiteral(" from byte %1 on").arg(first.from);
+  if (shown.sources.size() > 1) {
+    heading += QStringLiteral(" and %1 more log%2").arg(shown.sources.size() - 1).arg(shown.sources.size() > 2 ? "s" : "");
+  }
+  return heading;
+}
+
 void ShowReport(DataExportHost& host, const QString& source, const QString& text) {
   auto* dialog = new QDialog(host.HostWidget());
   dialog->setObjectName(QStringLiteral("LogReport"));
@@ -262,7 +277,7 @@ void ShowLogReport(DataExportHost& host) {
   }
   std::ostringstream text;
   WriteLogReport(report.Report(), text);
-  ShowReport(host, shown.description, QString::fromStdString(text.str()));
+  ShowReport(host, ReportHeading(shown), QString::fromStdString(text.str()));
 }
 
 void AddDataExportActions(DataExportHost& host, QMenu* file, QMenu* telemetry) {

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "ui/alarm_panel.h"
 #include "ui/form1.h"
+#include "ui/live_session.h"
 #include "ui/window_widgets.h"
 #include "ui/list_models.h"
 
@@ -25,8 +27,14 @@ void Form1::ShowBoxes(int first, int last) {
 }
 
 void Form1::SyncLists() {
+  // In a live session a list left at its newest row stays there.
+  const bool live = live_ != nullptr && live_->Active();
+  const bool outputsAtEnd = live && AtListEnd(*ui_.List2);
+  const bool hexDumpAtEnd = live && AtListEnd(*hexDump_->List6());
   ui_.List2Model->Sync();
   hexDump_->Sync();
+  if (outputsAtEnd) ui_.List2->scrollToBottom();
+  if (hexDumpAtEnd) hexDump_->List6()->scrollToBottom();
 }
 
 void Form1::ShowCoreState() {

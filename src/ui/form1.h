@@ -330,6 +330,14 @@ class Form1 : public QMainWindow,
   // The channel rows and their selection; the overlay is the chart's.
   ChannelPanels* panels_ = nullptr;
   int overlayChannel_ = 0;  // none
+  // The records of the kind the value chart last drew: all of that kind so
+  // far, and those before its first row (a live session keeps the newest).
+  struct ChartRecords {
+    RecordKind kind = RecordKind::Eps;
+    std::int64_t count = -1;
+    std::int64_t before = 0;
+  };
+  ChartRecords chartRecords_;
   // Progress bar: shown in steps so that a million frames cost no more
   // than a thousand updates.
   std::uint64_t progressMax_ = 0;

@@ -17,6 +17,7 @@
 
 #include "base/path_clash.h"
 #include "ui/alarm_panel.h"
+#include "ui/chart_control.h"
 #include "ui/form1.h"
 #include "ui/list_models.h"
 #include "ui/live_session.h"
@@ -66,6 +67,9 @@ void Form1::ClearShownValues() {
 
 void Form1::BeginSession() {
   ClearShownValues();
+  // A live session or a replay starts with the chart showing all of it.
+  chartRecords_ = {};
+  ui_.MSChart1->ResetZoom();
   liveShown_ = true;
 }
 

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -21,14 +23,20 @@ ReplayWindow::ReplayWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   log_ = new QLabel(this);
   log_->setObjectName(QStringLiteral("ReplayLog"));
   grid->addWidget(log_, 0, 0, 1, 4);
-  play_ = new QPushButton(QStringLiteral("Pause"), this);
+  play_ = new QPushButton(QStringLiteral("&Pause"), this);
   play_->setObjectName(QStringLiteral("ReplayPlay"));
   grid->addWidget(play_, 1, 0);
   speed_ = new QComboBox(this);
   speed_->setObjectName(QStringLiteral("ReplaySpeed"));
   speed_->addItems({QStringLiteral("\u00d71"), QStringLiteral("\u00d710"), QStringLiteral("\u00d7100"),
                     QStringLiteral("As fast as possible")});
-  grid->addWidget(speed_, 1, 1);
+  // The speed box under its caption, whose mnemonic reaches it.
+  auto* speedRow = new QHBoxLayout;
+  auto* speedCaption = new QLabel(QStringLiteral("&Speed:"), this);
+  speedCaption->setBuddy(speed_);
+  speedRow->addWidget(speedCaption);
+  speedRow->addWidget(speed_);
+  grid->addLayout(speedRow, 1, 1);
   position_ = new QLabel(this);
   position_->setObjectName(QStringLiteral("ReplayPosition"));
   position_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -64,6 +72,14 @@ void ReplayWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void ReplayWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 QString ReplayWindow::Clock(double seconds) {
   const auto s = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
   if (s >= 3600) {
@@ -77,7 +93,7 @@ QString ReplayWindow::Clock(double seconds) {
 
 void ReplayWindow::Show(const State& state) {
   log_->setText(state.log);
-  play_->setText(state.playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+  play_->setText(state.playing ? QStringLiteral("&Pause") : QStringLiteral("&Play"));
   play_->setEnabled(!state.ended);
   QString where = Clock(state.position);
   if (state.duration >= 0) where += QStringLiteral(" / ") + Clock(state.duration);

@@ -72,9 +72,15 @@ QListView* MakeList(QWidget* parent, QAbstractItemModel* model, QRect geometry) 
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   view->setTextElideMode(Qt::ElideNone);
-  view->setLayoutMode(QListView::Batched);
-  view->setBatchSize(4096);
+  // Laid out in one pass: a batched layout starts again with every row a
+  // live session adds, and the rows it has not reached cannot be scrolled to.
+  view->setLayoutMode(QListView::SinglePass);
   return view;
+}
+
+bool AtListEnd(const QAbstractItemView& view) {
+  const QScrollBar* bar = view.verticalScrollBar();
+  return bar->value() >= bar->maximum();
 }
 
 QScrollBar* MakeSlider(QWidget* parent, int minimum, int maximum, int value, QRect geometry) {

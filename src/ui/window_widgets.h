@@ -16,6 +16,7 @@
 
 class QAbstractItemModel;
 class QLabel;
+class QAbstractItemView;
 class QListView;
 class QScrollBar;
 class QTabBar;
@@ -44,6 +45,9 @@ QFont FixedPitchFont();
 QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry, Qt::Alignment align = Qt::AlignLeft);
 // A list over `model`: one line per row, never elided, in the fixed-pitch face.
 QListView* MakeList(QWidget* parent, QAbstractItemModel* model, QRect geometry);
+// Whether a list is scrolled to its end (or has nothing to scroll): a live
+// session's list left there follows the rows that arrive.
+bool AtListEnd(const QAbstractItemView& view);
 // A horizontal slider that reports its value on a click or when the thumb
 // is let go, not while it is dragged (the old platform's Change event).
 QScrollBar* MakeSlider(QWidget* parent, int minimum, int maximum, int value, QRect geometry);

@@ -18,6 +18,7 @@
 
 #include "core/decoder_core.h"
 #include "core/time_text.h"
+#include "images/coverage_view.h"
 #include "images/image_store.h"
 #include "kiss/kiss_framer.h"
 #include "kiss/kiss_writer.h"
@@ -193,6 +194,12 @@ TEST_F(StationsOfOnePass, PictureNoSingleLogCompletesIsCompleteAfterMerging) {
   for (const auto& log : merged_.result.logs) EXPECT_LT(log.cellsWritten[1], ImageStore::kPixels);
   EXPECT_NE(merged_.table.find("slot 1 picture: "), std::string::npos);
   EXPECT_NE(merged_.table.find("100.0 % after"), std::string::npos) << merged_.table;
+  // Before merging, the best log's share as every other coverage figure gives it.
+  const std::int64_t best = std::max_element(merged_.result.logs.begin(), merged_.result.logs.end(), [](const auto& a, const auto& b) {
+                              return a.cellsWritten[1] < b.cellsWritten[1];
+                            })->cellsWritten[1];
+  EXPECT_NE(merged_.table.find("slot 1 picture: " + CoveragePercent(best) + " % before merging"), std::string::npos)
+      << merged_.table;
 }
 
 // ---- Small logs ----

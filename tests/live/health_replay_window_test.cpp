@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -231,7 +232,7 @@ TEST_F(HealthWindowTest, ReplayFollowsTheStampsThroughPauseSpeedsAndTheSlider) {
   EXPECT_EQ(controls().Slider()->value(), 5);
 
   controls().PlayButton()->click();
-  EXPECT_EQ(controls().PlayButton()->text(), "Play");
+  EXPECT_EQ(controls().PlayButton()->text(), "&Play");
   Pass(20000);
   EXPECT_EQ(core_.FramesInFile(), 6) << "paused";
   controls().PlayButton()->click();
@@ -289,6 +290,31 @@ TEST_F(HealthWindowTest, SlidingBackAfterTheEndDecodesTheWholeLogAgainAlike) {
   EXPECT_FALSE(live().Replaying());
   EXPECT_TRUE(status().startsWith("Replay: ended")) << status().toStdString();
   EXPECT_EQ(State(core_), whole);
+}
+
+// The controls work from the keyboard: Alt+P plays and pauses, Alt+S goes
+// to the speed box, Escape closes the window and ends the replay.
+TEST_F(HealthWindowTest, ReplayControlsAnswerTheirMnemonicsAndEscape) {
+  StartReplay(Steady(30, 60, 5).WriteTo(dir_ / "keys.kss"));
+  ReplayWindow& window = controls();
+  QApplication::setActiveWindow(&window);
+  // A button's mnemonic clicks it as the mouse would: pressed for a moment.
+  const auto altP = [&window] {
+    QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
+    QTest::qWait(300);
+  };
+  ASSERT_TRUE(feed().Playing());
+  altP();
+  EXPECT_FALSE(feed().Playing());
+  EXPECT_EQ(window.PlayButton()->text(), "&Play");
+  altP();
+  EXPECT_TRUE(feed().Playing());
+  QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+  EXPECT_TRUE(window.SpeedBox()->hasFocus());
+  QTest::keyClick(window.SpeedBox(), Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(live().Replaying());
+  EXPECT_TRUE(status().startsWith("Replay: ended")) << status().toStdString();
 }
 
 // What the window shows from the core's state, read widget by widget: a box's

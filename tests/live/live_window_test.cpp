@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -13,7 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QListView>
 #include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -28,6 +32,7 @@
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
+#include "ui/alarm_panel.h"
 #include "ui/chart_control.h"
 #include "ui/data_export_actions.h"
 #include "ui/form1.h"
@@ -293,7 +298,11 @@ TEST_F(LiveWindowTest, ExportsAndTheReportReadTheSessionFromWhereItsRecordingBeg
   ShowLogReport(*window_);
   auto* report = window_->findChild<QDialog*>(QStringLiteral("LogReport"));
   ASSERT_NE(report, nullptr);
-  EXPECT_TRUE(report->findChild<QLabel*>(QStringLiteral("LogReportSource"))->text().contains("recording"));
+  // Done, it names what it reports on, not the reading that made it.
+  const QString heading = report->findChild<QLabel*>(QStringLiteral("LogReportSource"))->text();
+  EXPECT_TRUE(heading.startsWith("Log report of the live session, from the recording live-")) << heading.toStdString();
+  EXPECT_FALSE(heading.contains("Reading")) << heading.toStdString();
+  EXPECT_EQ(report->windowTitle(), "Log report");
   const QString text = report->findChild<QPlainTextEdit*>()->toPlainText();
   EXPECT_TRUE(text.contains("(data 45,")) << text.toStdString();
   EXPECT_FALSE(text.contains("01-Jan-2023")) << text.toStdString();
@@ -415,6 +424,191 @@ TEST_F(LiveWindowTest, ARecordingBegunMidSessionStartsWithTheCurrentStamp) {
   ASSERT_EQ(fromRecording.Records().EpsCount, 2);
   ASSERT_FALSE(fromSource.Records().UtcText(RecordKind::Eps, 2)->empty());
   EXPECT_EQ(*fromRecording.Records().UtcText(RecordKind::Eps, 1), *fromSource.Records().UtcText(RecordKind::Eps, 2));
+}
+
+// Whether a list's row lies wholly inside its view's viewport, top to bottom.
+bool ShowsWholeRow(const QAbstractItemView& view, int row) {
+  const QRect r = view.visualRect(view.model()->index(row, 0));
+  return r.isValid() && r.top() >= 0 && r.bottom() < view.viewport()->height();
+}
+int TopRow(const QAbstractItemView& view) { return view.indexAt(QPoint(4, 2)).row(); }
+
+// The lists that grow in a live session (Outputs, HexDump) reach their
+// newest row at any time, well past the thousands of rows a view once laid
+// out at a time; a list left at its newest row stays there as rows arrive,
+// and one left elsewhere stays where it was put.
+TEST_F(LiveWindowTest, GrowingListsReachTheirNewestRowAndStayThere) {
+  UseTestClock();
+  const auto path = dir_ / "growing.kss";
+  KissLogBuilder().WriteTo(path);
+  live().Follow(QString::fromStdString(path.string()));
+  TabStrip& tabs = *window_->Ui().SSTab1;
+  struct List {
+    const char* tab;
+    QListView* view;
+  };
+  std::uint64_t frames = 0;
+  for (const List& list : {List{"Outputs", window_->Ui().List2}, List{"HexDump", window_->Ui().List6}}) {
+    SCOPED_TRACE(list.tab);
+    for (int i = 0; i < tabs.Count(); ++i) {
+      if (tabs.Caption(i) == list.tab) tabs.SetCurrentIndex(i);
+    }
+    ASSERT_EQ(tabs.Caption(tabs.CurrentIndex()), list.tab);
+    QListView& view = *list.view;
+    for (int step = 0; step < 5; ++step) {
+      SCOPED_TRACE(step);
+      const bool leftAtEnd = step % 2 == 0;
+      if (leftAtEnd) {
+        view.scrollToBottom();
+      } else {
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+      }
+      const int top = TopRow(view);
+      KissLogBuilder more;
+      for (int i = 0; i < 2600; ++i) more.Frame(test::TlmFrame().Set(26, static_cast<std::uint8_t>(i)));
+      Append(path, more);
+      frames += 2600;
+      ASSERT_TRUE(WaitForFrames(frames));
+      Tick(LiveSession::kRefreshMs);
+      QApplication::processEvents();
+      const int rows = view.model()->rowCount();
+      ASSERT_EQ(rows, static_cast<int>(frames));
+      if (leftAtEnd) {
+        EXPECT_TRUE(ShowsWholeRow(view, rows - 1)) << "row " << TopRow(view) << " at the top of " << rows;
+      } else {
+        EXPECT_EQ(TopRow(view), top);
+      }
+      // Ctrl+End from a line the user clicked, and the scroll bar dragged
+      // to its end, show the newest row.
+      view.verticalScrollBar()->setValue(0);
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+      QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+      EXPECT_TRUE(ShowsWholeRow(view, rows - 1)) << "row " << TopRow(view) << " at the top of " << rows;
+      view.verticalScrollBar()->setValue(0);
+      view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+      EXPECT_TRUE(ShowsWholeRow(view, rows - 1)) << "row " << TopRow(view) << " at the top of " << rows;
+    }
+  }
+}
+
+
+// The Alarms list, newest first, keeps its newest change on top as changes
+// arrive past the number it keeps, and one left lower down keeps its rows.
+TEST_F(LiveWindowTest, TheAlarmsListKeepsItsNewestChangeOnTop) {
+  UseTestClock();
+  // Channel 3 of a frame reading 100 is ok, of one reading 700 under watch.
+  KissLogBuilder probe;
+  probe.Frame(test::EpsFrame().S16LE(30, 100)).Frame(test::EpsFrame().S16LE(30, 700));
+  DecoderCore values;
+  values.BeginBatch();
+  values.DecodeLogBytes(probe.bytes().data(), probe.bytes().size());
+  const double middle = (*values.Records().ChannelValue(3, 1) + *values.Records().ChannelValue(3, 2)) / 2;
+  const auto limits = dir_ / "limits.csv";
+  std::ofstream(limits) << "channel,watch_low,watch_high,warning_low,warning_high,distress_low,distress_high,"
+                           "critical_low,critical_high,severe_low,severe_high,min_violations\n"
+                        << "3,," << middle << ",,,,,,,,,1\n";
+  WindowAlarms& alarms = *window_->Alarms();
+  alarms.LoadFrom(QString::fromStdString(limits.string()));
+  ASSERT_TRUE(alarms.HasLimits()) << alarms.Problem().toStdString();
+  QAbstractItemModelTester tester(alarms.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+  const auto path = dir_ / "alarming.kss";
+  KissLogBuilder().WriteTo(path);
+  live().Follow(QString::fromStdString(path.string()));
+  TabStrip& tabs = *window_->Ui().SSTab1;
+  tabs.SetCurrentIndex(tabs.Count() - 1);
+  ASSERT_EQ(tabs.Caption(tabs.CurrentIndex()), "Alarms");
+  QTableView& view = *alarms.View();
+  std::uint64_t frames = 0;
+  for (int step = 0; step < 4; ++step) {
+    SCOPED_TRACE(step);
+    const bool leftOnTop = step % 2 == 0;
+    view.verticalScrollBar()->setValue(leftOnTop ? 0 : 100);
+    const QString lowerTime = view.indexAt(QPoint(4, 2)).siblingAtColumn(AlarmsModel::Time).data().toString();
+    const std::uint64_t lowerTotal = alarms.List().Total();
+    KissLogBuilder more;
+    for (int i = 0; i < 3500; ++i) {
+      more.Utc("03-May-2023 08:" + std::to_string(10 + step) + ":" + std::to_string(10 + i / 100) + "." +
+               std::to_string(10 + i % 90))
+          .Frame(test::EpsFrame().S16LE(30, i % 2 == 0 ? 700 : 100));
+    }
+    Append(path, more);
+    frames += 3500;
+    ASSERT_TRUE(WaitForFrames(frames));
+    Tick(LiveSession::kRefreshMs);
+    QApplication::processEvents();
+    ASSERT_EQ(alarms.List().Total(), frames);
+    ASSERT_EQ(alarms.Model()->rowCount(), static_cast<int>(std::min<std::uint64_t>(frames, AlarmList::kKept)));
+    const QModelIndex top = view.indexAt(QPoint(4, 2));
+    if (leftOnTop) {
+      EXPECT_EQ(top.row(), 0);
+    } else if (lowerTotal - 100 + 3500 < AlarmList::kKept) {
+      // The same change as before, lower down by the changes that arrived.
+      EXPECT_EQ(top.row(), 100 + 3500);
+      EXPECT_EQ(top.siblingAtColumn(AlarmsModel::Time).data().toString(), lowerTime);
+    }
+    // Scrolled up to the top at any time: the newest change.
+    view.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(view.indexAt(QPoint(4, 2)).siblingAtColumn(AlarmsModel::Time).data().toString().toStdString(),
+              alarms.List().Row(0).timeText);
+  }
+}
+
+
+// A live session starts with the value chart showing all of it, however the
+// last batch's chart was zoomed; a zoom on the newest record then slides
+// with the records that arrive, any other stays where it was put.
+TEST_F(LiveWindowTest, ALiveChartStartsWholeAndAZoomOnTheNewestFollows) {
+  UseTestClock();
+  window_->OpenFiles({QString::fromStdString(Pass().WriteTo(dir_ / "batch.kss").string())});
+  ChartControl& chart = *window_->Ui().MSChart1;
+  ASSERT_EQ(chart.RowCount(), 41);
+  chart.ZoomAt(4, chart.PlotRect().center().toPoint());
+  ASSERT_TRUE(chart.Zoomed());
+
+  const auto path = dir_ / "eps.kss";
+  const auto eps = [](int first, int n) {
+    KissLogBuilder log;
+    for (int i = first; i < first + n; ++i) {
+      log.Utc("03-May-2023 09:" + std::to_string(10 + i / 60) + ":" + std::to_string(10 + i % 40) + ".00")
+          .Frame(test::EpsFrame().S16LE(30, static_cast<std::int16_t>(i)));
+    }
+    return log;
+  };
+  eps(0, 20).WriteTo(path);
+  live().Follow(QString::fromStdString(path.string()));
+  ASSERT_TRUE(WaitForFrames(20));
+  Tick(LiveSession::kRefreshMs);
+  ASSERT_EQ(chart.RowCount(), 20);
+  EXPECT_FALSE(chart.Zoomed());
+  EXPECT_EQ(chart.XRange(), ChartViewport::FullX(20));
+
+  // The wheel at the plot's right edge keeps the newest record there; at
+  // its left edge, the oldest.
+  const QRectF plot = chart.PlotRect();
+  int frames = 20;
+  for (const bool onNewest : {true, false}) {
+    SCOPED_TRACE(onNewest ? "on the newest" : "elsewhere");
+    chart.ResetZoom();
+    chart.ZoomAt(4, QPoint(static_cast<int>(onNewest ? plot.right() - 1 : plot.left() + 1), static_cast<int>(plot.center().y())));
+    const ChartControl::Range before = chart.XRange();
+    ASSERT_TRUE(chart.Zoomed());
+    ASSERT_EQ(before.second > frames - 1, onNewest);
+    Append(path, eps(frames, 5));
+    frames += 5;
+    ASSERT_TRUE(WaitForFrames(static_cast<std::uint64_t>(frames)));
+    Tick(LiveSession::kRefreshMs);
+    ASSERT_EQ(chart.RowCount(), frames);
+    const double width = before.second - before.first;
+    const ChartControl::Range after = onNewest ? ChartControl::Range{frames - 0.5 - width, frames - 0.5} : before;
+    EXPECT_EQ(chart.XRange(), after);
+  }
+  // Show All: every record again, and it stays so as records arrive.
+  chart.ResetZoom();
+  Append(path, eps(frames, 5));
+  ASSERT_TRUE(WaitForFrames(static_cast<std::uint64_t>(frames + 5)));
+  Tick(LiveSession::kRefreshMs);
+  EXPECT_EQ(chart.XRange(), ChartViewport::FullX(frames + 5));
 }
 
 }  // namespace

@@ -108,21 +108,46 @@ TEST(ChartAxesTest, LabelsAreThinnedEvenlyAndNeverRepeated) {
   struct Case {
     const char* name;
     std::vector<std::string> labels;
-    int first, last, maxLabels;
+    AxisRange x;
+    int maxLabels;
     std::vector<int> rows;
   };
   const std::vector<std::string> ten{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   const Case cases[] = {
-      {"all fit", {"10:00", "10:01", "10:02"}, 0, 2, 10, {0, 1, 2}},
-      {"a shared label once", {"a", "a", "b", "b", "c", "c"}, 0, 5, 10, {0, 2, 4}},
-      {"thinned to at most three", ten, 0, 9, 3, {0, 4, 8}},
-      {"empty labels never", {"", "x", "", "y"}, 0, 3, 10, {1, 3}},
-      {"a zoomed window of rows", ten, 3, 7, 2, {3, 6}},
-      {"a label seen before gives way to the next new one", {"a", "b", "a", "c", "a", "d"}, 0, 5, 3, {0, 3, 5}},
+      {"all fit", {"10:00", "10:01", "10:02"}, {-0.5, 2.5}, 10, {0, 1, 2}},
+      {"a shared label once", {"a", "a", "b", "b", "c", "c"}, {-0.5, 5.5}, 10, {0, 2, 4}},
+      {"thinned to at most three", ten, {-0.5, 9.5}, 3, {0, 4, 8}},
+      {"empty labels never", {"", "x", "", "y"}, {-0.5, 3.5}, 10, {1, 3}},
+      {"a zoomed window of rows", ten, {2.5, 7.5}, 2, {3, 6}},
+      {"a label seen before gives way to the next new one", {"a", "b", "a", "c", "a", "d"}, {-0.5, 5.5}, 3, {0, 3, 5}},
+      // A zoom reaching past the rows there are: spaced by the range's width.
+      {"a range twice as wide as the rows", ten, {-0.5, 19.5}, 5, {0, 4, 8}},
+      {"a range beyond every row", ten, {11.5, 43.5}, 10, {}},
+      {"a range past both ends", ten, {-20.5, 19.5}, 10, {0, 4, 8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LabelledRows(c.labels, c.first, c.last, c.maxLabels), c.rows);
+    EXPECT_EQ(LabelledRows(c.labels, c.x, c.maxLabels), c.rows);
+  }
+}
+
+// Labels of a chart as wide as its axis allows never overlap, whatever part
+// of the rows (or beyond them) the axis shows: two labelled rows lie at least
+// a label and its gap apart on the plot.
+TEST(ChartAxesTest, LabelsNeverOverlapWhateverTheRangeShows) {
+  constexpr int kChartWidth = 760;
+  constexpr int kWidest = 40;
+  const int maxLabels = MaxAxisLabels(kChartWidth, 0, kWidest);
+  std::vector<std::string> labels;
+  for (int i = 0; i < 48; ++i) labels.push_back("09:" + std::to_string(10 + i));
+  for (const AxisRange& x : {AxisRange{-0.5, 47.5}, AxisRange{11.5, 43.5}, AxisRange{-0.5, 499.5}, AxisRange{30.5, 32.5},
+                            AxisRange{40.5, 90.5}, AxisRange{-0.5, 8.5}}) {
+    SCOPED_TRACE(testing::Message() << x.first << " to " << x.second);
+    const std::vector<int> rows = LabelledRows(labels, x, maxLabels);
+    const double pixelsPerRow = (kChartWidth - kYAxisRoom) / (x.second - x.first);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+      EXPECT_GE((rows[i] - rows[i - 1]) * pixelsPerRow, kWidest + kLabelGap) << rows[i - 1] << " and " << rows[i];
+    }
   }
 }
 

@@ -106,5 +106,41 @@ TEST(ChartViewport, TheRowUnderAPlaceIsTheNearestOneOrNone) {
   }
 }
 
+
+// Rows arriving while a live session or a replay runs: a zoom on the newest
+// row slides with it, any other stays on its rows; a y zoom stays as it is.
+TEST(ChartViewport, AZoomOnTheNewestRowSlidesWithItAndAnyOtherStays) {
+  const struct {
+    const char* name;
+    int before;
+    Range zoom;
+    int arrived;
+    int dropped;
+    Range x;
+    bool zoomed;
+  } cases[] = {
+      {"no zoom shows every row", 10, {-0.5, 9.5}, 5, 0, {-0.5, 14.5}, false},
+      {"on the newest row it slides", 10, {5.5, 9.5}, 5, 0, {10.5, 14.5}, true},
+      {"the newest row's middle in sight counts as on it", 10, {5.2, 9.2}, 5, 0, {10.5, 14.5}, true},
+      {"elsewhere it stays", 10, {1.5, 4.5}, 5, 0, {1.5, 4.5}, true},
+      {"short of the newest row's middle it stays", 10, {4.5, 8.9}, 5, 0, {4.5, 8.9}, true},
+      {"nothing new, nothing moves", 10, {5.5, 9.5}, 0, 0, {5.5, 9.5}, true},
+      {"the newest of a full store, the oldest dropped", 500, {449.5, 499.5}, 10, 10, {449.5, 499.5}, true},
+      {"elsewhere in a full store it keeps its rows", 500, {99.5, 149.5}, 10, 10, {89.5, 139.5}, true},
+      {"its rows dropped, it stays at the oldest kept", 500, {-0.5, 49.5}, 100, 100, {-0.5, 49.5}, true},
+      {"one row more than two, on the newest", 3, {0.5, 2.5}, 1, 0, {1.5, 3.5}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChartViewport v = Fresh();
+    v.SetView(c.before, c.zoom, {20, 40});
+    const int rows = c.before + c.arrived - c.dropped;
+    v.RowsMoved(rows, c.arrived, c.dropped);
+    EXPECT_EQ(v.X(rows), c.x);
+    EXPECT_EQ(v.Y(), (Range{20, 40})) << "the chosen values stay";
+    EXPECT_EQ(v.X(rows) != ChartViewport::FullX(rows), c.zoomed);
+  }
+}
+
 }  // namespace
 }  // namespace norvala

@@ -179,8 +179,10 @@ TEST(CoveragePercentTest, RoundsDownSoThatOnlyEveryCellIsAHundred) {
     const char* text;
   };
   const std::int64_t all = ImageStore::kPixels;
-  for (const Case& c : {Case{0, "0.0"}, Case{160, "0.0"}, Case{all * 99479 / 100000, "99.4"}, Case{all - 1, "99.9"},
-                        Case{all, "100.0"}}) {
+  // Shares just above 98.86, 99.45 and 99.99 %, which rounding to the
+  // nearest would show as 98.9, 99.5 and 100.0.
+  for (const Case& c : {Case{0, "0.0"}, Case{160, "0.0"}, Case{all * 99479 / 100000, "99.4"}, Case{303698, "98.8"},
+                        Case{305511, "99.4"}, Case{307170, "99.9"}, Case{all - 1, "99.9"}, Case{all, "100.0"}}) {
     EXPECT_EQ(CoveragePercent(c.cells), c.text) << c.cells;
   }
 }
