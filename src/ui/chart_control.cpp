@@ -29,7 +29,6 @@
 #include <cmath>
 
 #include "base/replacing_file.h"
-#include "base/saturating.h"
 #include "core/chart_axes.h"
 #include "ui/user_settings.h"
 #include "ui/local_path.h"
