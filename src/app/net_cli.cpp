@@ -295,7 +295,18 @@ int NetRun::Finish() {
       const std::string url = MaskedUrl(d.url);
       std::cerr << "norvala-decode: " << url << ": " << d.sent << " sent, " << d.queued << " queued, "
                 << d.rejectedNow << " rejected\n";
-      if (d.rejectedNow > 0) std::cerr << "norvala-decode: " << url << ": last rejection: " << d.lastRejection << "\n";
+      // A rejection is an answer, and never sent again unless asked; still,
+      // what a server turned down did not arrive, and the run says so.
+      if (d.rejectedNow > 0) {
+        std::cerr << "norvala-decode: " << url << ": " << d.rejectedNow << " rejected by the server; first rejection: "
+                  << d.firstRejection << "\n";
+        if (d.rejectedNow > 1) std::cerr << "norvala-decode: " << url << ": last rejection: " << d.lastRejection << "\n";
+        status = 1;
+      }
+      if (d.setAside > 0) {
+        std::cerr << "norvala-decode: " << url << ": " << d.setAside
+                  << " outbox journal entries set aside, never sent: not a frame or record this program queued\n";
+      }
       if (d.queued > 0) {
         std::cerr << "norvala-decode: " << url << ": " << d.queued << " still queued"
                   << (d.lastError.empty() ? std::string() : "; last error: " + d.lastError) << "\n";

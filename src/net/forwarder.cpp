@@ -65,11 +65,13 @@ struct Forwarder::Destination {
   std::uint64_t round = 0;      // failed rounds so far; a request remembers the one it started in
   double delay = 1;
   std::size_t requests = 0;     // in flight
+  std::size_t invalid = 0;      // queued in the journal, but set aside
   // Answers journaled but not yet synced: they count after the sync.
   bool answersUnsynced = false;
   std::size_t unsyncedSent = 0;
   std::size_t unsyncedRejected = 0;
   std::string unsyncedRejection;
+  std::string unsyncedFirstRejection;
 
   void Fail(const Result<void>& why) {
     failed = true;
@@ -119,11 +121,19 @@ int Forwarder::AddDestination(OutboxJournal& journal, RequestShape shape) {
   d->journal = &journal;
   d->shape = std::move(shape);
   d->delay = times_.firstRetry;
-  for (const FrameId& id : journal.QueuedInOrder()) d->waiting.emplace(d->nextSeq++, id);
+  for (const FrameId& id : journal.QueuedInOrder()) {
+    const OutboxJournal::Entry* e = journal.Find(id);
+    if (d->shape.valid && !d->shape.valid(e->payload)) {
+      ++d->invalid;
+      continue;
+    }
+    d->waiting.emplace(d->nextSeq++, id);
+  }
   d->waitingSince = clock_->Now();
   DestinationStatus s;
   s.url = d->shape.url;
-  s.queued = journal.Count(OutboxState::Queued);
+  s.setAside = journal.SetAside() + d->invalid;
+  s.queued = journal.Count(OutboxState::Queued) - d->invalid;
   s.rejected = journal.Count(OutboxState::Rejected);
   s.lastRejection = journal.LastRejection();
   destinations_.push_back(std::move(d));
@@ -183,7 +193,7 @@ void Forwarder::Changed() {
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < destinations_.size(); ++i) {
       const OutboxJournal& j = *destinations_[i]->journal;
-      status_[i].queued = j.Count(OutboxState::Queued);
+      status_[i].queued = j.Count(OutboxState::Queued) - destinations_[i]->invalid;
       status_[i].rejected = j.Count(OutboxState::Rejected);
       if (destinations_[i]->failed) status_[i].lastError = destinations_[i]->failure;
     }
@@ -324,6 +334,7 @@ void Forwarder::Answered(Request& r, CURLcode result, double now) {
       d.unsyncedSent += r.ids.size();
       d.delay = times_.firstRetry;
     } else {
+      if (d.unsyncedRejected == 0) d.unsyncedFirstRejection = said;
       d.unsyncedRejected += r.ids.size();
       d.unsyncedRejection = said;
     }
@@ -350,8 +361,11 @@ void Forwarder::SyncAnswers() {
     DestinationStatus& s = status_[i];
     if (synced) {
       s.sent += d.unsyncedSent;
+      if (d.unsyncedRejected > 0) {
+        if (s.rejectedNow == 0) s.firstRejection = d.unsyncedFirstRejection;
+        s.lastRejection = d.unsyncedRejection;
+      }
       s.rejectedNow += d.unsyncedRejected;
-      if (d.unsyncedRejected > 0) s.lastRejection = d.unsyncedRejection;
       if (d.unsyncedSent > 0) s.lastError.clear();
     }
     d.answersUnsynced = false;

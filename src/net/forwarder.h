@@ -52,6 +52,9 @@ struct RequestShape {
   double batchWaitSeconds = 0;
   // The body of one request from its items' payloads.
   std::function<std::string(const std::vector<std::string_view>& payloads)> body;
+  // Whether a payload read back from the journal is one this destination
+  // can send; one that is not is set aside, never sent. None: every one is.
+  std::function<bool(std::string_view payload)> valid;
 };
 
 struct DestinationStatus {
@@ -63,6 +66,11 @@ struct DestinationStatus {
   std::string lastAnswer;    // the last server answer ("HTTP 201 Created", "timeout")
   std::string lastError;     // the last failure, "" when none since the last success
   std::string lastRejection;
+  std::string firstRejection;  // the first rejected in this run
+  // Queued journal entries that are no item of this destination (bytes it
+  // cannot send, a line that contradicts an earlier one): never sent, and
+  // not counted in `queued`.
+  std::size_t setAside = 0;
   bool enabled = true;
 };
 

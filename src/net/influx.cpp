@@ -62,6 +62,10 @@ RequestShape InfluxRequestShape(const std::string& url, const std::string& token
     }
     return body;
   };
+  // One point, on one line: a measurement, fields and a time.
+  shape.valid = [](std::string_view line) {
+    return !line.empty() && line.find_first_of("\r\n") == std::string_view::npos && line.find(' ') != std::string_view::npos;
+  };
   return shape;
 }
 

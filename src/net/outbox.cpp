@@ -244,7 +244,18 @@ Status OutboxJournal::Load(std::int64_t today) {
     ++lines_;
     if (parts[0][0] == 'D') continue;
     const FrameId id{*hi, *lo};
-    if (entries_.count(id) != 0) ++superseded;
+    if (const auto known = entries_.find(id); known != entries_.end()) {
+      ++superseded;
+      // This program queues an identity once, with one payload, and queues
+      // it again only when it was rejected, with that payload. Any other
+      // queueing line, however well its check reads, would send other bytes
+      // under a frame's identity or bring back an answered frame: set aside.
+      const Entry& e = known->second;
+      if (parts[0][0] == 'Q' && (e.state == OutboxState::Acknowledged || (!payload->empty() && *payload != e.payload))) {
+        ++setAside_;
+        continue;
+      }
+    }
     Apply(parts[0][0], id, day, std::move(*payload), std::move(*answer));
   }
   for (const auto& [id, e] : entries_) {

@@ -97,6 +97,9 @@ class OutboxJournal {
   std::size_t Count(OutboxState state) const { return counts_[static_cast<std::size_t>(state)]; }
   // The answer of the last rejected item, "" when none.
   std::string LastRejection() const;
+  // Journal lines read but not applied: a queueing line for an answered
+  // identity, or one that gives a known identity other bytes.
+  std::size_t SetAside() const { return setAside_; }
 
   // Rewrites the journal with one line per identity, dropping answered
   // entries older than kOutboxKeepDays.
@@ -124,6 +127,7 @@ class OutboxJournal {
   std::uint64_t nextSeq_ = 0;
   std::size_t counts_[3] = {0, 0, 0};
   std::size_t lines_ = 0;
+  std::size_t setAside_ = 0;
   FrameId lastRejected_;
   bool anyRejected_ = false;
 };

@@ -100,6 +100,11 @@ RequestShape SidsRequestShape(const std::string& url, const Station& station, co
     const auto frame = ReadSidsPayload(payloads.front());
     return frame ? SidsForm(station, *frame, version) : std::string();
   };
+  // A frame of 1 to 512 bytes behind a time: what the sink queues.
+  shape.valid = [](std::string_view payload) {
+    const auto frame = ReadSidsPayload(payload);
+    return frame && !frame->bytes.empty() && frame->bytes.size() <= 512;
+  };
   return shape;
 }
 

@@ -259,9 +259,10 @@ TEST(InfluxCli, VersionTwoUrlAndTokenReachTheServer) {
   const auto tagged = Decode(dir, {"--influx", server.Url("/write?db=x"), "--outbox", (dir / "outbox").string(),
                                    (dir / "pass.kss").string()});
   ::unsetenv("XDG_CONFIG_HOME");
-  // Without the token the server refuses: rejected, answered, so exit 0.
-  EXPECT_EQ(tagged.status, 0) << tagged.err;
-  EXPECT_NE(tagged.err.find("last rejection: HTTP 401: unauthorized"), std::string::npos) << tagged.err;
+  // Without the token the server refuses: rejected, which the status says.
+  EXPECT_EQ(tagged.status, 1) << tagged.err;
+  EXPECT_NE(tagged.err.find("rejected by the server; first rejection: HTTP 401: unauthorized"), std::string::npos)
+      << tagged.err;
   ASSERT_EQ(server.Count(), 2u);
   EXPECT_EQ(server.Requests()[1].body.rfind("eps,packet=eps,satellite=Norvala-1,seq=0,station=N0CALL obc_time=", 0),
             0u);

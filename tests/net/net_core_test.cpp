@@ -294,6 +294,45 @@ TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   EXPECT_EQ(j->Count(OutboxState::Rejected), 0u);
 }
 
+// A journal line with a check that reads well, as anyone who can write the
+// file can make: "type id day payload answer check".
+std::string PlantedLine(char type, const FrameId& id, const std::string& payloadHex) {
+  std::string line = std::string(1, type) + " " + IdText(id) + " 20000 " + payloadHex + " - ";
+  char check[9];
+  std::snprintf(check, sizeof check, "%08llx",
+                static_cast<unsigned long long>(IdHasher().Add(line).Id().lo & 0xffffffffULL));
+  return line + check + "\n";
+}
+
+TEST(Outbox, LinesThatWouldSendOtherBytesOrBringBackAnAnsweredFrameAreSetAside) {
+  test::TempDir dir;
+  const std::string path = (dir / "d.journal").string();
+  {
+    auto opened = OutboxJournal::Open(path, "http://x/", 20000);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& j = opened.value();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(j->Add(Id(i), "payload " + std::to_string(i)).ok());
+    EXPECT_TRUE(j->Acknowledge(Id(0)).ok());
+    EXPECT_TRUE(j->Reject(Id(2), "HTTP 400: bad").ok());
+    EXPECT_TRUE(j->Sync().ok());
+  }
+  {
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    out << PlantedLine('Q', Id(0), "00");  // the answered frame back, as one byte
+    out << PlantedLine('Q', Id(1), "00");  // the queued frame's bytes replaced
+    out << PlantedLine('Q', Id(2), "7061796c6f61642032");  // "payload 2" again: a retry, as the program writes it
+    out << PlantedLine('Q', Id(7), "01");  // a new identity: read, and judged by the destination
+  }
+  auto opened = OutboxJournal::Open(path, "http://x/", 20000);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const auto& j = opened.value();
+  EXPECT_EQ(j->SetAside(), 2u);
+  EXPECT_EQ(j->Find(Id(0))->state, OutboxState::Acknowledged);
+  EXPECT_EQ(j->Find(Id(1))->payload, "payload 1");
+  EXPECT_EQ(j->Find(Id(2))->state, OutboxState::Queued);
+  EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(1), Id(2), Id(7)}));
+}
+
 TEST(Outbox, CompactionKeepsOneLinePerFrameForThirtyDays) {
   test::TempDir dir;
   const std::string path = (dir / "d.journal").string();

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -176,10 +177,13 @@ TEST_F(SidsCli, RejectedFramesAreCountedNotRetriedUntilAsked) {
     const bool bad = strict && r.body.find(refused) != std::string::npos;
     return test::HttpReply{bad ? 400 : 201, bad ? "frame not accepted" : "", 0};
   });
+  // What a server turned down did not arrive: the run says so by its status.
   const auto first = Run(Plus(Sids({&server}), {Log(log).string()}));
-  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.status, 1) << first.err;
   EXPECT_NE(first.err.find("11 sent, 0 queued, 1 rejected"), std::string::npos) << first.err;
-  EXPECT_NE(first.err.find("HTTP 400: frame not accepted"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("1 rejected by the server; first rejection: HTTP 400: frame not accepted"),
+            std::string::npos)
+      << first.err;
   EXPECT_EQ(server.Count(), 12u);
 
   const auto again = Run(Plus(Sids({&server}), {Log(log).string()}));
@@ -342,6 +346,41 @@ TEST_F(SidsCli, AStopWhileAServerStallsCostsNoOutput) {
     EXPECT_FALSE(json.empty());
     EXPECT_EQ(json.back(), '\n');
   }
+}
+
+// Journal entries that are no frame this program queued (planted with a
+// good check) are never sent; the frames of the log all are.
+TEST_F(SidsCli, JournalEntriesThatAreNoFrameAreSetAsideNeverSent) {
+  std::atomic<bool> up{false};
+  test::TestHttpServer server([&](const test::HttpSeen&, std::size_t) { return test::HttpReply{up ? 201 : 503, "", 0}; });
+  const auto queued = Run(Plus(Sids({&server}), {"--sids-wait", "0", Log(NumberedLog(3)).string()}));
+  ASSERT_EQ(queued.status, 1) << queued.err;
+  std::filesystem::path journal;
+  for (const auto& e : std::filesystem::directory_iterator(outbox_)) {
+    if (e.path().extension() == ".journal") journal = e.path();
+  }
+  ASSERT_FALSE(journal.empty());
+  auto planted = [](const std::string& id, const std::string& payloadHex) {
+    std::string line = "Q " + id + " 20000 " + payloadHex + " - ";
+    char check[9];
+    std::snprintf(check, sizeof check, "%08llx",
+                  static_cast<unsigned long long>(IdHasher().Add(line).Id().lo & 0xffffffffULL));
+    return line + check + "\n";
+  };
+  {
+    std::ofstream out(journal, std::ios::app | std::ios::binary);
+    out << planted(std::string(31, '0') + "1", "00");                // too short for a time
+    out << planted(std::string(31, '0') + "2", "0000018e3c8c6c50");  // a time and no frame
+    out << planted(std::string(31, '0') + "3", "0000018e3c8c6c50" + std::string(1026, 'A'));  // 513 bytes
+  }
+  const std::size_t triedWhileDown = server.Count();
+  up = true;
+  const auto sent = Run(Sids({&server}));
+  EXPECT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(server.Count() - triedWhileDown, 3u);
+  EXPECT_NE(sent.err.find("3 sent, 0 queued, 0 rejected"), std::string::npos) << sent.err;
+  EXPECT_NE(sent.err.find("3 outbox journal entries set aside, never sent"), std::string::npos) << sent.err;
+  for (const auto& r : server.Requests()) EXPECT_EQ(r.body.find("&frame=&"), std::string::npos) << r.body;
 }
 
 TEST_F(SidsCli, DecodingWithoutForwardingOpensNoOutbox) {
