@@ -280,6 +280,9 @@ int NetRun::WriteDryRun() {
   if (s.sids && s.sids->TooLong() > 0) {
     std::cerr << "norvala-decode: " << s.sids->TooLong() << " data frames over 512 bytes not sent\n";
   }
+  if (s.sids && s.sids->Empty() > 0) {
+    std::cerr << "norvala-decode: " << s.sids->Empty() << " data frames without bytes after the command byte not sent\n";
+  }
   if (s.influx && s.influx->WithoutTime() > 0) {
     std::cerr << "norvala-decode: " << s.influx->WithoutTime() << " records without a readable time not written\n";
   }

@@ -135,11 +135,15 @@ void SidsFrameSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
     ++tooLong_;
     return;
   }
+  if (frame.length <= 1) {
+    ++empty_;
+    return;
+  }
   // Within 512 bytes here: the whole frame.
   const auto stored = static_cast<std::size_t>(frame.length);
   SidsFrame sids;
   sids.millis = *millis;
-  if (stored > 1) sids.bytes.assign(reinterpret_cast<const char*>(frame.head) + 1, stored - 1);
+  sids.bytes.assign(reinterpret_cast<const char*>(frame.head) + 1, stored - 1);
   const FrameId pair = IdHasher().AddNumber(at.timeText.size()).Add(at.timeText).Add(sids.bytes).Id();
   const std::uint64_t occurrence = seen_[pair]++;
   const FrameId id = IdHasher().AddNumber(at.timeText.size()).Add(at.timeText).Add(sids.bytes).AddNumber(occurrence).Id();

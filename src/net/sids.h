@@ -68,6 +68,8 @@ class SidsFrameSink : public RecordSink {
   std::uint64_t WithoutTime() const { return withoutTime_; }
   // Frames over 512 bytes, whose end the decoder does not keep: not sent.
   std::uint64_t TooLong() const { return tooLong_; }
+  // Frames of the command byte alone: no bytes for a form to carry.
+  std::uint64_t Empty() const { return empty_; }
 
  private:
   Take take_;
@@ -75,6 +77,7 @@ class SidsFrameSink : public RecordSink {
   StampMillis stamps_;
   std::uint64_t withoutTime_ = 0;
   std::uint64_t tooLong_ = 0;
+  std::uint64_t empty_ = 0;
 };
 
 }  // namespace norvala

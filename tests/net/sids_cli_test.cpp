@@ -99,6 +99,7 @@ TEST_F(SidsCli, FormsOfBinaryAndTextStampsAndNothingWithoutATime) {
                            .Frame(test::BinaryStampFrame(1710409267081))
                            .Frame(a)
                            .Utc("14-Mar-2024 09:41:08.08")
+                           .Frame(Bytes{0x00})  // the command byte alone: nothing to carry, not sent
                            .Frame(b)
                            .bytes());
   const std::string tail = std::string("&locator=longLat&longitude=8.95564W&latitude=49.73145N&version=") + kVersion;
@@ -121,6 +122,8 @@ TEST_F(SidsCli, FormsOfBinaryAndTextStampsAndNothingWithoutATime) {
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(sent.out, plain.out);  // forwarding changes nothing of the decoding
   EXPECT_NE(sent.err.find("1 data frames without a readable time not sent"), std::string::npos) << sent.err;
+  EXPECT_NE(sent.err.find("1 data frames without bytes after the command byte not sent"), std::string::npos)
+      << sent.err;
   auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   // Both go at once, in either order.
