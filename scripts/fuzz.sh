@@ -4,7 +4,7 @@
 # its corpus: generated seeds, the inputs that once failed (fuzz/regressions),
 # and what earlier runs found (build-fuzz/corpus). Stops with status 1 when a
 # target finds a fault; the input is left in build-fuzz/findings/TARGET/.
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: decode_log text_conversions conf_ini)
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: the fuzz_*.cpp of fuzz/, without fuzz_)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

@@ -12,12 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "net/outbox.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/mixed_log.h"
@@ -123,6 +125,85 @@ void ConfIniSeeds(const fs::path& dir) {
   Write(dir / "lf_only.ini", std::string("SCREENSHOT=YES\nIMAGE_PATH=/tmp/shots/\n"));
 }
 
+void LimitsSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  Write(dir / "levels.csv", std::string("# channel limits\nchannel,watch_low,watch_high,warning_low,warning_high,min_violations\n"
+                                        "1,6.5,8.4,6.2,8.6,3\nSPB / MPPT Bus Voltage [V],0,1\n"));
+  Write(dir / "quoted.csv", std::string("\xEF\xBB\xBF\"channel\",\"severe_high\"\r\n\"7\",\"1e3\"\r\n57,-0.5\r\n"));
+  Write(dir / "bad_cell.csv", std::string("channel,critical_low\n3,abc\n99,1\n"));
+}
+
+void StationSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  Write(dir / "station.ini", std::string("[station]\ncallsign = N0CALL\nlatitude = 49.73145 ; north\n"
+                                         "longitude = -8.95564\nnorad_id = 99901\n"));
+  Write(dir / "latin1.ini", std::string("[other]\ncallsign = X\n[station]\ncallsign = \xD6" "E1ABC\nlatitude=91\n"));
+  Write(dir / "backslash.ini", std::string("[station]\r\ncallsign = N0\\,CALL\\\r\nnorad_id = 12a\r\n"));
+}
+
+void OutboxJournalSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  const fs::path path = dir / "journal";
+  fs::remove(path);  // made anew, not added to
+  {
+    auto opened = norvala::OutboxJournal::Open(path.string(), "http://127.0.0.1:9/sids", 20436);
+    if (!opened.ok()) throw std::runtime_error(opened.error());
+    auto& j = opened.value();
+    const auto id = [](int n) { return norvala::IdHasher().AddNumber(static_cast<std::uint64_t>(n)).Id(); };
+    for (int i = 0; i < 6; ++i) {
+      if (!j->Add(id(i), std::string(8, '\x01') + "frame " + std::to_string(i)).ok()) throw std::runtime_error("add");
+    }
+    if (!j->Acknowledge(id(1)).ok() || !j->Reject(id(2), "HTTP 400: bad frame").ok() || !j->Sync().ok()) {
+      throw std::runtime_error("answer");
+    }
+    if (j->RetryRejected() != 1 || !j->Acknowledge(id(4)).ok() || !j->Sync().ok()) throw std::runtime_error("retry");
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Write(dir / "torn", text.substr(0, text.size() - 7));
+}
+
+void MergeSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  // Two stations hearing the same pass, a second apart; cut at the middle.
+  KissLogBuilder a, b;
+  for (int i = 0; i < 6; ++i) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "15-Nov-2014 10:23:%02d.00", 10 + i);
+    a.Utc(stamp).Frame(Eps(static_cast<std::uint8_t>(i)));
+    std::snprintf(stamp, sizeof stamp, "15-Nov-2014 10:23:%02d.00", 11 + i);
+    if (i != 2) b.Utc(stamp).Frame(Eps(static_cast<std::uint8_t>(i)));
+  }
+  b.Frame(t::BinaryStampFrame(1416047000000)).Frame(Cam(1, 0, 300));
+  Bytes two{0, 128, 128};
+  two.insert(two.end(), a.bytes().begin(), a.bytes().end());
+  two.insert(two.end(), b.bytes().begin(), b.bytes().end());
+  two[1] = two[2] = static_cast<std::uint8_t>(255 * a.bytes().size() / (two.size() - 3));
+  Write(dir / "two_stations", two);
+  Bytes three = two;
+  three[0] = 1;
+  three[1] = static_cast<std::uint8_t>(three[1] / 2);
+  Write(dir / "three_stations", three);
+}
+
+void ReplayPacingSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  KissLogBuilder log;
+  log.Frame(Eps(9));  // before any stamp
+  log.Utc("15-Nov-2014 10:23:45.67").Frame(Eps(1)).Frame(Eps(2));
+  log.Utc("15-Nov-2014 10:23:47.00").Frame(Eps(3));
+  log.Utc("15-Nov-2014 10:25:00.00").Frame(Eps(4));  // a pause shortened to 10 s
+  log.Frame(t::BinaryStampFrame(1416047000000)).Frame(Eps(5));
+  log.Utc("15-Nov-2014 10:20:00.00").Frame(Eps(6));  // back in time
+  for (std::uint8_t speed = 0; speed < 7; ++speed) {
+    Bytes input{speed};
+    input.insert(input.end(), log.bytes().begin(), log.bytes().end());
+    input.push_back(0xC0);  // and a frame the log never finished
+    input.push_back(0x00);
+    Write(dir / ("speed_" + std::to_string(speed)), input);
+  }
+}
+
 int WriteLarge(const char* mode, const fs::path& path, double megabytes) {
   const auto target = static_cast<std::uint64_t>(megabytes * 1024 * 1024);
   std::uint64_t written = 0;
@@ -159,6 +240,11 @@ int Run(int argc, char** argv) {
     DecodeLogSeeds(dir / "decode_log");
     TextConversionSeeds(dir / "text_conversions");
     ConfIniSeeds(dir / "conf_ini");
+    LimitsSeeds(dir / "limits");
+    StationSeeds(dir / "station");
+    OutboxJournalSeeds(dir / "outbox_journal");
+    MergeSeeds(dir / "merge");
+    ReplayPacingSeeds(dir / "replay_pacing");
     return 0;
   }
   if (argc == 4 && (std::strcmp(argv[1], "valid") == 0 || std::strcmp(argv[1], "random") == 0)) {
