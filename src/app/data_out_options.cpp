@@ -54,11 +54,6 @@ std::string StandardOutputClash(const DataOutOptions& o, const std::string& json
   return "";
 }
 
-std::string DataOutUsageError(const DataOutOptions& o) {
-  if (o.alarms && o.limitsPath.empty()) return "--alarms needs --limits FILE";
-  return "";
-}
-
 namespace {
 
 // --alarms: one text line per change, as it happens.

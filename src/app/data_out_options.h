@@ -31,10 +31,8 @@ struct DataOutOptions {
 void AddDataOutOptions(CLI::App& app, DataOutOptions& options);
 // --channels alone needs no log.
 bool WantsChannelTable(int argc, char** argv);
-// Why the options cannot share standard output, or "".
+// Why the values given cannot share standard output, or "".
 std::string StandardOutputClash(const DataOutOptions& options, const std::string& jsonPath);
-// Why the options cannot go together, or "".
-std::string DataOutUsageError(const DataOutOptions& options);
 
 class DataOutRun {
  public:

@@ -35,18 +35,16 @@ std::optional<double> ParseSpeed(std::string_view text) {
 }  // namespace
 
 void AddLiveOptions(CLI::App& app, LiveArgs& args) {
-  auto* connect = app.add_option("--connect", args.connect,
+  app.add_option("--connect", args.connect,
                                  "decode frames live from a KISS TCP server (direwolf: 8001, soundmodem: 8100)")
                       ->type_name("HOST:PORT");
-  auto* follow = app.add_option("--follow", args.follow,
+  app.add_option("--follow", args.follow,
                                 "decode a log, then what is appended to it (as tail -f), until stopped")
                      ->type_name("FILE");
-  auto* replay = app.add_option("--replay", args.replay,
+  app.add_option("--replay", args.replay,
                                 "feed a log through the live path at the pace of its time stamps, as if received "
                                 "now (see --speed)")
                      ->type_name("LOG");
-  connect->excludes(follow);
-  replay->excludes(connect, follow);
   app.add_option_function<std::string>(
          "--speed",
          [&args](const std::string& value) {
@@ -54,7 +52,6 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
          },
          "replay speed: log seconds per second (default 1; 0.001 to 1000000), or max for as fast as possible")
       ->type_name("X")
-      ->needs(replay)
       ->check(CLI::Validator(
           [](const std::string& value) -> std::string {
             if (value == "max") return "";
@@ -65,8 +62,7 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
           },
           "X"));
   app.add_option("--record", args.record, "append the frames received, with their time stamps, to a KISS log")
-      ->type_name("FILE")
-      ->needs(connect);
+      ->type_name("FILE");
   app.add_option("--stop-after-frames", args.stopAfterFrames, "stop a live session after N data frames (1 to 10^12)")
       ->type_name("N")
       ->transform(WholeIn(1, 1'000'000'000'000));

@@ -13,7 +13,7 @@
 namespace norvala {
 
 void AddMergeOptions(CLI::App& app, MergeArgs& args) {
-  auto* merge = app.add_option("--merge", args.out,
+  app.add_option("--merge", args.out,
                                "merge the logs of stations that heard the same passes into one KISS log, each "
                                "transmission once, and print a table of what each log gave")
                     ->type_name("OUT.kss");
@@ -21,20 +21,10 @@ void AddMergeOptions(CLI::App& app, MergeArgs& args) {
                  "frames with the same bytes received at most S seconds apart in different logs are one "
                  "transmission (default 60; 0 to 86400)")
       ->type_name("S")
-      ->check(DecimalIn(0, 86400))
-      ->needs(merge);
-  // The merge writes only the merged log and its table; other outputs take a second run.
-  for (const char* other : {"--json", "--export", "--png", "--csv", "--jsonl", "--fits", "--channels", "--report",
-                            "--connect", "--follow", "--record", "--stop-after-frames", "--stop-after-seconds"}) {
-    if (auto* option = app.get_option_no_throw(other)) merge->excludes(option);
-  }
+      ->check(DecimalIn(0, 86400));
 }
 
 int RunMerge(const MergeArgs& args, const std::vector<std::string>& logs) {
-  if (logs.empty()) {
-    std::cerr << "norvala-decode: --merge needs the logs to merge\n";
-    return 2;
-  }
   if (MergeOutputIsInput(args.out, logs)) {
     std::cerr << "norvala-decode: --merge " << PrintablePath(args.out) << " is one of the logs\n";
     return 2;

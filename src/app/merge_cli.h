@@ -16,8 +16,7 @@ struct MergeArgs {
   bool Wanted() const { return !out.empty(); }
 };
 
-// After every other option is added: --merge refuses to share a run with the
-// other outputs and the live options.
+// What may share a run with --merge is the option table's.
 void AddMergeOptions(CLI::App& app, MergeArgs& args);
 
 // Merges, prints the table; returns the exit status (2: usage error).

@@ -130,21 +130,9 @@ int CheckNetUsage(const NetArgs& a, const DataOutOptions& dataOut, const std::st
       return 2;
     }
   }
-  if (a.sidsDryRun && a.sids.empty()) {
-    std::cerr << "norvala-decode: --sids-dry-run needs --sids URL\n";
-    return 2;
-  }
+  // Which options the dry run joins is the option table's; this rule is the values'.
   if (a.sidsDryRun && (jsonPath == "-" || dataOut.jsonlPath == "-")) {
     std::cerr << "norvala-decode: --sids-dry-run prints to standard output: give --json or --jsonl a FILE\n";
-    return 2;
-  }
-  if (a.sidsDryRun && (!a.influx.empty() || a.OutboxCommand())) {
-    std::cerr << "norvala-decode: --sids-dry-run sends nothing and changes no outbox: leave out --influx and "
-                 "--outbox-list / --outbox-retry-rejected\n";
-    return 2;
-  }
-  if (a.sidsDryRun && dataOut.report) {
-    std::cerr << "norvala-decode: --sids-dry-run and --report both print to standard output\n";
     return 2;
   }
   return 0;

@@ -26,7 +26,8 @@ struct NetArgs {
 
 void AddNetOptions(CLI::App& app, NetArgs& args);
 
-// The usage errors of these options, said on stderr: 2, or 0 when none.
+// The usage errors of these options' values (which options may share a run
+// is the option table's), said on stderr: 2, or 0 when none.
 int CheckNetUsage(const NetArgs& args, const DataOutOptions& dataOut, const std::string& jsonPath);
 
 class NetRun {

@@ -26,6 +26,7 @@
 #include "data_out_options.h"
 #include "net_cli.h"
 #include "option_checks.h"
+#include "option_table.h"
 #include "stop_signals.h"
 #include "norvala_version.h"  // made by CMake from the project's version
 
@@ -72,6 +73,16 @@ std::vector<norvala::NamedPath> OutputFiles(const std::string& jsonPath, bool ex
   return out;
 }
 
+// The table's options that the command line gave.
+std::vector<std::string> GivenOptions(const CLI::App& app) {
+  std::vector<std::string> given;
+  for (const norvala::OptionRule& rule : norvala::OptionRules()) {
+    const CLI::Option* option = app.get_option_no_throw(std::string(rule.name));
+    if (option != nullptr && option->count() > 0) given.emplace_back(rule.name);
+  }
+  return given;
+}
+
 }  // namespace
 
 int Run(int argc, char** argv) {
@@ -108,6 +119,11 @@ int Run(int argc, char** argv) {
     app.exit(e);
     return 2;
   }
+  // Every option takes effect, or the run is a usage error: nothing is left unread.
+  if (const std::string error = norvala::OptionTableError(GivenOptions(app)); !error.empty()) {
+    std::cerr << "norvala-decode: " << error << "\n";
+    return 2;
+  }
 
   // No output may land on a log or on another output.
   std::vector<norvala::NamedPath> inputs;
@@ -125,7 +141,7 @@ int Run(int argc, char** argv) {
   if (merge.Wanted()) return norvala::RunMerge(merge, logs);
   if (dataOut.channels) {
     norvala::WriteChannelTable(std::cout);
-    if (logs.empty() && !live.Live()) return std::cout.flush() ? 0 : 1;
+    if (logs.empty() && !live.Live() && !net.Forwarding() && !net.OutboxCommand()) return std::cout.flush() ? 0 : 1;
   }
   if (const int usage = norvala::CheckNetUsage(net, dataOut, jsonPath); usage != 0) return usage;
   if (logs.empty() && !live.Live() && (net.Forwarding() || net.OutboxCommand()) && !net.sidsDryRun) {
@@ -142,10 +158,6 @@ int Run(int argc, char** argv) {
   }
   if (const std::string clash = norvala::StandardOutputClash(dataOut, jsonPath); !clash.empty()) {
     std::cerr << "norvala-decode: " << clash << "\n";
-    return 2;
-  }
-  if (const std::string error = norvala::DataOutUsageError(dataOut); !error.empty()) {
-    std::cerr << "norvala-decode: " << error << "\n";
     return 2;
   }
 

@@ -128,7 +128,7 @@ TEST(NorvalaDecode, EveryNumberAnOptionTakesIsDecimalFiniteAndInRange) {
     std::vector<std::string> around;
   };
   const std::vector<Row> rows = {
-      {"--sids-wait", {"0", "30.5", "86400"}, {"86400.5"}, {"--outbox", outbox, "--outbox-list"}},
+      {"--sids-wait", {"0", "30.5", "86400"}, {"86400.5"}, {"--outbox", outbox, "--influx", "http://127.0.0.1:9/write?db=x"}},
       {"--speed", {"0.001", "1000000", "max", "+2.5", "1e3"}, {"0", "0.0009", "1000001", "1e-12", "1e7", "MAX"},
        {"--replay", log}},
       {"--merge-window", {"0", "20", "86400"}, {"86401"}, {"--merge", merged, log}},

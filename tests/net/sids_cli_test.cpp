@@ -69,8 +69,13 @@ class SidsCli : public ::testing::Test {
     test::WriteFile(dir_ / name, bytes);
     return dir_ / name;
   }
+  // The station where a server is named, the outbox where one is used: an
+  // option the run would leave unread is a usage error.
   test::CommandOutcome Run(std::vector<std::string> args) {
-    std::vector<std::string> all{"--station", (dir_ / "station.ini").string(), "--outbox", outbox_};
+    const auto has = [&args](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+    std::vector<std::string> all;
+    if (has("--sids") || has("--influx")) all.insert(all.end(), {"--station", (dir_ / "station.ini").string()});
+    if (!has("--sids-dry-run")) all.insert(all.end(), {"--outbox", outbox_});
     all.insert(all.end(), args.begin(), args.end());
     return Decode(dir_, all);
   }
@@ -110,10 +115,12 @@ TEST_F(SidsCli, FormsOfBinaryAndTextStampsAndNothingWithoutATime) {
 
   // The dry run prints them and touches no outbox and no server.
   test::TestHttpServer server;
+  ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
   const auto dry = Run({"--sids", server.Url(), "--sids-dry-run", log.string()});
+  ::unsetenv("XDG_STATE_HOME");
   ASSERT_EQ(dry.status, 0) << dry.err;
   EXPECT_EQ(dry.out, forms[0] + "\n" + forms[1] + "\n");
-  EXPECT_FALSE(std::filesystem::exists(outbox_));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "state"));
   EXPECT_EQ(server.Count(), 0u);
 
   const auto plain = Decode(dir_, {"--json", "-", log.string()});
@@ -521,14 +528,14 @@ TEST_F(SidsCli, UsageErrors) {
       {{"--station", (dir_ / "none.ini").string(), "--sids", url, log}, 1, "cannot read the station file"},
       {{"--station", (dir_ / "none.ini").string(), "--influx", url, log}, 1, "cannot read the station file"},
       {{"--sids", url, log}, 2, "no station file at " + (dir_ / "config/norvala-decoder/station.ini").string()},
-      {{"--station", station, "--sids-dry-run", log}, 2, "--sids-dry-run needs --sids"},
+      {{"--sids-dry-run", log}, 2, "--sids-dry-run needs --sids"},
       {{"--station", station, "--sids", url, "--sids-dry-run", "--json", "-", log}, 2, "give --json or --jsonl a FILE"},
       {{"--station", station, "--sids", url, "--sids-dry-run", "--jsonl", "-", log}, 2, "give --json or --jsonl a FILE"},
       {{"--station", station, "--sids", url, "--sids-wait", "-1", log}, 2, "--sids-wait"},
   };
   ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
   for (const auto& c : cases) {
-    const auto r = Decode(dir_, Plus({"--outbox", outbox_}, c.args));
+    const auto r = Decode(dir_, c.args);
     EXPECT_EQ(r.status, c.status) << c.args[1] << "\n" << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
