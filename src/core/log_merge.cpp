@@ -53,7 +53,7 @@ class MemoryMergeSource : public MergeSource {
   explicit MemoryMergeSource(Bytes bytes) : bytes_(std::move(bytes)) {}
   Result<std::size_t> Read(std::uint8_t* data, std::size_t n) override {
     const std::size_t take = std::min(n, bytes_.size() - at_);
-    std::memcpy(data, bytes_.data() + at_, take);
+    if (take > 0) std::memcpy(data, bytes_.data() + at_, take);  // an empty log has no bytes to point at
     at_ += take;
     return take;
   }
