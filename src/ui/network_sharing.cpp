@@ -411,12 +411,18 @@ void NetworkSharing::ShowStatus() {
   QString tip;
   for (const DestinationStatus& d : forwarder_->Destinations()) {
     if (!text.isEmpty()) text += QStringLiteral(" | ");
-    text += Short(d.url) + QStringLiteral(": ") + QString::number(d.sent) + QStringLiteral(" sent, ") +
-            QString::number(d.queued) + QStringLiteral(" queued, ") + QString::number(d.rejected) +
-            QStringLiteral(" rejected");
+    text += Short(d.url) + QStringLiteral(": ");
+    // A failing destination says so first, where a glance finds it; its
+    // counts would read as if all were well.
+    if (!d.lastFailure.empty()) text += QStringLiteral("\u26a0 ") + QString::fromStdString(d.lastFailure) + QStringLiteral(", ");
+    text += QString::number(d.sent) + QStringLiteral(" sent, ") + QString::number(d.queued) +
+            QStringLiteral(" queued, ") + QString::number(d.rejected) + QStringLiteral(" rejected");
     if (!tip.isEmpty()) tip += QLatin1Char('\n');
     tip += QString::fromStdString(MaskedUrl(d.url)) + QStringLiteral(": ") +
            (d.lastAnswer.empty() ? QStringLiteral("no answer yet") : QString::fromStdString(d.lastAnswer));
+    if (!d.lastError.empty() && d.lastError != d.lastAnswer) {
+      tip += QStringLiteral("; last failure: ") + QString::fromStdString(d.lastError);
+    }
   }
   statusLine_->setText(text);
   statusLine_->setToolTip(tip);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -78,11 +80,12 @@ class SharingWindowTest : public ::testing::Test {
     return done();
   }
 
-  QString Log() {
+  // Five EPS frames; another `first` gives frames the outbox has not seen.
+  QString Log(int first = 0) {
     KissLogBuilder log;
     log.Utc("14-Mar-2024 09:41:07.08");
-    for (int i = 0; i < 5; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
-    return QString::fromStdString(log.WriteTo(dir_ / "pass.kss").string());
+    for (int i = first; i < first + 5; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+    return QString::fromStdString(log.WriteTo(dir_ / ("pass" + std::to_string(first) + ".kss")).string());
   }
 
   test::TempDir dir_;
@@ -130,6 +133,33 @@ TEST_F(SharingWindowTest, SavesTheStationAsksOnceAndForwardsToTheDestinationsSwi
   t.start();
   while (t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_EQ(on.Count(), 5u);
+}
+
+TEST_F(SharingWindowTest, AFailingServerShowsInTheStatusLineAtAGlance) {
+  std::atomic<int> status{500};
+  auto server = std::make_unique<test::TestHttpServer>(
+      [&](const test::HttpSeen&, std::size_t) { return test::HttpReply{status.load(), "database down", 0}; });
+  const QString host = QStringLiteral("127.0.0.1:") + QString::number(server->port());
+  Settle({{server->Url(), true}}, QString());
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
+  const QLabel& line = *window_->Ui().Label3;
+
+  window_->OpenFiles({Log()});
+  ASSERT_TRUE(WaitFor([&] { return line.text().contains(QStringLiteral("HTTP 500")); })) << line.text().toStdString();
+  EXPECT_EQ(line.text(), host + QStringLiteral(": \u26a0 HTTP 500, 0 sent, 5 queued, 0 rejected"));
+  EXPECT_TRUE(line.toolTip().contains(QStringLiteral("HTTP 500: database down"))) << line.toolTip().toStdString();
+
+  // Answering again: the mark goes.
+  status = 201;
+  ASSERT_TRUE(WaitFor([&] { return line.text().contains(QStringLiteral("5 sent")); })) << line.text().toStdString();
+  EXPECT_EQ(line.text(), host + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
+
+  // Stopped: what arrives stays queued, and the line says why.
+  server.reset();
+  window_->OpenFiles({Log(100)});
+  ASSERT_TRUE(WaitFor([&] { return line.text().contains(QStringLiteral("no connection")); })) << line.text().toStdString();
+  EXPECT_EQ(line.text(), host + QStringLiteral(": \u26a0 no connection, 5 sent, 5 queued, 0 rejected"));
+  EXPECT_TRUE(line.toolTip().contains(QStringLiteral("onnect"))) << "curl's own words: " << line.toolTip().toStdString();
 }
 
 TEST_F(SharingWindowTest, DeclinedSharingSendsNothing) {
