@@ -261,7 +261,7 @@ void NetworkSharing::ShowSettings() {
 
   if (!runDialog(dialog)) return;
   if (const QString why = Refused(entered(s)); !why.isEmpty()) {
-    statusLine_->setText(QStringLiteral("Not saved: ") + why);
+    Say(QStringLiteral("Not saved: ") + why);
     return;
   }
 
@@ -287,20 +287,26 @@ void NetworkSharing::ShowSettings() {
   std::filesystem::create_directories(std::filesystem::path(stationPath).parent_path());
   QString error;
   if (const Result<void> written = WriteWholeFile(stationPath, StationIniText(station), /*syncToDisk=*/true); !written.ok()) {
-    statusLine_->setText(QStringLiteral("station.ini not written: ") + QString::fromStdString(written.error()));
+    Say(QStringLiteral("station.ini not written: ") + QString::fromStdString(written.error()));
     return;
   }
   if (!Save(s, &error)) {
-    statusLine_->setText(error);
+    Say(error);
     return;
   }
-  if (!problems.empty()) {
-    statusLine_->setText(QStringLiteral("Not a valid value: ") + QString::fromStdString(problems.front()));
-  }
   Apply();
+  if (!problems.empty()) Say(QStringLiteral("Not a valid value: ") + QString::fromStdString(problems.front()));
+}
+
+void NetworkSharing::Say(const QString& text, const QString& tip) {
+  statusLine_->setText(text);
+  statusLine_->setToolTip(tip.isEmpty() ? text : tip);
+  statusLine_->show();
 }
 
 void NetworkSharing::Stop() {
+  statusLine_->hide();
+  statusLine_->clear();
   if (!forwarder_) return;
   window_.SetSharingSink(nullptr);
   forwarder_->Finish(0);  // the answers in flight are journaled; the rest stays queued
@@ -320,7 +326,7 @@ void NetworkSharing::Apply() {
   // Settings written by hand or by an older version: nothing goes anywhere
   // until they are mended.
   if (const QString why = Refused(s); !why.isEmpty()) {
-    statusLine_->setText(QStringLiteral("Forwarding off: ") + why);
+    Say(QStringLiteral("Forwarding off: ") + why);
     return;
   }
 
@@ -333,7 +339,7 @@ void NetworkSharing::Apply() {
     Save(s, &error);
   }
   if (s.consent != QStringLiteral("yes")) {
-    statusLine_->setText(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
+    Say(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
     return;
   }
   const Result<std::string> stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
@@ -345,7 +351,7 @@ void NetworkSharing::Apply() {
     if (!missing.empty()) {
       std::string text;
       for (const auto& m : missing) text += (text.empty() ? "" : ", ") + m;
-      statusLine_->setText(QStringLiteral("SiDS forwarding off: the station lacks ") + QString::fromStdString(text));
+      Say(QStringLiteral("SiDS forwarding off: the station lacks ") + QString::fromStdString(text));
       sids.clear();
       if (!influx) return;
     }
@@ -353,7 +359,7 @@ void NetworkSharing::Apply() {
 
   auto sinks = std::make_unique<Sinks>();
   const auto off = [this](const std::string& why) {
-    statusLine_->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(why));
+    Say(QStringLiteral("Forwarding off: ") + QString::fromStdString(why));
   };
   Result<std::unique_ptr<Outbox>> outbox = Outbox::Open(Outbox::DefaultFolder());
   if (!outbox.ok()) return off(outbox.error());
@@ -424,8 +430,7 @@ void NetworkSharing::ShowStatus() {
       tip += QStringLiteral("; last failure: ") + QString::fromStdString(d.lastError);
     }
   }
-  statusLine_->setText(text);
-  statusLine_->setToolTip(tip);
+  Say(text, tip);
   emit StatusShown();
 }
 

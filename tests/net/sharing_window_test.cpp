@@ -100,7 +100,7 @@ TEST_F(SharingWindowTest, SavesTheStationAsksOnceAndForwardsToTheDestinationsSwi
   test::TestHttpServer off;
   Settle({{on.Url(), true}, {off.Url(), false}}, QStringLiteral("s3cret"));
   EXPECT_EQ(questions_.size(), 1);
-  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
 
   const Station station = ParseStation(test::ReadFile(dir_ / "config/norvala-decoder/station.ini")).station;
   EXPECT_EQ(station.callsign, "N0CALL");
@@ -116,12 +116,12 @@ TEST_F(SharingWindowTest, SavesTheStationAsksOnceAndForwardsToTheDestinationsSwi
 
   window_->OpenFiles({Log()});
   ASSERT_TRUE(WaitFor([&] { return on.Acknowledged().size() == 5; })) << on.Count();
-  ASSERT_TRUE(WaitFor([&] { return window_->Ui().Label3->text().contains(QStringLiteral("5 sent")); }))
-      << window_->Ui().Label3->text().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return window_->Ui().SharingStatus->text().contains(QStringLiteral("5 sent")); }))
+      << window_->Ui().SharingStatus->text().toStdString();
   const QString host = QStringLiteral("127.0.0.1:") + QString::number(on.port());
-  EXPECT_EQ(window_->Ui().Label3->text(), host + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
-  EXPECT_TRUE(window_->Ui().Label3->toolTip().contains(QStringLiteral("HTTP 201"))) <<
-      window_->Ui().Label3->toolTip().toStdString();
+  EXPECT_EQ(window_->Ui().SharingStatus->text(), host + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
+  EXPECT_TRUE(window_->Ui().SharingStatus->toolTip().contains(QStringLiteral("HTTP 201"))) <<
+      window_->Ui().SharingStatus->toolTip().toStdString();
   EXPECT_EQ(off.Count(), 0u);
   EXPECT_NE(on.Requests().front().body.find("source=N0CALL"), std::string::npos);
 
@@ -141,8 +141,8 @@ TEST_F(SharingWindowTest, AFailingServerShowsInTheStatusLineAtAGlance) {
       [&](const test::HttpSeen&, std::size_t) { return test::HttpReply{status.load(), "database down", 0}; });
   const QString host = QStringLiteral("127.0.0.1:") + QString::number(server->port());
   Settle({{server->Url(), true}}, QString());
-  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
-  const QLabel& line = *window_->Ui().Label3;
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
+  const QLabel& line = *window_->Ui().SharingStatus;
 
   window_->OpenFiles({Log()});
   ASSERT_TRUE(WaitFor([&] { return line.text().contains(QStringLiteral("HTTP 500")); })) << line.text().toStdString();
@@ -168,7 +168,7 @@ TEST_F(SharingWindowTest, DeclinedSharingSendsNothing) {
   Settle({{server.Url(), true}}, QString());
   EXPECT_EQ(questions_.size(), 1);
   EXPECT_FALSE(sharing().Forwarding());
-  EXPECT_EQ(window_->Ui().Label3->text(),
+  EXPECT_EQ(window_->Ui().SharingStatus->text(),
             QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
   window_->OpenFiles({Log()});
   QElapsedTimer t;
@@ -238,13 +238,13 @@ TEST_F(SharingWindowTest, OnlyWebUrlsAreTakenAndPasswordsAreNotShown) {
   EXPECT_EQ(sharing().Load().sids.front().url.toStdString(), good);
 
   // The one accepted goes, its password in the request and nowhere on screen.
-  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
   window_->OpenFiles({Log()});
-  ASSERT_TRUE(WaitFor([&] { return window_->Ui().Label3->text().contains(QStringLiteral("5 sent")); }))
-      << window_->Ui().Label3->text().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return window_->Ui().SharingStatus->text().contains(QStringLiteral("5 sent")); }))
+      << window_->Ui().SharingStatus->text().toStdString();
   EXPECT_EQ(listener.Acknowledged().size(), 5u);
-  EXPECT_EQ(window_->Ui().Label3->text(), QString::fromStdString(at) + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
-  const QString tip = window_->Ui().Label3->toolTip();
+  EXPECT_EQ(window_->Ui().SharingStatus->text(), QString::fromStdString(at) + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
+  const QString tip = window_->Ui().SharingStatus->toolTip();
   EXPECT_TRUE(tip.startsWith(QString::fromStdString("http://alice:***@" + at + "/sids: HTTP 201"))) << tip.toStdString();
   EXPECT_FALSE(tip.contains(QStringLiteral("s3cret"))) << tip.toStdString();
   const std::size_t sent = listener.Count();
@@ -256,7 +256,7 @@ TEST_F(SharingWindowTest, OnlyWebUrlsAreTakenAndPasswordsAreNotShown) {
   ASSERT_TRUE(sharing().Save(settings, &error)) << error.toStdString();
   sharing().Apply();
   EXPECT_FALSE(sharing().Forwarding());
-  EXPECT_EQ(window_->Ui().Label3->text(),
+  EXPECT_EQ(window_->Ui().SharingStatus->text(),
             QString::fromStdString("Forwarding off: SiDS server gopher://" + at +
                                    "/_x: only http and https URLs are accepted (the scheme is gopher)"));
   EXPECT_EQ(listener.Count(), sent);
