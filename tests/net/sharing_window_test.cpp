@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include "net/station.h"
 #include "support/cancelling_dialog.h"
@@ -160,6 +162,58 @@ TEST_F(SharingWindowTest, AFailingServerShowsInTheStatusLineAtAGlance) {
   ASSERT_TRUE(WaitFor([&] { return line.text().contains(QStringLiteral("no connection")); })) << line.text().toStdString();
   EXPECT_EQ(line.text(), host + QStringLiteral(": \u26a0 no connection, 5 sent, 5 queued, 0 rejected"));
   EXPECT_TRUE(line.toolTip().contains(QStringLiteral("onnect"))) << "curl's own words: " << line.toolTip().toStdString();
+}
+
+TEST_F(SharingWindowTest, EnterInTheUrlFieldAddsItAndEveryCaptionHasItsOwnMnemonic) {
+  test::TestHttpServer server;
+  bool accepted = true;
+  QStringList captions;
+  std::vector<std::pair<int, int>> urlFields;  // the placeholder's width, the field's
+  sharing().runDialog = [&](QDialog& d) {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* model = qobject_cast<QStandardItemModel*>(d.findChild<QListView*>(QStringLiteral("Destinations"))->model());
+    auto* url = d.findChild<QLineEdit*>(QStringLiteral("NewDestination"));
+    url->setFocus();
+    url->setText(QString::fromStdString(server.Url()));
+    QTest::keyClick(url, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible()) << "Enter in the URL field does not press OK";
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->item(0)->text().toStdString(), server.Url());
+    EXPECT_TRUE(url->text().isEmpty());
+    for (const QLabel* label : d.findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) captions << label->text();
+    }
+    for (const QAbstractButton* button : d.findChildren<QAbstractButton*>()) captions << button->text();
+    for (const char* name : {"NewDestination", "InfluxUrl"}) {
+      const auto* field = d.findChild<QLineEdit*>(QString::fromLatin1(name));
+      urlFields.emplace_back(field->fontMetrics().horizontalAdvance(field->placeholderText()), field->width());
+    }
+    // Elsewhere Enter is OK, as in any dialog.
+    auto* callsign = d.findChild<QLineEdit*>(QStringLiteral("Callsign"));
+    callsign->setText(QStringLiteral("N0CALL"));
+    callsign->setFocus();
+    QTest::keyClick(callsign, Qt::Key_Return);
+    accepted = d.result() == QDialog::Accepted;
+    return accepted;
+  };
+  sharing().SettingsAction()->trigger();
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(sharing().Load().sids.size(), 1);
+  EXPECT_EQ(sharing().Load().sids.front().url.toStdString(), server.Url());
+
+  // Every label and button says which Alt+letter reaches it, no letter twice.
+  ASSERT_GE(captions.size(), 14) << captions.join(QStringLiteral(" / ")).toStdString();
+  QSet<QChar> letters;
+  for (const QString& caption : captions) {
+    SCOPED_TRACE(caption.toStdString());
+    const qsizetype at = caption.indexOf(QLatin1Char('&'));
+    ASSERT_TRUE(at >= 0 && at + 1 < caption.size());
+    const QChar letter = caption.at(at + 1).toLower();
+    EXPECT_FALSE(letters.contains(letter)) << "Alt+" << QString(letter).toStdString() << " twice";
+    letters.insert(letter);
+  }
+  for (const auto& [placeholder, field] : urlFields) EXPECT_GT(field, placeholder) << "the placeholder shows whole";
 }
 
 TEST_F(SharingWindowTest, DeclinedSharingSendsNothing) {
