@@ -39,6 +39,17 @@ std::string AnswerText(long status, const std::string& body) {
   return text;
 }
 
+// A failed try in the words of a status line: the server's status, or what
+// kept an answer from coming.
+std::string FailureInBrief(CURLcode result, long status) {
+  if (result == CURLE_OK) return "HTTP " + std::to_string(status);
+  if (result == CURLE_OPERATION_TIMEDOUT) return "timeout";
+  if (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST || result == CURLE_COULDNT_RESOLVE_PROXY) {
+    return "no connection";
+  }
+  return "no answer";
+}
+
 }  // namespace
 
 AnswerKind ClassifyAnswer(long httpStatus) {
@@ -195,7 +206,10 @@ void Forwarder::Changed() {
       const OutboxJournal& j = *destinations_[i]->journal;
       status_[i].queued = j.Count(OutboxState::Queued) - destinations_[i]->invalid;
       status_[i].rejected = j.Count(OutboxState::Rejected);
-      if (destinations_[i]->failed) status_[i].lastError = destinations_[i]->failure;
+      if (destinations_[i]->failed) {
+        status_[i].lastError = destinations_[i]->failure;
+        status_[i].lastFailure = "outbox not written";
+      }
     }
     call = onChange_;
   }
@@ -342,7 +356,10 @@ void Forwarder::Answered(Request& r, CURLcode result, double now) {
   std::lock_guard lock(mutex_);
   DestinationStatus& s = status_[static_cast<std::size_t>(r.destination)];
   s.lastAnswer = said;
-  if (kind == AnswerKind::Retry) s.lastError = said;
+  if (kind == AnswerKind::Retry) {
+    s.lastError = said;
+    s.lastFailure = FailureInBrief(result, status);
+  }
 }
 
 void Forwarder::SyncAnswers() {
@@ -366,7 +383,10 @@ void Forwarder::SyncAnswers() {
         s.lastRejection = d.unsyncedRejection;
       }
       s.rejectedNow += d.unsyncedRejected;
-      if (d.unsyncedSent > 0) s.lastError.clear();
+      if (d.unsyncedSent > 0) {
+        s.lastError.clear();
+        s.lastFailure.clear();
+      }
     }
     d.answersUnsynced = false;
     d.unsyncedSent = 0;

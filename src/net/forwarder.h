@@ -65,6 +65,9 @@ struct DestinationStatus {
   std::size_t rejectedNow = 0;  // rejected in this run
   std::string lastAnswer;    // the last server answer ("HTTP 201 Created", "timeout")
   std::string lastError;     // the last failure, "" when none since the last success
+  // lastError in a few words for a status line: "HTTP 500", "no connection",
+  // "no answer", "timeout", "outbox not written"; "" with lastError.
+  std::string lastFailure;
   std::string lastRejection;
   std::string firstRejection;  // the first rejected in this run
   // Queued journal entries that are no item of this destination (bytes it

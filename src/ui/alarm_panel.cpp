@@ -154,7 +154,7 @@ void AlarmsModel::Sync() {
 
 // --- Limits, list and marks --------------------------------------------------
 
-WindowAlarms::WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* page, QLabel* statusLine)
+WindowAlarms::WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* page, QWidget* statusLine)
     : QObject(window.Widget()), window_(window) {
   bell = [] { QApplication::beep(); };
   openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
@@ -203,16 +203,12 @@ WindowAlarms::WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* pa
   countLine_ = MakeLabel(page, QString(), Twips(5100, 5295, 5955, 255), Qt::AlignRight | Qt::AlignVCenter);
   countLine_->setObjectName(QStringLiteral("AlarmsCount"));
 
-  // The count of unacknowledged alarms sits at the status line's right end,
-  // so that the line's other messages never hide it.
-  auto* row = new QHBoxLayout(statusLine);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addStretch(1);
+  // The count of unacknowledged alarms is a part of the status line; the
+  // window gives it its place there.
   statusCount_ = new QLabel(statusLine);
   statusCount_->setObjectName(QStringLiteral("AlarmStatus"));
   statusCount_->setAutoFillBackground(true);
   statusCount_->hide();
-  row->addWidget(statusCount_);
 
   Reload();
 }

@@ -81,8 +81,9 @@ class WindowAlarms : public QObject, public RecordSink, public AlarmListener {
 
  public:
   // Adds "Limits…" to telemetry and the list to page (the Alarms tab); the
-  // count of unacknowledged alarms sits in `statusLine`'s right end.
-  WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* page, QLabel* statusLine);
+  // count of unacknowledged alarms is StatusCount(), a child of `statusLine`
+  // that the window places.
+  WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* page, QWidget* statusLine);
   ~WindowAlarms() override;
 
   // $XDG_CONFIG_HOME/norvala-decoder/limits.csv (~/.config/... when unset).

@@ -29,6 +29,7 @@
 
 #include "core/window_rules.h"
 #include "ui/alarm_panel.h"
+#include "ui/status_line.h"
 #include "ui/channel_panels.h"
 #include "ui/chart_control.h"
 #include "ui/data_export_actions.h"
@@ -137,30 +138,10 @@ void Form1::ShowConfIniProblem(const std::string& problem) {
 
 void Form1::SetStatus(const QString& text, const QString& elidableFolder, const QString& more) {
   ui_.Label3->setToolTip(more.isEmpty() ? text : text + QLatin1Char('\n') + more);
-  const QFontMetrics fm(ui_.Label3->font());
-  const int room = ui_.Label3->width();
-  const int at = elidableFolder.isEmpty() ? -1 : static_cast<int>(text.lastIndexOf(elidableFolder));
-  if (at < 0 || fm.horizontalAdvance(text) <= room) {
-    ui_.Label3->setText(text);
-    return;
-  }
-  // The folder gives way before anything else, so that a file name after it
-  // stays whole; then the end of what stands before it.
-  QString head = text.left(at);
-  const QString tail = text.mid(at + elidableFolder.size());
-  const int others = fm.horizontalAdvance(head) + fm.horizontalAdvance(tail);
-  QString folder = fm.elidedText(elidableFolder, Qt::ElideMiddle, std::max(0, room - others));
-  if (folder.isEmpty()) folder = QStringLiteral("\u2026/");
-  const int rest = room - fm.horizontalAdvance(folder) - fm.horizontalAdvance(tail);
-  if (fm.horizontalAdvance(head) > rest) {
-    // What leads up to the folder ("| recording to ") stays, and so does the
-    // start of the line; the end of what lies between gives way.
-    const qsizetype cut = std::max<qsizetype>(0, head.lastIndexOf(QStringLiteral(" | ")));
-    const QString lead = head.mid(cut);
-    head = fm.elidedText(head.left(cut), Qt::ElideRight, std::max(0, rest - fm.horizontalAdvance(lead))) + lead;
-  }
-  ui_.Label3->setText(head + folder + tail);
+  statusLine_->SetMessage(text, elidableFolder);
 }
+
+void Form1::SetHealth(std::vector<std::string> forms, const QString& tip) { statusLine_->SetHealth(std::move(forms), tip); }
 
 void Form1::SetSharingSink(RecordSink* sink) {
   sharingSink_ = sink;
@@ -244,8 +225,16 @@ void Form1::BuildClientArea() {
   BuildSnapshotButton();
 
   // The status line and the frame count of the last file.
-  ui_.Label3 = MakeLabel(client, QString(), Twips(720, 11640, 9735, 255));
-  ui_.Label3->setObjectName(QStringLiteral("Label3"));
+  statusLine_ = new StatusLine(client);
+  statusLine_->setGeometry(Twips(720, 11640, 9735, 255));
+  ui_.StatusLine = statusLine_;
+  ui_.Label3 = statusLine_->Message();
+  ui_.Label3->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  ui_.LinkHealth = statusLine_->Health();
+  ui_.SharingStatus = new QLabel(statusLine_);
+  ui_.SharingStatus->setObjectName(QStringLiteral("SharingStatus"));
+  ui_.SharingStatus->hide();
+  statusLine_->AddPart(ui_.SharingStatus);
   ui_.Text2 = new QLineEdit(client);
   ui_.Text2->setObjectName(QStringLiteral("Text2"));
   ui_.Text2->setGeometry(Twips(10680, 11640, 615, 285));
@@ -313,7 +302,7 @@ void Form1::BuildClientArea() {
       {ui_.MSChart1, {}, R::Nothing, R::Nothing, R::Width, R::ChartHeight},
       {ui_.Check1, {}, R::Width, R::AllHeight, R::Nothing, R::Nothing},
       {ui_.Command2, {}, R::Nothing, R::AllHeight, R::Nothing, R::Nothing},
-      {ui_.Label3, {}, R::Nothing, R::AllHeight, R::Width, R::Nothing},
+      {ui_.StatusLine, {}, R::Nothing, R::AllHeight, R::Width, R::Nothing},
       {ui_.Text2, {}, R::Width, R::AllHeight, R::Nothing, R::Nothing},
   };
   for (ResizeRule rule : rules) {
@@ -372,7 +361,8 @@ void Form1::BuildMenus() {
           [this] { live_->AdcsSliderMoved(ui_.HScroll4->sliderPosition()); });
   new MergeLogsAction(*this, file, ui_.MenuFileExit);
   AddDataExportActions(*this, file, telemetry);
-  alarms_ = new WindowAlarms(*this, telemetry, alarmsPage_, ui_.Label3);
+  alarms_ = new WindowAlarms(*this, telemetry, alarmsPage_, statusLine_);
+  statusLine_->AddPart(alarms_->StatusCount());
   UpdateRecordSink();
   using R = ResizeRule;
   for (QWidget* w : alarmsPage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -381,7 +371,7 @@ void Form1::BuildMenus() {
     resizeRules_.push_back({w, w->geometry(), count ? R::Width : R::Nothing, list ? R::Nothing : R::TabHeight,
                             list ? R::Width : R::Nothing, list ? R::TabHeight : R::Nothing});
   }
-  sharing_ = new NetworkSharing(*this, telemetry, ui_.Label3);
+  sharing_ = new NetworkSharing(*this, telemetry, ui_.SharingStatus);
 
   // "Info" acts itself and has no items.
   ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));

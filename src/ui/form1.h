@@ -58,6 +58,7 @@ class CamTab;
 class ChannelPanels;
 class ChartControl;
 class WindowAlarms;
+class StatusLine;
 class HexDumpModel;
 class ImageView;
 class LiveSession;
@@ -82,7 +83,12 @@ struct Form1Widgets {
   std::array<QLabel*, kChannelCount> Unit{};
   QCheckBox* Check1 = nullptr;
   QPushButton* Command2 = nullptr;
+  // The status line's parts (ui/status_line.h): the message, the live
+  // link's health, the forwarding's counts.
+  QWidget* StatusLine = nullptr;
   QLabel* Label3 = nullptr;
+  QLabel* LinkHealth = nullptr;
+  QLabel* SharingStatus = nullptr;
   QLineEdit* Text2 = nullptr;
   QLabel* Label4 = nullptr;
   QLabel* Label8 = nullptr;
@@ -214,6 +220,7 @@ class Form1 : public QMainWindow,
   // `more` is added to the tooltip only: the long form of what the line shows.
   void SetStatus(const QString& text, const QString& elidableFolder, const QString& more = QString()) override;
   void SetStatus(const QString& text) override { SetStatus(text, QString()); }
+  void SetHealth(std::vector<std::string> forms, const QString& tip) override;
 
   // --- DataExportHost: what the data-out commands read ------------------------
   QWidget* HostWidget() override { return this; }
@@ -371,6 +378,7 @@ class Form1 : public QMainWindow,
   LiveSession* live_ = nullptr;
   NetworkSharing* sharing_ = nullptr;
   WindowAlarms* alarms_ = nullptr;
+  StatusLine* statusLine_ = nullptr;
   QWidget* alarmsPage_ = nullptr;
 };
 

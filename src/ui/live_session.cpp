@@ -30,6 +30,7 @@
 #include "core/decoder_core.h"
 #include "decoders/channel_table.h"
 #include "ui/replay_window.h"
+#include "ui/status_fit.h"
 #include "ui/user_settings.h"
 #include "ui/local_path.h"
 #include "ui/window_widgets.h"
@@ -326,6 +327,7 @@ void LiveSession::Disconnect() {
     replay_.reset();
     if (replayWindow_) replayWindow_->close();
     if (!Stale()) timer_.stop();
+    window_.SetHealth({}, QString());
     window_.SetStatus(text, QString());
     UpdateActions();
     return;
@@ -351,6 +353,7 @@ void LiveSession::Disconnect() {
     folder = QFileInfo(path).path() + QLatin1Char('/');
     text += QStringLiteral(" | recorded to ") + path;
   }
+  window_.SetHealth({}, QString());
   window_.SetStatus(text, folder);
   UpdateActions();
 }
@@ -491,18 +494,19 @@ void LiveSession::NoteRecording(const LiveReader::Progress& status) {
   }
 }
 
-QString LiveSession::HealthText(qint64 now, std::uint64_t looseBytes, QString& longForm) const {
+std::vector<std::string> LiveSession::HealthFormsNow(qint64 now, std::uint64_t looseBytes, QString& longForm) const {
   const RecordStores& rs = window_.Core().Records();
   const double fps = health_.FramesPerSecond(now);
   const auto since = health_.SinceLastFrameMs(now);
-  QString text = QStringLiteral("frames: %1, %2/s").arg(health_.DataFrames()).arg(fps, 0, 'f', 1);
-  if (since) text += QStringLiteral(", last: ") + QString::fromStdString(AgeText(*since)) + QStringLiteral(" ago");
-  text += QStringLiteral(" | EPS %1 COM %2 CDHS %3 ADCS %4 | not framed: %5 B")
-              .arg(rs.EpsCount)
-              .arg(rs.ComCount)
-              .arg(rs.CdhsCount)
-              .arg(rs.AdcsCount)
-              .arg(looseBytes);
+  HealthFigures figures;
+  figures.frames = health_.DataFrames();
+  figures.framesPerSecond = fps;
+  if (since) figures.lastAgo = AgeText(*since);
+  figures.eps = rs.EpsCount;
+  figures.com = rs.ComCount;
+  figures.cdhs = rs.CdhsCount;
+  figures.adcs = rs.AdcsCount;
+  figures.looseBytes = looseBytes;
   longForm = QStringLiteral("Link: %1 data frames decoded, %2 frames per second over the last %3 s")
                  .arg(health_.DataFrames())
                  .arg(fps, 0, 'f', 2)
@@ -515,7 +519,7 @@ QString LiveSession::HealthText(qint64 now, std::uint64_t looseBytes, QString& l
                   .arg(rs.CdhsCount)
                   .arg(rs.AdcsCount);
   longForm += QStringLiteral("\n%1 bytes were not whole frames (noise between frames, frames cut off)").arg(looseBytes);
-  return text;
+  return HealthForms(figures);
 }
 
 void LiveSession::ShowValueAges(qint64 now) {
@@ -569,8 +573,9 @@ void LiveSession::ShowReplay(qint64 now) {
   }
   if (!feed.Reading().ok()) longForm += QStringLiteral("\n") + QString::fromStdString(feed.Reading().error());
   QString health;
-  text += QStringLiteral(" | ") + HealthText(now, feed.LooseBytes(), health);
+  std::vector<std::string> forms = HealthFormsNow(now, feed.LooseBytes(), health);
   window_.SetStatus(text, QString(), longForm + QLatin1Char('\n') + health);
+  window_.SetHealth(std::move(forms), health);
   if (replayWindow_) {
     ReplayWindow::State state;
     state.log = QFileInfo(sourceName_).fileName();
@@ -586,8 +591,8 @@ void LiveSession::ShowReplay(qint64 now) {
 void LiveSession::ShowStatus(const LiveReader::Progress& status) {
   NoteRecording(status);
   QString health;
-  QString text = QStringLiteral("Live: ") + QString::fromStdString(status.message) + QStringLiteral(" | ") +
-                 HealthText(clock_(), status.looseBytes, health);
+  std::vector<std::string> forms = HealthFormsNow(clock_(), status.looseBytes, health);
+  QString text = QStringLiteral("Live: ") + QString::fromStdString(status.message);
   if (!status.lastFrameUtc.empty()) health += QStringLiteral("\nLast frame at ") + QString::fromStdString(status.lastFrameUtc);
   QString folder;
   if (!status.recordPath.empty()) {
@@ -599,6 +604,7 @@ void LiveSession::ShowStatus(const LiveReader::Progress& status) {
     text += QStringLiteral(" | ") + QString::fromStdString(status.recording.error());
   }
   window_.SetStatus(text, folder, health);
+  window_.SetHealth(std::move(forms), health);
   UpdateActions();
 }
 

@@ -127,7 +127,7 @@ class LiveSession : public QObject {
   // What File > Open clears, for a session about to begin.
   void ClearForSession();
   // Frames per second, the last frame's age, records per kind, loose bytes.
-  QString HealthText(qint64 now, std::uint64_t looseBytes, QString& longForm) const;
+  std::vector<std::string> HealthFormsNow(qint64 now, std::uint64_t looseBytes, QString& longForm) const;
   // Each value box's tooltip says its value's age; older than the stale time, it is drawn stale.
   void ShowValueAges(qint64 now);
   void ClearValueAges();

@@ -4,6 +4,8 @@
 // core and says when to show what; the window owns its widgets.
 
 #include <QString>
+#include <string>
+#include <vector>
 
 class QLineEdit;
 class QWidget;
@@ -23,6 +25,9 @@ class LiveWindow {
   virtual bool BatchRunning() const = 0;
   // The status line (see Form1::SetStatus).
   virtual void SetStatus(const QString& text, const QString& elidableFolder, const QString& more = QString()) = 0;
+  // The link's health beside it, in forms of less and less detail (see
+  // ui/status_fit.h); none: no link.
+  virtual void SetHealth(std::vector<std::string> forms, const QString& tip) = 0;
 
   // A session begins (or a replay starts over) on a cleared core: the window
   // clears what File > Open clears and shows the session from now on.

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -62,6 +63,27 @@ QString Refused(const NetworkSharing::Settings& s) {
   }
   return {};
 }
+
+// Return or Enter in a field clicks `button` and goes no further.
+class EnterClicks : public QObject {
+ public:
+  EnterClicks(QPushButton* button, QObject* parent) : QObject(parent), button_(button) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        button_->click();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, e);
+  }
+
+ private:
+  QPushButton* button_;
+};
 
 }  // namespace
 
@@ -163,14 +185,15 @@ void NetworkSharing::ShowSettings() {
     form->addRow(label, edit);
     return edit;
   };
-  auto* callsign = field("Callsign", QStringLiteral("Callsign"), QString::fromStdString(station.callsign));
-  auto* latitude = field("Latitude", QStringLiteral("Latitude (°, north positive)"),
+  auto* callsign = field("Callsign", QStringLiteral("Ca&llsign"), QString::fromStdString(station.callsign));
+  auto* latitude = field("Latitude", QStringLiteral("L&atitude (°, north positive)"),
                          station.latitude ? QString::number(*station.latitude, 'f', 5) : QString());
-  auto* longitude = field("Longitude", QStringLiteral("Longitude (°, east positive)"),
+  auto* longitude = field("Longitude", QStringLiteral("Lon&gitude (°, east positive)"),
                           station.longitude ? QString::number(*station.longitude, 'f', 5) : QString());
-  auto* norad = field("NoradId", QStringLiteral("Catalogue number (NORAD)"), QString::fromStdString(station.noradId));
+  auto* norad = field("NoradId", QStringLiteral("Catalogue &number (NORAD)"), QString::fromStdString(station.noradId));
 
-  layout->addWidget(new QLabel(QStringLiteral("SiDS servers (ticked: frames are sent)"), &dialog));
+  auto* listLabel = new QLabel(QStringLiteral("&SiDS servers (ticked: frames are sent)"), &dialog);
+  layout->addWidget(listLabel);
   auto* model = new QStandardItemModel(&dialog);
   for (const auto& d : s.sids) {
     auto* item = new QStandardItem(d.url);
@@ -181,15 +204,19 @@ void NetworkSharing::ShowSettings() {
   auto* list = new QListView(&dialog);
   list->setObjectName(QStringLiteral("Destinations"));
   list->setModel(model);
+  listLabel->setBuddy(list);
   layout->addWidget(list);
   auto* addRow = new QHBoxLayout;
   auto* newUrl = new QLineEdit(&dialog);
   newUrl->setObjectName(QStringLiteral("NewDestination"));
   newUrl->setPlaceholderText(QStringLiteral("https://db.satnogs.org/api/telemetry/"));
-  auto* add = new QPushButton(QStringLiteral("Add"), &dialog);
+  auto* add = new QPushButton(QStringLiteral("A&dd"), &dialog);
   add->setObjectName(QStringLiteral("AddDestination"));
-  auto* remove = new QPushButton(QStringLiteral("Remove"), &dialog);
+  auto* remove = new QPushButton(QStringLiteral("&Remove"), &dialog);
   remove->setObjectName(QStringLiteral("RemoveDestination"));
+  auto* newLabel = new QLabel(QStringLiteral("New &URL"), &dialog);
+  newLabel->setBuddy(newUrl);
+  addRow->addWidget(newLabel);
   addRow->addWidget(newUrl);
   addRow->addWidget(add);
   addRow->addWidget(remove);
@@ -212,6 +239,9 @@ void NetworkSharing::ShowSettings() {
     model->appendRow(item);
     newUrl->clear();
   });
+  // Enter in the field adds what it holds; it does not press OK, which
+  // would close the dialog and lose the URL typed.
+  newUrl->installEventFilter(new EnterClicks(add, newUrl));
   connect(remove, &QPushButton::clicked, &dialog, [=] {
     if (list->currentIndex().isValid()) model->removeRow(list->currentIndex().row());
   });
@@ -221,21 +251,27 @@ void NetworkSharing::ShowSettings() {
   auto* influx = new QLineEdit(s.influx, &dialog);
   influx->setObjectName(QStringLiteral("InfluxUrl"));
   influx->setPlaceholderText(QStringLiteral("http://localhost:8086/write?db=norvala"));
-  influxForm->addRow(QStringLiteral("InfluxDB write URL"), influx);
-  auto* influxOn = new QCheckBox(QStringLiteral("Write records to InfluxDB"), &dialog);
+  // Each URL field shows its placeholder whole.
+  for (QLineEdit* url : {newUrl, influx}) {
+    url->setMinimumWidth(url->fontMetrics().horizontalAdvance(url->placeholderText()) + 4 * url->fontMetrics().averageCharWidth());
+  }
+  influxForm->addRow(QStringLiteral("&InfluxDB write URL"), influx);
+  auto* influxOn = new QCheckBox(QStringLiteral("&Write records to InfluxDB"), &dialog);
   influxOn->setObjectName(QStringLiteral("InfluxOn"));
   influxOn->setChecked(s.influxOn);
   influxForm->addRow(QString(), influxOn);
   auto* token = new QLineEdit(s.token, &dialog);
   token->setObjectName(QStringLiteral("InfluxToken"));
   token->setEchoMode(QLineEdit::Password);
-  influxForm->addRow(QStringLiteral("InfluxDB token"), token);
-  auto* consent = new QCheckBox(QStringLiteral("My callsign and position may be shared"), &dialog);
+  influxForm->addRow(QStringLiteral("InfluxDB &token"), token);
+  auto* consent = new QCheckBox(QStringLiteral("&My callsign and position may be shared"), &dialog);
   consent->setObjectName(QStringLiteral("Consent"));
   consent->setChecked(s.consent == QStringLiteral("yes"));
   layout->addWidget(consent);
   layout->addWidget(refusal);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
   // The destinations and the token as the dialog holds them.
   const auto entered = [=](Settings settings) {
     settings.sids.clear();
@@ -261,7 +297,7 @@ void NetworkSharing::ShowSettings() {
 
   if (!runDialog(dialog)) return;
   if (const QString why = Refused(entered(s)); !why.isEmpty()) {
-    statusLine_->setText(QStringLiteral("Not saved: ") + why);
+    Say(QStringLiteral("Not saved: ") + why);
     return;
   }
 
@@ -287,20 +323,26 @@ void NetworkSharing::ShowSettings() {
   std::filesystem::create_directories(std::filesystem::path(stationPath).parent_path());
   QString error;
   if (const Result<void> written = WriteWholeFile(stationPath, StationIniText(station), /*syncToDisk=*/true); !written.ok()) {
-    statusLine_->setText(QStringLiteral("station.ini not written: ") + QString::fromStdString(written.error()));
+    Say(QStringLiteral("station.ini not written: ") + QString::fromStdString(written.error()));
     return;
   }
   if (!Save(s, &error)) {
-    statusLine_->setText(error);
+    Say(error);
     return;
   }
-  if (!problems.empty()) {
-    statusLine_->setText(QStringLiteral("Not a valid value: ") + QString::fromStdString(problems.front()));
-  }
   Apply();
+  if (!problems.empty()) Say(QStringLiteral("Not a valid value: ") + QString::fromStdString(problems.front()));
+}
+
+void NetworkSharing::Say(const QString& text, const QString& tip) {
+  statusLine_->setText(text);
+  statusLine_->setToolTip(tip.isEmpty() ? text : tip);
+  statusLine_->show();
 }
 
 void NetworkSharing::Stop() {
+  statusLine_->hide();
+  statusLine_->clear();
   if (!forwarder_) return;
   window_.SetSharingSink(nullptr);
   forwarder_->Finish(0);  // the answers in flight are journaled; the rest stays queued
@@ -320,7 +362,7 @@ void NetworkSharing::Apply() {
   // Settings written by hand or by an older version: nothing goes anywhere
   // until they are mended.
   if (const QString why = Refused(s); !why.isEmpty()) {
-    statusLine_->setText(QStringLiteral("Forwarding off: ") + why);
+    Say(QStringLiteral("Forwarding off: ") + why);
     return;
   }
 
@@ -333,7 +375,7 @@ void NetworkSharing::Apply() {
     Save(s, &error);
   }
   if (s.consent != QStringLiteral("yes")) {
-    statusLine_->setText(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
+    Say(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
     return;
   }
   const Result<std::string> stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
@@ -345,7 +387,7 @@ void NetworkSharing::Apply() {
     if (!missing.empty()) {
       std::string text;
       for (const auto& m : missing) text += (text.empty() ? "" : ", ") + m;
-      statusLine_->setText(QStringLiteral("SiDS forwarding off: the station lacks ") + QString::fromStdString(text));
+      Say(QStringLiteral("SiDS forwarding off: the station lacks ") + QString::fromStdString(text));
       sids.clear();
       if (!influx) return;
     }
@@ -353,7 +395,7 @@ void NetworkSharing::Apply() {
 
   auto sinks = std::make_unique<Sinks>();
   const auto off = [this](const std::string& why) {
-    statusLine_->setText(QStringLiteral("Forwarding off: ") + QString::fromStdString(why));
+    Say(QStringLiteral("Forwarding off: ") + QString::fromStdString(why));
   };
   Result<std::unique_ptr<Outbox>> outbox = Outbox::Open(Outbox::DefaultFolder());
   if (!outbox.ok()) return off(outbox.error());
@@ -411,15 +453,20 @@ void NetworkSharing::ShowStatus() {
   QString tip;
   for (const DestinationStatus& d : forwarder_->Destinations()) {
     if (!text.isEmpty()) text += QStringLiteral(" | ");
-    text += Short(d.url) + QStringLiteral(": ") + QString::number(d.sent) + QStringLiteral(" sent, ") +
-            QString::number(d.queued) + QStringLiteral(" queued, ") + QString::number(d.rejected) +
-            QStringLiteral(" rejected");
+    text += Short(d.url) + QStringLiteral(": ");
+    // A failing destination says so first, where a glance finds it; its
+    // counts would read as if all were well.
+    if (!d.lastFailure.empty()) text += QStringLiteral("\u26a0 ") + QString::fromStdString(d.lastFailure) + QStringLiteral(", ");
+    text += QString::number(d.sent) + QStringLiteral(" sent, ") + QString::number(d.queued) +
+            QStringLiteral(" queued, ") + QString::number(d.rejected) + QStringLiteral(" rejected");
     if (!tip.isEmpty()) tip += QLatin1Char('\n');
     tip += QString::fromStdString(MaskedUrl(d.url)) + QStringLiteral(": ") +
            (d.lastAnswer.empty() ? QStringLiteral("no answer yet") : QString::fromStdString(d.lastAnswer));
+    if (!d.lastError.empty() && d.lastError != d.lastAnswer) {
+      tip += QStringLiteral("; last failure: ") + QString::fromStdString(d.lastError);
+    }
   }
-  statusLine_->setText(text);
-  statusLine_->setToolTip(tip);
+  Say(text, tip);
   emit StatusShown();
 }
 

@@ -41,7 +41,8 @@ class NetworkSharing : public QObject {
     QString consent;  // "yes", "no", or "" (not asked yet)
   };
 
-  // The counts and what stops the forwarding are said in `statusLine`.
+  // The counts and what stops the forwarding are said in `statusLine`, a
+  // part of the window's status line shown only while there is something to say.
   NetworkSharing(NetworkSharingHost& window, QMenu* telemetry, QLabel* statusLine);
   ~NetworkSharing() override;
 
@@ -72,6 +73,8 @@ class NetworkSharing : public QObject {
  private:
   void Stop();
   void ShowStatus();
+  // Shows the forwarding's part of the status line.
+  void Say(const QString& text, const QString& tip = QString());
 
   struct Sinks;
   NetworkSharingHost& window_;

@@ -67,6 +67,7 @@ class HealthWindowTest : public ::testing::Test {
   // The tooltip's line after the whole value.
   QString age(int channel) { return box(channel).toolTip().section('\n', 1); }
   QString status() { return window_->Ui().Label3->text(); }
+  QString health() { return window_->Ui().LinkHealth->text(); }
 
   // Time passes in the timer's steps, each doing the timer's work.
   void Pass(qint64 ms) {
@@ -202,9 +203,15 @@ TEST_F(HealthWindowTest, TheStatusLineShowsTheLinksFigures) {
   const RecordStores& rs = core_.Records();
   ASSERT_EQ(rs.EpsCount, 11);
   ASSERT_EQ(rs.CdhsCount, 1);
-  EXPECT_TRUE(status().contains("frames: 12, 1.1/s, last: 0 s ago")) << status().toStdString();
-  EXPECT_TRUE(status().contains("EPS 11 COM 11 CDHS 1 ADCS 0")) << status().toStdString();
-  EXPECT_TRUE(status().contains("not framed: 7 B")) << status().toStdString();
+  // The health part shows what its room allows; its tooltip has it all.
+  EXPECT_TRUE(health().startsWith("frames: 12, 1.1/s, last: 0 s ago")) << health().toStdString();
+  const QString healthTip = window_->Ui().LinkHealth->toolTip();
+  EXPECT_TRUE(healthTip.contains("Records: EPS 11, COM 11, CDHS 1, ADCS 0")) << healthTip.toStdString();
+  EXPECT_TRUE(healthTip.contains("7 bytes were not whole frames")) << healthTip.toStdString();
+  // Wide enough, the line gives the counts per kind and the bytes not framed.
+  window_->resize(window_->width() + 400, window_->height());
+  QApplication::processEvents();
+  EXPECT_EQ(health(), "frames: 12, 1.1/s, last: 0 s ago | EPS 11 COM 11 CDHS 1 ADCS 0 | not framed: 7 B");
   const QString tip = window_->Ui().Label3->toolTip();
   EXPECT_TRUE(tip.startsWith(status() + "\n")) << "the tooltip extends the line: " << tip.toStdString();
   EXPECT_TRUE(tip.contains("7 bytes were not whole frames")) << tip.toStdString();
@@ -212,10 +219,10 @@ TEST_F(HealthWindowTest, TheStatusLineShowsTheLinksFigures) {
   // Paused, nothing comes: the age grows and the rate falls over the last 10 s.
   controls().PlayButton()->click();
   Pass(5000);
-  EXPECT_TRUE(status().contains("frames: 12, 0.5/s, last: 5 s ago")) << status().toStdString();
+  EXPECT_TRUE(health().startsWith("frames: 12, 0.5/s, last: 5 s ago")) << health().toStdString();
   EXPECT_TRUE(status().contains("paused")) << status().toStdString();
   Pass(5000);
-  EXPECT_TRUE(status().contains("frames: 12, 0.0/s, last: 10 s ago")) << status().toStdString();
+  EXPECT_TRUE(health().startsWith("frames: 12, 0.0/s, last: 10 s ago")) << health().toStdString();
 }
 
 TEST_F(HealthWindowTest, ReplayFollowsTheStampsThroughPauseSpeedsAndTheSlider) {

@@ -145,8 +145,8 @@ TEST_F(LiveWindowTest, FramesFromATncThroughDropsShowAsTheLogAndAreRecorded) {
   ASSERT_TRUE(WaitForFrames(n)) << window_->Ui().Label3->text().toStdString();
   const QString status = window_->Ui().Label3->text();
   EXPECT_TRUE(status.contains("connected to 127.0.0.1:" + QString::number(tnc.port()))) << status.toStdString();
-  EXPECT_TRUE(status.contains("frames: 45")) << status.toStdString();
-  EXPECT_TRUE(status.contains("last: ")) << status.toStdString();
+  EXPECT_TRUE(window_->Ui().LinkHealth->text().startsWith("frames: 45")) << window_->Ui().LinkHealth->text().toStdString();
+  EXPECT_TRUE(window_->Ui().LinkHealth->text().contains("last: ")) << window_->Ui().LinkHealth->text().toStdString();
   const QString recording = live().RecordingPath();
   EXPECT_TRUE(recording.startsWith(QString::fromStdString((dir_ / "data" / "norvala-decoder" / "live").string())));
   // The whole path in the tooltip; the line keeps the file name whole.
@@ -366,18 +366,55 @@ TEST_F(LiveWindowTest, TheStatusLineShowsTheRecordingsNameWholeAndItsTooltipIsTh
   const QString deep = QString::fromStdString((dir_ / "a-folder-with-a-rather-long-name" / "and-another-one-below-it" /
                                                "and-a-third-to-be-sure").string());
   qputenv("XDG_DATA_HOME", deep.toUtf8());
+  // Every part of the line has something to say: an alarm on every EPS
+  // value of channel 3, and the forwarding's counts as a failing server leaves them.
+  const auto limits = dir_ / "limits.csv";
+  std::ofstream(limits) << "channel,watch_low,watch_high,warning_low,warning_high,distress_low,distress_high,"
+                           "critical_low,critical_high,severe_low,severe_high,min_violations\n"
+                        << "3,,,,,,,,,,-1000000,1\n";
+  window_->Alarms()->LoadFrom(QString::fromStdString(limits.string()));
+  ASSERT_TRUE(window_->Alarms()->HasLimits()) << window_->Alarms()->Problem().toStdString();
+  QLabel& sharing = *window_->Ui().SharingStatus;
+  sharing.setText(QStringLiteral("127.0.0.1:40321: \u26a0 HTTP 500, 2373 sent, 349 queued, 0 rejected"));
+  sharing.show();
+
   test::FakeTncPlan plan;
   plan.frames = test::SplitFrames(Pass().bytes());
   test::FakeTnc tnc(plan);
   live().ConnectTo("127.0.0.1", QString::number(tnc.port()));
   ASSERT_TRUE(WaitForFrames(45));
   live().Refresh();
+  QApplication::processEvents();
   const QLabel& status = *window_->Ui().Label3;
   const QString name = QFileInfo(live().RecordingPath()).fileName();
   ASSERT_TRUE(name.startsWith("live-"));
+  EXPECT_TRUE(status.text().startsWith("Live: ")) << status.text().toStdString();
   EXPECT_TRUE(status.text().endsWith(name)) << status.text().toStdString();
   EXPECT_LE(QFontMetrics(status.font()).horizontalAdvance(status.text()), status.width()) << status.text().toStdString();
   EXPECT_TRUE(status.toolTip().contains("recording to " + live().RecordingPath() + "\n")) << "the whole path";
+
+  // At the window's default size, side by side and none over another, the
+  // health in a shorter form rather than cut.
+  const QLabel& health = *window_->Ui().LinkHealth;
+  const auto* badge = window_->Alarms()->StatusCount();
+  ASSERT_TRUE(badge->isVisible());
+  EXPECT_TRUE(badge->text().contains("severe")) << badge->text().toStdString();
+  const std::vector<const QWidget*> parts{&status, &health, &sharing, badge};
+  const QRect line = window_->Ui().StatusLine->rect();
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(parts[i]->objectName().toStdString());
+    EXPECT_TRUE(parts[i]->isVisible());
+    EXPECT_GT(parts[i]->width(), 0);
+    EXPECT_TRUE(line.contains(parts[i]->geometry())) << "inside the line";
+    for (std::size_t j = i + 1; j < parts.size(); ++j) {
+      EXPECT_FALSE(parts[i]->geometry().intersects(parts[j]->geometry())) << parts[j]->objectName().toStdString();
+    }
+  }
+  EXPECT_TRUE(health.text().startsWith("frames: 45")) << health.text().toStdString();
+  EXPECT_FALSE(health.text().contains(QStringLiteral("\u2026"))) << health.text().toStdString();
+  EXPECT_FALSE(health.text().contains("ADCS")) << "the counts per kind give way first: " << health.text().toStdString();
+  EXPECT_LE(QFontMetrics(health.font()).horizontalAdvance(health.text()), health.width()) << health.text().toStdString();
+  EXPECT_TRUE(health.toolTip().contains("Records: EPS ")) << health.toolTip().toStdString();
 
   // Telemetry > "Show recording in folder" opens the recording's folder.
   QString opened;

@@ -592,6 +592,54 @@ TEST_F(ForwarderTest, FailuresWaitDoublingThenEverythingIsAcknowledgedOnce) {
   EXPECT_EQ(status_.queued, 0u);
 }
 
+TEST_F(ForwarderTest, TheLastFailureInBriefIsTheStatusOrWhatKeptTheAnswerAndASuccessClearsIt) {
+  struct Case {
+    int reply;
+    std::string brief;
+  };
+  const Case cases[] = {{500, "HTTP 500"}, {429, "HTTP 429"}, {test::HttpReply::kStall, "timeout"},
+                        {test::HttpReply::kDrop, "no answer"}};
+  ForwarderTimes times;
+  times.requestTimeout = 0.5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.brief);
+    test::TempDir dir;
+    auto journal = OutboxJournal::Open((dir / "j").string(), "x", 20000);
+    ASSERT_TRUE(journal.ok()) << journal.error();
+    journal_ = std::move(journal).value();
+    test::TestHttpServer server([&](const test::HttpSeen&, std::size_t) { return test::HttpReply{c.reply, "", 0}; });
+    Run(server, 1, 0, times);
+    EXPECT_EQ(status_.lastFailure, c.brief) << status_.lastError;
+    EXPECT_FALSE(status_.lastError.empty());
+  }
+
+  // A server that is gone; then one that answers, which clears the failure.
+  int port = 0;
+  {
+    test::TestHttpServer gone;
+    port = gone.port();
+  }
+  test::TempDir dir;
+  auto journal = OutboxJournal::Open((dir / "j").string(), "x", 20000);
+  ASSERT_TRUE(journal.ok()) << journal.error();
+  Forwarder f(*curl_, &clock_, times);
+  RequestShape shape;
+  shape.url = "http://127.0.0.1:" + std::to_string(port) + "/sids";
+  shape.body = [](const std::vector<std::string_view>& p) { return std::string(p.front()); };
+  f.AddDestination(*journal.value(), shape);
+  f.Start();
+  f.Offer(0, Id(0), "item 0");
+  f.Finish(0);
+  EXPECT_EQ(f.Destinations().front().lastFailure, "no connection") << f.Destinations().front().lastError;
+
+  test::TestHttpServer recovering([](const test::HttpSeen&, std::size_t i) { return test::HttpReply{i == 0 ? 500 : 201, "", 0}; });
+  Run(recovering, 1, 1000);
+  EXPECT_EQ(recovering.Count(), 2u);
+  EXPECT_EQ(status_.sent, 1u);
+  EXPECT_EQ(status_.lastFailure, "");
+  EXPECT_EQ(status_.lastError, "");
+}
+
 TEST_F(ForwarderTest, WaitsStopDoublingAtFiveMinutesAndEndAtTheDeadline) {
   test::TestHttpServer server([](const test::HttpSeen&, std::size_t) { return test::HttpReply{503, "busy", 0}; });
   Run(server, 3, 1200);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +17,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include "net/station.h"
 #include "support/cancelling_dialog.h"
@@ -78,11 +82,12 @@ class SharingWindowTest : public ::testing::Test {
     return done();
   }
 
-  QString Log() {
+  // Five EPS frames; another `first` gives frames the outbox has not seen.
+  QString Log(int first = 0) {
     KissLogBuilder log;
     log.Utc("14-Mar-2024 09:41:07.08");
-    for (int i = 0; i < 5; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
-    return QString::fromStdString(log.WriteTo(dir_ / "pass.kss").string());
+    for (int i = first; i < first + 5; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+    return QString::fromStdString(log.WriteTo(dir_ / ("pass" + std::to_string(first) + ".kss")).string());
   }
 
   test::TempDir dir_;
@@ -97,7 +102,7 @@ TEST_F(SharingWindowTest, SavesTheStationAsksOnceAndForwardsToTheDestinationsSwi
   test::TestHttpServer off;
   Settle({{on.Url(), true}, {off.Url(), false}}, QStringLiteral("s3cret"));
   EXPECT_EQ(questions_.size(), 1);
-  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
 
   const Station station = ParseStation(test::ReadFile(dir_ / "config/norvala-decoder/station.ini")).station;
   EXPECT_EQ(station.callsign, "N0CALL");
@@ -113,12 +118,12 @@ TEST_F(SharingWindowTest, SavesTheStationAsksOnceAndForwardsToTheDestinationsSwi
 
   window_->OpenFiles({Log()});
   ASSERT_TRUE(WaitFor([&] { return on.Acknowledged().size() == 5; })) << on.Count();
-  ASSERT_TRUE(WaitFor([&] { return window_->Ui().Label3->text().contains(QStringLiteral("5 sent")); }))
-      << window_->Ui().Label3->text().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return window_->Ui().SharingStatus->text().contains(QStringLiteral("5 sent")); }))
+      << window_->Ui().SharingStatus->text().toStdString();
   const QString host = QStringLiteral("127.0.0.1:") + QString::number(on.port());
-  EXPECT_EQ(window_->Ui().Label3->text(), host + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
-  EXPECT_TRUE(window_->Ui().Label3->toolTip().contains(QStringLiteral("HTTP 201"))) <<
-      window_->Ui().Label3->toolTip().toStdString();
+  EXPECT_EQ(window_->Ui().SharingStatus->text(), host + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
+  EXPECT_TRUE(window_->Ui().SharingStatus->toolTip().contains(QStringLiteral("HTTP 201"))) <<
+      window_->Ui().SharingStatus->toolTip().toStdString();
   EXPECT_EQ(off.Count(), 0u);
   EXPECT_NE(on.Requests().front().body.find("source=N0CALL"), std::string::npos);
 
@@ -132,13 +137,92 @@ TEST_F(SharingWindowTest, SavesTheStationAsksOnceAndForwardsToTheDestinationsSwi
   EXPECT_EQ(on.Count(), 5u);
 }
 
+TEST_F(SharingWindowTest, AFailingServerShowsInTheStatusLineAtAGlance) {
+  std::atomic<int> status{500};
+  auto server = std::make_unique<test::TestHttpServer>(
+      [&](const test::HttpSeen&, std::size_t) { return test::HttpReply{status.load(), "database down", 0}; });
+  const QString host = QStringLiteral("127.0.0.1:") + QString::number(server->port());
+  Settle({{server->Url(), true}}, QString());
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
+  const QLabel& line = *window_->Ui().SharingStatus;
+
+  window_->OpenFiles({Log()});
+  ASSERT_TRUE(WaitFor([&] { return line.text().contains(QStringLiteral("HTTP 500")); })) << line.text().toStdString();
+  EXPECT_EQ(line.text(), host + QStringLiteral(": \u26a0 HTTP 500, 0 sent, 5 queued, 0 rejected"));
+  EXPECT_TRUE(line.toolTip().contains(QStringLiteral("HTTP 500: database down"))) << line.toolTip().toStdString();
+
+  // Answering again: the mark goes.
+  status = 201;
+  ASSERT_TRUE(WaitFor([&] { return line.text().contains(QStringLiteral("5 sent")); })) << line.text().toStdString();
+  EXPECT_EQ(line.text(), host + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
+
+  // Stopped: what arrives stays queued, and the line says why.
+  server.reset();
+  window_->OpenFiles({Log(100)});
+  ASSERT_TRUE(WaitFor([&] { return line.text().contains(QStringLiteral("no connection")); })) << line.text().toStdString();
+  EXPECT_EQ(line.text(), host + QStringLiteral(": \u26a0 no connection, 5 sent, 5 queued, 0 rejected"));
+  EXPECT_TRUE(line.toolTip().contains(QStringLiteral("onnect"))) << "curl's own words: " << line.toolTip().toStdString();
+}
+
+TEST_F(SharingWindowTest, EnterInTheUrlFieldAddsItAndEveryCaptionHasItsOwnMnemonic) {
+  test::TestHttpServer server;
+  bool accepted = true;
+  QStringList captions;
+  std::vector<std::pair<int, int>> urlFields;  // the placeholder's width, the field's
+  sharing().runDialog = [&](QDialog& d) {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* model = qobject_cast<QStandardItemModel*>(d.findChild<QListView*>(QStringLiteral("Destinations"))->model());
+    auto* url = d.findChild<QLineEdit*>(QStringLiteral("NewDestination"));
+    url->setFocus();
+    url->setText(QString::fromStdString(server.Url()));
+    QTest::keyClick(url, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible()) << "Enter in the URL field does not press OK";
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->item(0)->text().toStdString(), server.Url());
+    EXPECT_TRUE(url->text().isEmpty());
+    for (const QLabel* label : d.findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) captions << label->text();
+    }
+    for (const QAbstractButton* button : d.findChildren<QAbstractButton*>()) captions << button->text();
+    for (const char* name : {"NewDestination", "InfluxUrl"}) {
+      const auto* field = d.findChild<QLineEdit*>(QString::fromLatin1(name));
+      urlFields.emplace_back(field->fontMetrics().horizontalAdvance(field->placeholderText()), field->width());
+    }
+    // Elsewhere Enter is OK, as in any dialog.
+    auto* callsign = d.findChild<QLineEdit*>(QStringLiteral("Callsign"));
+    callsign->setText(QStringLiteral("N0CALL"));
+    callsign->setFocus();
+    QTest::keyClick(callsign, Qt::Key_Return);
+    accepted = d.result() == QDialog::Accepted;
+    return accepted;
+  };
+  sharing().SettingsAction()->trigger();
+  EXPECT_TRUE(accepted);
+  ASSERT_EQ(sharing().Load().sids.size(), 1);
+  EXPECT_EQ(sharing().Load().sids.front().url.toStdString(), server.Url());
+
+  // Every label and button says which Alt+letter reaches it, no letter twice.
+  ASSERT_GE(captions.size(), 14) << captions.join(QStringLiteral(" / ")).toStdString();
+  QSet<QChar> letters;
+  for (const QString& caption : captions) {
+    SCOPED_TRACE(caption.toStdString());
+    const qsizetype at = caption.indexOf(QLatin1Char('&'));
+    ASSERT_TRUE(at >= 0 && at + 1 < caption.size());
+    const QChar letter = caption.at(at + 1).toLower();
+    EXPECT_FALSE(letters.contains(letter)) << "Alt+" << QString(letter).toStdString() << " twice";
+    letters.insert(letter);
+  }
+  for (const auto& [placeholder, field] : urlFields) EXPECT_GT(field, placeholder) << "the placeholder shows whole";
+}
+
 TEST_F(SharingWindowTest, DeclinedSharingSendsNothing) {
   answer_ = false;
   test::TestHttpServer server;
   Settle({{server.Url(), true}}, QString());
   EXPECT_EQ(questions_.size(), 1);
   EXPECT_FALSE(sharing().Forwarding());
-  EXPECT_EQ(window_->Ui().Label3->text(),
+  EXPECT_EQ(window_->Ui().SharingStatus->text(),
             QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
   window_->OpenFiles({Log()});
   QElapsedTimer t;
@@ -208,13 +292,13 @@ TEST_F(SharingWindowTest, OnlyWebUrlsAreTakenAndPasswordsAreNotShown) {
   EXPECT_EQ(sharing().Load().sids.front().url.toStdString(), good);
 
   // The one accepted goes, its password in the request and nowhere on screen.
-  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().Label3->text().toStdString();
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
   window_->OpenFiles({Log()});
-  ASSERT_TRUE(WaitFor([&] { return window_->Ui().Label3->text().contains(QStringLiteral("5 sent")); }))
-      << window_->Ui().Label3->text().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return window_->Ui().SharingStatus->text().contains(QStringLiteral("5 sent")); }))
+      << window_->Ui().SharingStatus->text().toStdString();
   EXPECT_EQ(listener.Acknowledged().size(), 5u);
-  EXPECT_EQ(window_->Ui().Label3->text(), QString::fromStdString(at) + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
-  const QString tip = window_->Ui().Label3->toolTip();
+  EXPECT_EQ(window_->Ui().SharingStatus->text(), QString::fromStdString(at) + QStringLiteral(": 5 sent, 0 queued, 0 rejected"));
+  const QString tip = window_->Ui().SharingStatus->toolTip();
   EXPECT_TRUE(tip.startsWith(QString::fromStdString("http://alice:***@" + at + "/sids: HTTP 201"))) << tip.toStdString();
   EXPECT_FALSE(tip.contains(QStringLiteral("s3cret"))) << tip.toStdString();
   const std::size_t sent = listener.Count();
@@ -226,7 +310,7 @@ TEST_F(SharingWindowTest, OnlyWebUrlsAreTakenAndPasswordsAreNotShown) {
   ASSERT_TRUE(sharing().Save(settings, &error)) << error.toStdString();
   sharing().Apply();
   EXPECT_FALSE(sharing().Forwarding());
-  EXPECT_EQ(window_->Ui().Label3->text(),
+  EXPECT_EQ(window_->Ui().SharingStatus->text(),
             QString::fromStdString("Forwarding off: SiDS server gopher://" + at +
                                    "/_x: only http and https URLs are accepted (the scheme is gopher)"));
   EXPECT_EQ(listener.Count(), sent);

@@ -308,7 +308,7 @@ TEST_F(WindowTest, ALargerWindowGivesItsRoomToChartsAndLists) {
   EXPECT_EQ(ui().MSChart1->size(), chart + QSize(240, 100));
   EXPECT_EQ(ui().List2->size(), list + QSize(240, 100));
   EXPECT_EQ(ui().MSChart2->size(), sun + QSize(240, 100));
-  EXPECT_EQ(ui().Label3->geometry().bottom(), ui().Client->height() - 805 + Twips(720, 11640, 9735, 255).bottom());
+  EXPECT_EQ(ui().StatusLine->geometry().bottom(), ui().Client->height() - 805 + Twips(720, 11640, 9735, 255).bottom());
   const QRect check = CheckInChart(ui());
   EXPECT_TRUE(ui().MSChart1->rect().contains(check)) << "B stays in the chart's corner";
 

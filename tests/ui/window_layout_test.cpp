@@ -35,7 +35,7 @@ TEST_F(WindowTest, WindowCaptionSizeAndTabs) {
   EXPECT_EQ(ui().MSChart1->geometry(), QRect(16, 16, 721, 321));
   EXPECT_EQ(ui().MSChart1->toolTip(), "graphical value");
   EXPECT_EQ(ui().MSChart2->toolTip(), "graphical value");
-  EXPECT_EQ(ui().Label3->geometry(), QRect(48, 776, 649, 17));
+  EXPECT_EQ(ui().StatusLine->geometry(), QRect(48, 776, 649, 17));
   EXPECT_EQ(ui().Text2->geometry(), QRect(712, 776, 41, 19));
   EXPECT_TRUE(ui().Text2->isReadOnly());
   EXPECT_FALSE(ui().Text2->hasFrame());
