@@ -253,6 +253,12 @@ TEST(WebUrls, HeaderValuesHoldNoControlCharacter) {
 
 FrameId Id(int n) { return IdHasher().AddNumber(static_cast<std::uint64_t>(n)).Id(); }
 
+// A payload read back from the journal, or why it could not be.
+std::string PayloadOf(const OutboxJournal& j, const FrameId& id) {
+  const Result<std::string> payload = j.Payload(id);
+  return payload.ok() ? payload.value() : "(unread: " + payload.error() + ")";
+}
+
 TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   test::TempDir dir;
   const std::string path = (dir / "d.journal").string();
@@ -278,7 +284,7 @@ TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   EXPECT_EQ(j->Count(OutboxState::Acknowledged), 1u);
   EXPECT_EQ(j->Count(OutboxState::Rejected), 1u);
   EXPECT_EQ(j->Find(Id(1))->state, OutboxState::Queued);
-  EXPECT_EQ(j->Find(Id(1))->payload, "payload 1");
+  EXPECT_EQ(PayloadOf(*j, Id(1)), "payload 1");
   EXPECT_EQ(j->LastRejection(), "HTTP 400: bad frame");
   EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(1), Id(2), Id(4)}));
   // The torn line is gone from the file: what follows reads back.
@@ -290,7 +296,7 @@ TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   ASSERT_TRUE(opened.ok()) << opened.error();
   j = std::move(opened).value();
   EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(2), Id(4), Id(3)}));
-  EXPECT_EQ(j->Find(Id(3))->payload, "payload 3");
+  EXPECT_EQ(PayloadOf(*j, Id(3)), "payload 3");
   EXPECT_EQ(j->Count(OutboxState::Rejected), 0u);
 }
 
@@ -328,7 +334,7 @@ TEST(Outbox, LinesThatWouldSendOtherBytesOrBringBackAnAnsweredFrameAreSetAside) 
   const auto& j = opened.value();
   EXPECT_EQ(j->SetAside(), 2u);
   EXPECT_EQ(j->Find(Id(0))->state, OutboxState::Acknowledged);
-  EXPECT_EQ(j->Find(Id(1))->payload, "payload 1");
+  EXPECT_EQ(PayloadOf(*j, Id(1)), "payload 1");
   EXPECT_EQ(j->Find(Id(2))->state, OutboxState::Queued);
   EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(1), Id(2), Id(7)}));
 }
