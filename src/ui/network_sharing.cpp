@@ -414,6 +414,11 @@ void NetworkSharing::ShowStatus() {
     text += Short(d.url) + QStringLiteral(": ") + QString::number(d.sent) + QStringLiteral(" sent, ") +
             QString::number(d.queued) + QStringLiteral(" queued, ") + QString::number(d.rejected) +
             QStringLiteral(" rejected");
+    if (d.notQueued > 0) {
+      text += QStringLiteral(", ") + QString::number(d.notQueued) +
+              QStringLiteral(" frames not queued: the outbox for ") + QString::fromStdString(MaskedUrl(d.url)) +
+              QStringLiteral(" is full");
+    }
     if (!tip.isEmpty()) tip += QLatin1Char('\n');
     tip += QString::fromStdString(MaskedUrl(d.url)) + QStringLiteral(": ") +
            (d.lastAnswer.empty() ? QStringLiteral("no answer yet") : QString::fromStdString(d.lastAnswer));
