@@ -1,6 +1,6 @@
 // An outbox journal of any content, as a crash, a full disk or a hand could
 // leave it. Read, it is compacted and read again: the same queue in the same
-// order, the same states, the same payloads and answers. Whatever it holds,
+// order, the same states, the same payloads read back. Whatever it holds,
 // reading it never fails but for the file system.
 
 #include <unistd.h>
@@ -36,14 +36,20 @@ struct Folder {
 
 constexpr std::int64_t kToday = 20436;
 
-using State = std::map<std::string, std::tuple<int, std::string, std::string>>;  // id -> state, payload, answer
+using State = std::map<std::string, std::tuple<int, std::string>>;  // id -> state, payload
 
 State Snapshot(const OutboxJournal& j, const std::vector<FrameId>& ids) {
   State s;
   for (const FrameId& id : ids) {
     const OutboxJournal::Entry* e = j.Find(id);
     FUZZ_CHECK(e != nullptr);
-    s[IdText(id)] = {static_cast<int>(e->state), e->payload, e->answer};
+    std::string payload = "(none)";
+    if (e->state != OutboxState::Acknowledged) {
+      const Result<std::string> read = j.Payload(id);
+      FUZZ_CHECK(read.ok());
+      payload = read.value();
+    }
+    s[IdText(id)] = {static_cast<int>(e->state), payload};
   }
   return s;
 }

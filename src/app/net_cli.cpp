@@ -107,6 +107,11 @@ void AddNetOptions(CLI::App& app, NetArgs& a) {
   app.add_option("--outbox", a.outbox,
                  "the outbox folder (default $XDG_STATE_HOME/norvala-decoder/outbox)")
       ->type_name("DIR");
+  app.add_option("--outbox-max-bytes", a.outboxMaxBytes,
+                 "the most bytes each destination's outbox may take on disk; frames past it are counted, not "
+                 "queued, and the run exits 1 (268435456, 256 MiB; 1048576 to 1099511627776)")
+      ->type_name("N")
+      ->transform(WholeIn(1ull << 20, 1ull << 40));
   app.add_flag("--outbox-list", a.outboxList, "print the queued and rejected counts of each destination");
   app.add_flag("--outbox-retry-rejected", a.outboxRetryRejected, "queue the rejected frames again");
 }
@@ -193,6 +198,7 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
     return 1;
   }
   s.outbox = std::move(outbox).value();
+  s.outbox->SetMaxBytes(args_.outboxMaxBytes);
   if (!s.outbox->Narrowed().empty()) std::cerr << "norvala-decode: " << s.outbox->Narrowed() << "\n";
   if (args_.outboxRetryRejected) {
     for (OutboxJournal* j : AllDestinations(*s.outbox, s.refusedSaid).journals) {
@@ -282,7 +288,9 @@ int NetRun::Finish() {
   int status = 0;
   if (s.forwarder) {
     s.forwarder->Finish(args_.sidsWait);
-    for (const DestinationStatus& d : s.forwarder->Destinations()) {
+    const std::vector<DestinationStatus> destinations = s.forwarder->Destinations();
+    for (std::size_t i = 0; i < destinations.size(); ++i) {
+      const DestinationStatus& d = destinations[i];
       const std::string url = MaskedUrl(d.url);
       std::cerr << "norvala-decode: " << url << ": " << d.sent << " sent, " << d.queued << " queued, "
                 << d.rejectedNow << " rejected\n";
@@ -292,6 +300,13 @@ int NetRun::Finish() {
         std::cerr << "norvala-decode: " << url << ": " << d.rejectedNow << " rejected by the server; first rejection: "
                   << d.firstRejection << "\n";
         if (d.rejectedNow > 1) std::cerr << "norvala-decode: " << url << ": last rejection: " << d.lastRejection << "\n";
+        status = 1;
+      }
+      if (d.notQueued > 0) {
+        const bool records = static_cast<int>(i) == s.influxDestination;
+        std::cerr << "norvala-decode: " << d.notQueued << (records ? " records" : " frames")
+                  << " not queued: the outbox for " << url
+                  << " is full\n";
         status = 1;
       }
       if (d.setAside > 0) {

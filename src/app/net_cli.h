@@ -3,6 +3,7 @@
 // InfluxDB, and the outbox that keeps what is still to be sent.
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct NetArgs {
   bool sidsDryRun = false;
   std::string influx;
   std::string outbox;  // --outbox DIR
+  std::uint64_t outboxMaxBytes = 256ull << 20;  // --outbox-max-bytes N
   bool outboxList = false;
   bool outboxRetryRejected = false;
   bool Forwarding() const { return !sids.empty() || !influx.empty(); }

@@ -40,10 +40,12 @@ const std::vector<OptionRule>& OptionRules() {
       {"--sids", K::Forwarding, {}, {}, {}},
       {"--sids-wait", K::ForwardingSetting, {}, {}, {kASender}},
       // Sends nothing and touches no outbox: what would steer either has no use.
-      {"--sids-dry-run", K::DryRun, {K::OutboxCommand}, {"--influx", "--outbox", "--sids-wait"},
+      {"--sids-dry-run", K::DryRun, {K::OutboxCommand}, {"--influx", "--outbox", "--sids-wait", "--outbox-max-bytes"},
        {{"--sids"}, kAnInput}},
       {"--influx", K::Forwarding, {}, {}, {}},
       {"--outbox", K::ForwardingSetting, {}, {}, {{"--sids", "--influx", "--outbox-list", "--outbox-retry-rejected"}}},
+      // The size the outbox may grow to while frames are queued: only a run that sends queues.
+      {"--outbox-max-bytes", K::ForwardingSetting, {}, {}, {kASender}},
       {"--outbox-list", K::OutboxCommand, {}, {}, {}},
       {"--outbox-retry-rejected", K::OutboxCommand, {}, {}, {}},
       // The merge writes only the merged log and its table; the rest takes a

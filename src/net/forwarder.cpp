@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <limits>
-#include <map>
-#include <set>
+#include <deque>
+#include <unordered_set>
 
 #include "base/path_text.h"
 #include "base/stop_request.h"
@@ -65,9 +66,12 @@ double SteadyClock::Now() const {
 struct Forwarder::Destination {
   OutboxJournal* journal = nullptr;
   RequestShape shape;
-  std::map<std::uint64_t, FrameId> waiting;  // arrival order -> identity
-  std::set<std::uint64_t> inFlight;
-  std::uint64_t nextSeq = 0;
+  // Queued items in order of arrival. An answered one is dropped once it is
+  // first; until then it is only skipped.
+  std::deque<FrameId> waiting;
+  std::size_t unanswered = 0;  // of those in waiting
+  std::unordered_set<FrameId, FrameIdHash> inFlight;
+  std::size_t notQueued = 0;   // offered, but the outbox was full
   bool unsynced = false;
   bool failed = false;          // its journal cannot be written
   std::string failure;          // why, for the status
@@ -88,11 +92,19 @@ struct Forwarder::Destination {
     failed = true;
     failure = why.error();
   }
+  bool Answered(const FrameId& id) const {
+    const OutboxJournal::Entry* e = journal->Find(id);
+    return e == nullptr || e->state != OutboxState::Queued;
+  }
+  void DropAnsweredFront() {
+    while (!waiting.empty() && Answered(waiting.front())) waiting.pop_front();
+  }
+  // Waiting and not in flight.
+  std::size_t Unsent() const { return unanswered - inFlight.size(); }
 };
 
 struct Forwarder::Request {
   int destination = 0;
-  std::vector<std::uint64_t> seqs;
   std::vector<FrameId> ids;
   std::string body;
   std::string answer;
@@ -132,14 +144,15 @@ int Forwarder::AddDestination(OutboxJournal& journal, RequestShape shape) {
   d->journal = &journal;
   d->shape = std::move(shape);
   d->delay = times_.firstRetry;
-  for (const FrameId& id : journal.QueuedInOrder()) {
-    const OutboxJournal::Entry* e = journal.Find(id);
-    if (d->shape.valid && !d->shape.valid(e->payload)) {
+  const Status read = journal.ForEachQueued([&d](const FrameId& id, std::string_view payload) {
+    if (d->shape.valid && !d->shape.valid(payload)) {
       ++d->invalid;
-      continue;
+      return;
     }
-    d->waiting.emplace(d->nextSeq++, id);
-  }
+    d->waiting.push_back(id);
+    ++d->unanswered;
+  });
+  if (!read.ok()) d->Fail(read);
   d->waitingSince = clock_->Now();
   DestinationStatus s;
   s.url = d->shape.url;
@@ -157,15 +170,37 @@ int Forwarder::AddDestination(OutboxJournal& journal, RequestShape shape) {
 void Forwarder::Start() {
   if (multi_ == nullptr) return;
   curl_.multi_setopt(multi_, CURLMOPT_MAXCONNECTS, static_cast<long>(8 * destinations_.size() + 8));
-  thread_ = std::thread([this] { Run(); });
+  {
+    std::lock_guard lock(mutex_);
+    running_ = true;
+  }
+  thread_ = std::thread([this] {
+    Run();
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    room_.notify_all();
+  });
 }
 
 void Forwarder::Offer(int destination, const FrameId& id, std::string payload) {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // Woken by the thread as it takes the offers; every 100 ms at least, to
+    // see a stop request, after which the input ends within moments anyway.
+    while (running_ && !ended_ && (offers_.size() >= kMaxOffers || offerBytes_ >= kMaxOfferBytes) &&
+           !StopRequested()) {
+      room_.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    offerBytes_ += payload.size();
     offers_.push_back({destination, id, std::move(payload)});
+    mostOffers_ = std::max(mostOffers_, offers_.size());
   }
   if (multi_ != nullptr) curl_.multi_wakeup(multi_);
+}
+
+std::size_t Forwarder::MostOffersWaiting() const {
+  std::lock_guard lock(mutex_);
+  return mostOffers_;
 }
 
 void Forwarder::Finish(double waitSeconds) {
@@ -206,6 +241,7 @@ void Forwarder::Changed() {
       const OutboxJournal& j = *destinations_[i]->journal;
       status_[i].queued = j.Count(OutboxState::Queued) - destinations_[i]->invalid;
       status_[i].rejected = j.Count(OutboxState::Rejected);
+      status_[i].notQueued = destinations_[i]->notQueued;
       if (destinations_[i]->failed) {
         status_[i].lastError = destinations_[i]->failure;
         status_[i].lastFailure = "outbox not written";
@@ -221,18 +257,32 @@ void Forwarder::TakeOffers(double now) {
   {
     std::lock_guard lock(mutex_);
     offers.swap(offers_);
+    offerBytes_ = 0;
   }
+  room_.notify_all();
   bool any = false;
   for (auto& o : offers) {
     Destination& d = *destinations_[static_cast<std::size_t>(o.destination)];
     if (d.failed) continue;
     if (d.journal->Find(o.id) != nullptr) continue;  // sent, rejected or queued before
-    if (const Result<void> added = d.journal->Add(o.id, o.payload); !added.ok()) {
-      d.Fail(added);
+    // Past the outbox's limit an item is counted, never dropped unsaid.
+    if (!d.journal->Fits(o.payload.size())) {
+      ++d.notQueued;
+      any = true;
       continue;
     }
-    if (d.waiting.size() == d.inFlight.size()) d.waitingSince = now;
-    d.waiting.emplace(d.nextSeq++, o.id);
+    if (const Result<void> added = d.journal->Add(o.id, o.payload); !added.ok()) {
+      if (added.errnum() == EFBIG) {
+        ++d.notQueued;
+      } else {
+        d.Fail(added);
+      }
+      any = true;
+      continue;
+    }
+    if (d.Unsent() == 0) d.waitingSince = now;
+    d.waiting.push_back(o.id);
+    ++d.unanswered;
     d.unsynced = true;
     any = true;
   }
@@ -250,12 +300,13 @@ bool Forwarder::StartRequests(double now, bool ended) {
     Destination& d = *destinations_[i];
     if (!enabled[i] || d.failed || now < d.nextTry) continue;
     while (d.requests < d.shape.maxInFlight) {
-      std::vector<std::uint64_t> seqs;
-      for (auto it = d.waiting.begin(); it != d.waiting.end() && seqs.size() < d.shape.maxItems; ++it) {
-        if (d.inFlight.count(it->first) == 0) seqs.push_back(it->first);
+      std::vector<FrameId> ids;
+      d.DropAnsweredFront();
+      for (auto it = d.waiting.begin(); it != d.waiting.end() && ids.size() < d.shape.maxItems; ++it) {
+        if (d.inFlight.count(*it) == 0 && !d.Answered(*it)) ids.push_back(*it);
       }
-      if (seqs.empty()) break;
-      if (seqs.size() < d.shape.maxItems && !ended) {
+      if (ids.empty()) break;
+      if (ids.size() < d.shape.maxItems && !ended) {
         if (d.shape.batchWaitSeconds < 0 || now - d.waitingSince < d.shape.batchWaitSeconds) break;
       }
       // The queued lines reach the disk before anything of them leaves.
@@ -267,7 +318,10 @@ bool Forwarder::StartRequests(double now, bool ended) {
         }
         d.unsynced = false;
       }
-      StartRequest(d, std::move(seqs));
+      if (!StartRequest(d, std::move(ids))) {
+        Changed();
+        break;
+      }
       d.waitingSince = now;
       started = true;
     }
@@ -275,20 +329,25 @@ bool Forwarder::StartRequests(double now, bool ended) {
   return started;
 }
 
-void Forwarder::StartRequest(Destination& d, std::vector<std::uint64_t> seqs) {
+bool Forwarder::StartRequest(Destination& d, std::vector<FrameId> ids) {
   auto r = std::make_unique<Request>();
   r->destination = static_cast<int>(std::find_if(destinations_.begin(), destinations_.end(),
                                                  [&d](const auto& p) { return p.get() == &d; }) -
                                     destinations_.begin());
-  std::vector<std::string_view> payloads;
-  for (const auto seq : seqs) {
-    const FrameId& id = d.waiting.at(seq);
-    r->ids.push_back(id);
-    const auto* entry = d.journal->Find(id);
-    payloads.emplace_back(entry != nullptr ? std::string_view(entry->payload) : std::string_view());
-    d.inFlight.insert(seq);
+  // Only the requests in flight hold payloads: the rest wait in the journal.
+  std::vector<std::string> read;
+  read.reserve(ids.size());
+  for (const FrameId& id : ids) {
+    Result<std::string> payload = d.journal->Payload(id);
+    if (!payload.ok()) {
+      d.Fail(std::move(payload).failure());
+      return false;
+    }
+    read.push_back(std::move(payload).value());
   }
-  r->seqs = std::move(seqs);
+  const std::vector<std::string_view> payloads(read.begin(), read.end());
+  for (const FrameId& id : ids) d.inFlight.insert(id);
+  r->ids = std::move(ids);
   r->body = d.shape.body(payloads);
   r->round = d.round;
   for (const auto& h : d.shape.headers) r->headers = curl_.slist_append(r->headers, h.c_str());
@@ -313,6 +372,7 @@ void Forwarder::StartRequest(Destination& d, std::vector<std::uint64_t> seqs) {
   curl_.multi_add_handle(multi_, e);
   ++d.requests;
   requests_.push_back(std::move(r));
+  return true;
 }
 
 void Forwarder::Answered(Request& r, CURLcode result, double now) {
@@ -327,7 +387,7 @@ void Forwarder::Answered(Request& r, CURLcode result, double now) {
     said = r.error[0] != '\0' ? std::string(r.error) : std::string(curl_.easy_strerror(result));
   }
   const AnswerKind kind = result == CURLE_OK ? ClassifyAnswer(status) : AnswerKind::Retry;
-  for (const auto seq : r.seqs) d.inFlight.erase(seq);
+  for (const auto& id : r.ids) d.inFlight.erase(id);
   if (kind == AnswerKind::Retry) {
     // One failed round puts the destination off once, not once per request in flight.
     if (r.round == d.round) {
@@ -342,7 +402,8 @@ void Forwarder::Answered(Request& r, CURLcode result, double now) {
       journaled = kind == AnswerKind::Acknowledged ? d.journal->Acknowledge(id) : d.journal->Reject(id, said);
     }
     if (!journaled.ok()) d.Fail(journaled);
-    for (const auto seq : r.seqs) d.waiting.erase(seq);
+    d.unanswered -= r.ids.size();
+    d.DropAnsweredFront();
     d.answersUnsynced = true;
     if (kind == AnswerKind::Acknowledged) {
       d.unsyncedSent += r.ids.size();
@@ -449,14 +510,13 @@ void Forwarder::Run() {
     bool pending = false;
     for (std::size_t i = 0; i < destinations_.size(); ++i) {
       const Destination& d = *destinations_[i];
-      if (!enabled[i] || d.failed || d.waiting.size() == d.inFlight.size()) continue;
+      if (!enabled[i] || d.failed || d.Unsent() == 0) continue;
       pending = true;
       if (d.requests >= d.shape.maxInFlight) continue;  // an answer wakes the poll
       double at = d.nextTry;
-      if (!ended && d.shape.batchWaitSeconds >= 0 && d.waiting.size() - d.inFlight.size() < d.shape.maxItems) {
+      if (!ended && d.shape.batchWaitSeconds >= 0 && d.Unsent() < d.shape.maxItems) {
         at = std::max(at, d.waitingSince + d.shape.batchWaitSeconds);
-      } else if (!ended && d.shape.batchWaitSeconds < 0 &&
-                 d.waiting.size() - d.inFlight.size() < d.shape.maxItems) {
+      } else if (!ended && d.shape.batchWaitSeconds < 0 && d.Unsent() < d.shape.maxItems) {
         at = std::numeric_limits<double>::infinity();
       }
       wake = std::min(wake, at);

@@ -74,6 +74,8 @@ struct DestinationStatus {
   // cannot send, a line that contradicts an earlier one): never sent, and
   // not counted in `queued`.
   std::size_t setAside = 0;
+  // Offered in this run but not queued: the outbox was at its size limit.
+  std::size_t notQueued = 0;
   bool enabled = true;
 };
 
@@ -97,8 +99,15 @@ class Forwarder {
   // Starts sending, on a thread of its own, what is queued.
   void Start();
   // A new item for a destination (any thread); ignored when the outbox
-  // knows its identity already.
+  // knows its identity already, counted in notQueued when its outbox is
+  // full. While kMaxOffers items or kMaxOfferBytes bytes wait to be taken
+  // by the forwarder's thread, it waits for room: a flood of items backs up
+  // into the input instead of into memory. A stop request ends the wait.
   void Offer(int destination, const FrameId& id, std::string payload);
+  static constexpr std::size_t kMaxOffers = 4096;
+  static constexpr std::size_t kMaxOfferBytes = 4u << 20;
+  // The most items that waited to be taken at one time so far.
+  std::size_t MostOffersWaiting() const;
   // The input has ended: waits until every item is answered, or until no
   // request is in flight and the next try would come more than waitSeconds
   // after this call. Then the thread stops. After a stop request (SIGINT,
@@ -119,7 +128,8 @@ class Forwarder {
   void Run();
   void TakeOffers(double now);
   bool StartRequests(double now, bool ended);
-  void StartRequest(Destination& d, std::vector<std::uint64_t> seqs);
+  // False when a payload could not be read back (the destination fails).
+  bool StartRequest(Destination& d, std::vector<FrameId> ids);
   // Journals an answer; SyncAnswers then syncs the journals and counts them.
   void Answered(Request& request, CURLcode result, double now);
   void SyncAnswers();
@@ -141,6 +151,10 @@ class Forwarder {
     std::string payload;
   };
   std::vector<Offered> offers_;
+  std::size_t offerBytes_ = 0;
+  std::size_t mostOffers_ = 0;
+  std::condition_variable room_;  // offers_ has room again, or no one takes them
+  bool running_ = false;          // the thread takes offers
   bool ended_ = false;
   bool abort_ = false;
   double stopDeadline_ = -1;  // on clock_, once a stop is requested after the input ended

@@ -11,13 +11,13 @@
 // type D, holds the destination's URL.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
@@ -58,14 +58,24 @@ inline constexpr std::int64_t kOutboxKeepDays = 30;
 
 std::int64_t TodayDays();
 
+// The default size limit of a destination's journal on disk.
+inline constexpr std::uint64_t kOutboxDefaultMaxBytes = 256ull << 20;
+
 class OutboxJournal {
  public:
+  // What memory holds of an item: a payload stays in the journal file, where
+  // these say it lies (as hex), and is read back by Payload when it is sent.
+  // Memory thus grows with the number of items, never with their bytes.
   struct Entry {
+    FrameId id;
+    std::uint64_t seq = 0;        // order of arrival
+    std::uint64_t payloadAt = 0;  // offset of the payload's hex in the journal
+    std::uint64_t answerAt = 0;   // offset of the answer's hex, when rejected
+    std::uint32_t payloadHex = 0;  // length of that hex; 0 when none
+    std::int32_t day = 0;
+    std::uint16_t answerHex = 0;
     OutboxState state = OutboxState::Queued;
-    std::int64_t day = 0;
-    std::uint64_t seq = 0;  // order of arrival
-    std::string payload;    // kept while queued or rejected
-    std::string answer;     // the server's answer, when rejected
+    bool moved = false;  // queued again later: superseded by a later entry, dropped by Compact
   };
 
   ~OutboxJournal();
@@ -79,9 +89,20 @@ class OutboxJournal {
 
   const std::string& Url() const { return url_; }
 
+  // The most bytes the journal may take on disk: Add queues nothing past it.
+  // Answers and rejected items queued again are journaled whatever the size.
+  void SetMaxBytes(std::uint64_t bytes) { maxBytes_ = bytes; }
+  std::uint64_t MaxBytes() const { return maxBytes_; }
+  // The journal's bytes, those still buffered included.
+  std::uint64_t Size() const { return written_ + pending_.size(); }
+  // Whether an item of payload's size can be queued within the limit; when
+  // it cannot, and enough superseded lines are there, compacts first.
+  bool Fits(std::size_t payloadSize);
+
   // Queues a new item (the Q line is buffered, written and synced by Sync);
-  // fails when the identity is already known in any state, or a write failed.
-  // After a failed write every later one fails the same way.
+  // fails when the identity is already known in any state, the item would
+  // pass the size limit (errnum EFBIG), or a write failed. After a failed
+  // write every later one fails the same way.
   Status Add(const FrameId& id, std::string_view payload);
   // The answers, buffered as Add's lines are; Sync makes them count.
   Status Acknowledge(const FrameId& id);
@@ -91,9 +112,16 @@ class OutboxJournal {
   // Queues every rejected item again; how many.
   std::size_t RetryRejected();
 
+  // The entry of an identity, without its payload; nullptr when unknown.
+  // Valid until the next change of the journal.
   const Entry* Find(const FrameId& id) const;
+  // The payload of a queued or rejected item, read back from the journal.
+  Result<std::string> Payload(const FrameId& id) const;
   // Queued identities in order of arrival.
   std::vector<FrameId> QueuedInOrder() const;
+  // Each queued item with its payload in order of arrival, read in large
+  // blocks; the first failure to read ends it.
+  Status ForEachQueued(const std::function<void(const FrameId&, std::string_view payload)>& each) const;
   std::size_t Count(OutboxState state) const { return counts_[static_cast<std::size_t>(state)]; }
   // The answer of the last rejected item, "" when none.
   std::string LastRejection() const;
@@ -107,23 +135,45 @@ class OutboxJournal {
   std::size_t Lines() const { return lines_; }
 
  private:
+  class Reader;
   OutboxJournal(std::string path, std::string url) : path_(std::move(path)), url_(std::move(url)) {}
   Status Load(std::int64_t today);
-  void Apply(char type, const FrameId& id, std::int64_t day, std::string payload, std::string answer);
-  Status Append(char type, const FrameId& id, std::string_view payload, std::string_view answer);
+  // A line's effect; the offsets are those of its payload's and answer's hex.
+  void Apply(char type, const FrameId& id, std::int64_t day, std::uint64_t payloadAt, std::size_t payloadHex,
+             std::uint64_t answerAt, std::size_t answerHex);
+  Status Append(char type, const FrameId& id, std::string_view payload, std::string_view answer,
+                std::uint64_t* payloadAt, std::uint64_t* answerAt);
   Status OpenForAppend();
+  Status OpenForRead();
   Status Flush();
   Status Broken() const;
   void SetState(Entry& e, OutboxState state);
+  // hexLength hex digits at offset at, from the file or the buffered lines.
+  Result<std::string> ReadHex(std::uint64_t at, std::size_t hexLength) const;
+  Status ReadAt(std::uint64_t at, char* out, std::size_t n) const;
+  Failure Missing() const;
+  Entry* FindEntry(const FrameId& id);
+  // The index of identities over entries_ (open addressing, positions + 1).
+  std::size_t Slot(const FrameId& id) const;
+  void Index(std::size_t position);
+  void Reindex();
+  std::size_t Superseded() const {
+    const std::size_t needed = 1 + entries_.size() - moved_;
+    return lines_ > needed ? lines_ - needed : 0;
+  }
 
   std::string path_;
   std::string url_;
   UniqueFd fd_;
+  UniqueFd readFd_;
   Status broken_;        // the failure that closed fd_; nothing is written after it
-  std::string pending_;  // lines not yet written
+  std::string pending_;  // lines not yet written; they follow the written_ bytes
+  std::uint64_t written_ = 0;
+  std::uint64_t maxBytes_ = kOutboxDefaultMaxBytes;
   std::int64_t today_ = 0;
-  std::unordered_map<FrameId, Entry, FrameIdHash> entries_;
-  std::map<std::uint64_t, FrameId> queued_;  // seq -> id
+  std::deque<Entry> entries_;          // in queue order: an item queued again moves to the end
+  std::vector<std::uint32_t> slots_;   // 0: empty
+  std::size_t moved_ = 0;
   std::uint64_t nextSeq_ = 0;
   std::size_t counts_[3] = {0, 0, 0};
   std::size_t lines_ = 0;
@@ -167,6 +217,8 @@ class Outbox {
   Destinations AllDestinations();
 
   void SetToday(std::int64_t today) { today_ = today; }
+  // The size limit of each destination's journal (OutboxJournal::SetMaxBytes).
+  void SetMaxBytes(std::uint64_t bytes);
 
  private:
   Outbox() = default;
@@ -174,6 +226,7 @@ class Outbox {
   std::string narrowed_;
   UniqueFd lockFd_;
   std::int64_t today_ = 0;
+  std::uint64_t maxBytes_ = kOutboxDefaultMaxBytes;
   std::map<std::string, std::unique_ptr<OutboxJournal>> journals_;
 };
 

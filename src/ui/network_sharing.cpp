@@ -459,6 +459,11 @@ void NetworkSharing::ShowStatus() {
     if (!d.lastFailure.empty()) text += QStringLiteral("\u26a0 ") + QString::fromStdString(d.lastFailure) + QStringLiteral(", ");
     text += QString::number(d.sent) + QStringLiteral(" sent, ") + QString::number(d.queued) +
             QStringLiteral(" queued, ") + QString::number(d.rejected) + QStringLiteral(" rejected");
+    if (d.notQueued > 0) {
+      text += QStringLiteral(", ") + QString::number(d.notQueued) +
+              QStringLiteral(" frames not queued: the outbox for ") + QString::fromStdString(MaskedUrl(d.url)) +
+              QStringLiteral(" is full");
+    }
     if (!tip.isEmpty()) tip += QLatin1Char('\n');
     tip += QString::fromStdString(MaskedUrl(d.url)) + QStringLiteral(": ") +
            (d.lastAnswer.empty() ? QStringLiteral("no answer yet") : QString::fromStdString(d.lastAnswer));

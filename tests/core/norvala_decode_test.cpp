@@ -135,6 +135,8 @@ TEST(NorvalaDecode, EveryNumberAnOptionTakesIsDecimalFiniteAndInRange) {
       {"--stop-after-frames", {"1", "+2", "010", "1000000000000"}, {"0", "1.5", "1e3", "+-1", "1000000000001"},
        {"--replay", log, "--speed", "max"}},
       {"--stop-after-seconds", {"0.001", "2.5", "31536000"}, {"0", "31536001"}, {"--replay", log, "--speed", "max"}},
+      {"--outbox-max-bytes", {"1048576", "+268435456", "1099511627776"}, {"1048575", "1099511627777", "1e6", "2.5"},
+       {"--outbox", outbox, "--influx", "http://127.0.0.1:9/write?db=x"}},
   };
   const std::vector<std::string> everyOption = {"nan", "inf", "-inf", "-1", "1e308", "0x10", "0x1p3", "soon", "1,5",
                                                 "5s", "NaN", "infinity", "--1"};

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 #include <map>
 #include <set>
 
@@ -19,6 +21,7 @@
 #include "net/sids.h"
 #include "net/station.h"
 #include "net/web_url.h"
+#include "base/stop_request.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/test_http_server.h"
@@ -253,6 +256,12 @@ TEST(WebUrls, HeaderValuesHoldNoControlCharacter) {
 
 FrameId Id(int n) { return IdHasher().AddNumber(static_cast<std::uint64_t>(n)).Id(); }
 
+// A payload read back from the journal, or why it could not be.
+std::string PayloadOf(const OutboxJournal& j, const FrameId& id) {
+  const Result<std::string> payload = j.Payload(id);
+  return payload.ok() ? payload.value() : "(unread: " + payload.error() + ")";
+}
+
 TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   test::TempDir dir;
   const std::string path = (dir / "d.journal").string();
@@ -278,7 +287,7 @@ TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   EXPECT_EQ(j->Count(OutboxState::Acknowledged), 1u);
   EXPECT_EQ(j->Count(OutboxState::Rejected), 1u);
   EXPECT_EQ(j->Find(Id(1))->state, OutboxState::Queued);
-  EXPECT_EQ(j->Find(Id(1))->payload, "payload 1");
+  EXPECT_EQ(PayloadOf(*j, Id(1)), "payload 1");
   EXPECT_EQ(j->LastRejection(), "HTTP 400: bad frame");
   EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(1), Id(2), Id(4)}));
   // The torn line is gone from the file: what follows reads back.
@@ -290,7 +299,7 @@ TEST(Outbox, StatesSurviveReopeningAndATornLine) {
   ASSERT_TRUE(opened.ok()) << opened.error();
   j = std::move(opened).value();
   EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(2), Id(4), Id(3)}));
-  EXPECT_EQ(j->Find(Id(3))->payload, "payload 3");
+  EXPECT_EQ(PayloadOf(*j, Id(3)), "payload 3");
   EXPECT_EQ(j->Count(OutboxState::Rejected), 0u);
 }
 
@@ -328,7 +337,7 @@ TEST(Outbox, LinesThatWouldSendOtherBytesOrBringBackAnAnsweredFrameAreSetAside) 
   const auto& j = opened.value();
   EXPECT_EQ(j->SetAside(), 2u);
   EXPECT_EQ(j->Find(Id(0))->state, OutboxState::Acknowledged);
-  EXPECT_EQ(j->Find(Id(1))->payload, "payload 1");
+  EXPECT_EQ(PayloadOf(*j, Id(1)), "payload 1");
   EXPECT_EQ(j->Find(Id(2))->state, OutboxState::Queued);
   EXPECT_EQ(j->QueuedInOrder(), (std::vector<FrameId>{Id(1), Id(2), Id(7)}));
 }
@@ -363,6 +372,103 @@ TEST(Outbox, CompactionKeepsOneLinePerFrameForThirtyDays) {
   EXPECT_EQ(later->Count(OutboxState::Rejected), 0u);
   EXPECT_EQ(later->Count(OutboxState::Queued), 1u);
   EXPECT_EQ(lines(), 2);
+}
+
+TEST(Outbox, PayloadsReadBackAsAddedAcrossReopeningCompactionAndRetry) {
+  test::TempDir dir;
+  const std::string path = (dir / "d.journal").string();
+  // Every byte value, sizes from one byte to past a read block's worth of lines.
+  std::map<int, std::string> added;
+  for (int i = 0; i < 300; ++i) {
+    std::string payload(static_cast<std::size_t>(1 + (i * 37) % 700), '\0');
+    for (std::size_t k = 0; k < payload.size(); ++k) payload[k] = static_cast<char>((i + k * 13) & 0xff);
+    added[i] = payload;
+  }
+  auto check = [&](const OutboxJournal& j, const char* when) {
+    for (const auto& [i, payload] : added) {
+      if (j.Find(Id(i))->state == OutboxState::Acknowledged) continue;
+      EXPECT_EQ(PayloadOf(j, Id(i)), payload) << when << ": item " << i;
+    }
+    std::size_t n = 0;
+    const Status read = j.ForEachQueued([&](const FrameId& id, std::string_view payload) {
+      const auto found = std::find_if(added.begin(), added.end(), [&](const auto& a) { return Id(a.first) == id; });
+      ASSERT_NE(found, added.end());
+      EXPECT_EQ(payload, found->second) << when << ": item " << found->first;
+      ++n;
+    });
+    EXPECT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(n, j.Count(OutboxState::Queued)) << when;
+  };
+  {
+    auto opened = OutboxJournal::Open(path, "http://x/", 20000);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    auto& j = opened.value();
+    for (const auto& [i, payload] : added) ASSERT_TRUE(j->Add(Id(i), payload).ok());
+    check(*j, "still buffered");
+    for (int i = 0; i < 300; i += 3) ASSERT_TRUE(j->Acknowledge(Id(i)).ok());
+    for (int i = 1; i < 300; i += 5) {
+      if (i % 3 == 0) continue;  // acknowledged already
+      ASSERT_TRUE(j->Reject(Id(i), "HTTP 400: no " + std::to_string(i)).ok());
+    }
+    ASSERT_TRUE(j->Sync().ok());
+    check(*j, "written");
+  }
+  auto opened = OutboxJournal::Open(path, "http://x/", 20000);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto j = std::move(opened).value();
+  check(*j, "reopened");
+  EXPECT_EQ(j->LastRejection(), "HTTP 400: no 296");
+  ASSERT_TRUE(j->Compact(20000).ok());
+  check(*j, "compacted");
+  EXPECT_EQ(j->LastRejection(), "HTTP 400: no 296");
+  const std::size_t rejected = j->Count(OutboxState::Rejected);
+  EXPECT_EQ(j->RetryRejected(), rejected);
+  check(*j, "queued again");
+  // Queued again, the rejected ones come last, in their first order.
+  const std::vector<FrameId> order = j->QueuedInOrder();
+  ASSERT_EQ(order.size(), j->Count(OutboxState::Queued));
+  EXPECT_EQ(order.back(), Id(296));
+  ASSERT_TRUE(j->Sync().ok());
+  ASSERT_TRUE(j->Compact(20000).ok());
+  check(*j, "queued again, compacted");
+  EXPECT_EQ(j->QueuedInOrder(), order);
+  j.reset();
+  opened = OutboxJournal::Open(path, "http://x/", 20000);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  check(*opened.value(), "queued again, reopened");
+  EXPECT_EQ(opened.value()->QueuedInOrder(), order);
+}
+
+TEST(Outbox, ASizeLimitQueuesNothingPastItAndCompactionMakesRoom) {
+  test::TempDir dir;
+  const std::string path = (dir / "d.journal").string();
+  auto opened = OutboxJournal::Open(path, "http://x/", 20000);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto& j = opened.value();
+  const std::uint64_t limit = 64 * 1024;
+  j->SetMaxBytes(limit);
+  const std::string payload(100, 'p');
+  int n = 0;
+  while (j->Fits(payload.size())) ASSERT_TRUE(j->Add(Id(n++), payload).ok());
+  EXPECT_GT(n, 100);
+  const Status refused = j->Add(Id(n), payload);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(refused.errnum(), EFBIG);
+  EXPECT_EQ(j->Count(OutboxState::Queued), static_cast<std::size_t>(n));
+  ASSERT_TRUE(j->Sync().ok());
+  EXPECT_LE(std::filesystem::file_size(path), limit);
+  EXPECT_GT(std::filesystem::file_size(path) + 2 * (payload.size() + 60), limit);
+  // Answers are journaled past the limit; once they supersede enough lines,
+  // compaction drops the answered payloads and makes room.
+  for (int i = 0; i < n / 2; ++i) ASSERT_TRUE(j->Acknowledge(Id(i)).ok());
+  ASSERT_TRUE(j->Sync().ok());
+  EXPECT_GT(std::filesystem::file_size(path), limit);
+  EXPECT_TRUE(j->Fits(payload.size()));
+  EXPECT_LE(std::filesystem::file_size(path), limit);
+  EXPECT_EQ(j->Lines(), 1u + static_cast<std::size_t>(n));
+  ASSERT_TRUE(j->Add(Id(n), payload).ok());
+  EXPECT_EQ(PayloadOf(*j, Id(n)), payload);
+  EXPECT_EQ(PayloadOf(*j, Id(n - 1)), payload);
 }
 
 TEST(Outbox, OneProcessAtATime) {
@@ -561,12 +667,14 @@ class ForwarderTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) f.Offer(d, Id(i), "item " + std::to_string(i));
     f.Finish(wait);
     status_ = f.Destinations().front();
+    mostOffers_ = f.MostOffersWaiting();
   }
   test::TempDir dir_;
   const CurlLibrary* curl_ = nullptr;
   std::unique_ptr<OutboxJournal> journal_;
   SkippingClock clock_;
   DestinationStatus status_;
+  std::size_t mostOffers_ = 0;
 };
 
 TEST(ForwarderAnswers, WhichAnswerDoesWhat) {
@@ -744,6 +852,60 @@ TEST_F(ForwarderTest, RetriesGoInTheOrderReceived) {
   std::vector<std::string> bodies;
   for (std::size_t i = before; i < requests.size(); ++i) bodies.push_back(requests[i].body);
   EXPECT_EQ(bodies, (std::vector<std::string>{"item 0", "item 1", "item 2", "item 3", "item 4"}));
+}
+
+TEST_F(ForwarderTest, OffersWaitForRoomAndAStopEndsTheWaitWithNothingLost) {
+  // A slow server first: a flood of offers never has more than the bound waiting.
+  {
+    test::TestHttpServer slow([](const test::HttpSeen&, std::size_t) { return test::HttpReply{201, "", 2}; });
+    Run(slow, 3000, 10);
+    EXPECT_EQ(status_.sent, 3000u);
+    EXPECT_LE(mostOffers_, Forwarder::kMaxOffers);
+  }
+  // Then a forwarder whose thread is held up building a request: the offers
+  // fill up to the bound and the offering thread waits, until a stop.
+  test::TestHttpServer server;
+  test::TempDir dir;
+  auto journal = OutboxJournal::Open((dir / "j").string(), "x", 20000);
+  ASSERT_TRUE(journal.ok()) << journal.error();
+  std::atomic<bool> held{false};
+  std::atomic<bool> release{false};
+  Forwarder f(*curl_, &clock_);
+  RequestShape shape;
+  shape.url = server.Url();
+  shape.body = [&](const std::vector<std::string_view>& p) {
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::string(p.front());
+  };
+  const int d = f.AddDestination(*journal.value(), shape);
+  f.Start();
+  f.Offer(d, Id(0), "item 0");
+  for (int i = 0; i < 5000 && !held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(held);
+  const int n = static_cast<int>(Forwarder::kMaxOffers) + 10;
+  std::atomic<int> offered{0};
+  std::thread offering([&] {
+    for (int i = 1; i <= n; ++i) {
+      f.Offer(d, Id(i), "item " + std::to_string(i));
+      ++offered;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(offered.load(), static_cast<int>(Forwarder::kMaxOffers));
+  EXPECT_EQ(f.MostOffersWaiting(), Forwarder::kMaxOffers);
+  const auto stopped = std::chrono::steady_clock::now();
+  RequestStop();
+  offering.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+  ClearStopRequest();
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_EQ(offered.load(), n);
+  release = true;
+  f.Finish(10);
+  // Every offer, those past the bound after the stop too, was queued and sent.
+  EXPECT_EQ(f.Destinations().front().sent, static_cast<std::size_t>(n) + 1);
+  EXPECT_EQ(server.Count(), static_cast<std::size_t>(n) + 1);
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "net/outbox.h"
+#include "net/web_url.h"
 #include "support/background_process.h"
 #include "support/fake_tnc.h"
 #include "support/files.h"
@@ -207,6 +209,47 @@ TEST_F(SidsCli, RejectedFramesAreCountedNotRetriedUntilAsked) {
   EXPECT_EQ(server.Count(), 13u);
   EXPECT_NE(server.Requests().back().body.find(refused), std::string::npos);
   EXPECT_NE(Run({"--outbox-list"}).out.find("\tqueued 0\trejected 0\n"), std::string::npos);
+}
+
+TEST_F(SidsCli, FramesPastTheOutboxLimitAreCountedNotQueuedAndTheRunSaysSo) {
+  const int frames = 4000;  // about 1.4 MB of journal lines
+  const Bytes log = NumberedLog(frames);
+  // A server that answers nothing yet: no line is superseded, no room made.
+  std::atomic<bool> up{false};
+  test::TestHttpServer server([&](const test::HttpSeen&, std::size_t) { return test::HttpReply{up ? 201 : 503, "", 0}; });
+  const std::string url = "http://alice:s3cret@127.0.0.1:" + std::to_string(server.port()) + "/sids";
+  const auto full = Run({"--sids", url, "--sids-wait", "0", "--outbox-max-bytes", "1048576", Log(log).string()});
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_EQ(full.err.find("s3cret"), std::string::npos) << full.err;
+  std::size_t queued = 0;
+  std::size_t notQueued = 0;
+  {
+    std::istringstream lines(full.err);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string tail = " frames not queued: the outbox for " + MaskedUrl(url) + " is full";
+      if (line.ends_with(tail)) notQueued = std::stoul(line.substr(std::string("norvala-decode: ").size()));
+      if (const auto at = line.find(" still queued"); at != std::string::npos) {
+        queued = std::stoul(line.substr(line.rfind(' ', at - 1) + 1));
+      }
+    }
+  }
+  EXPECT_GT(queued, 1000u) << full.err;
+  EXPECT_GT(notQueued, 0u) << full.err;
+  EXPECT_EQ(queued + notQueued, static_cast<std::size_t>(frames)) << full.err;
+  std::uintmax_t bytes = 0;
+  for (const auto& file : std::filesystem::directory_iterator(outbox_)) {
+    if (file.path().extension() == ".journal") bytes += file.file_size();
+  }
+  EXPECT_LE(bytes, 1048576u);
+  EXPECT_GT(bytes, 1048576u - 1000);
+
+  // With room, the same log queues the rest; every frame reaches the server once.
+  up = true;
+  const auto rest = Run({"--sids", url, Log(log).string()});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  const auto forms = server.Acknowledged();
+  EXPECT_EQ(forms.size(), static_cast<std::size_t>(frames));
+  EXPECT_EQ(std::set<std::string>(forms.begin(), forms.end()).size(), static_cast<std::size_t>(frames));
 }
 
 TEST_F(SidsCli, KilledMidRunLosesNothingAndRepeatsAtMostTheRequestsInFlight) {
