@@ -64,6 +64,7 @@ class OptionPairs : public ::testing::Test {
         {"--station", {"--station", (dir_ / "station.ini").string()}},
         {"--sids", {"--sids", "http://127.0.0.1:9/"}},
         {"--sids-wait", {"--sids-wait", "0"}},
+        {"--outbox-max-bytes", {"--outbox-max-bytes", "1048576"}},
         {"--sids-dry-run", {"--sids-dry-run"}},
         {"--influx", {"--influx", "http://127.0.0.1:9/write?db=x"}},
         {"--outbox", {"--outbox", "outbox"}},
