@@ -61,24 +61,10 @@ ConfSettings Rules(std::string text, ConfSettings s) {
   return s;
 }
 
-// One folder for the whole run, removed at its end.
-struct Folder {
-  Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "norvala-fuzz-conf-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Folder folder;
+  static FuzzFolder folder("norvala-fuzz-conf");
   const std::string text(reinterpret_cast<const char*>(data), size);
   const ConfSettings defaults = DefaultConfSettings(folder.path.string());
   FUZZ_CHECK(defaults.imagePath == folder.path.string() + "/" && defaults.screenshotVisible);

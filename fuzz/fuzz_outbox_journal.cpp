@@ -21,19 +21,6 @@ namespace {
 
 using namespace norvala;
 
-struct Folder {
-  Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "norvala-fuzz-journal-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 constexpr std::int64_t kToday = 20436;
 
 using State = std::map<std::string, std::tuple<int, std::string>>;  // id -> state, payload
@@ -57,7 +44,7 @@ State Snapshot(const OutboxJournal& j, const std::vector<FrameId>& ids) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Folder folder;
+  static FuzzFolder folder("norvala-fuzz-journal");
   const std::string path = (folder.path / "d.journal").string();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -23,26 +23,13 @@ namespace {
 using namespace norvala;
 using Clock = ReplaySource::Clock;
 
-struct Folder {
-  Folder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "norvala-fuzz-replay-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path = tmpl;
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 // Speeds a user may give, and as fast as possible.
 constexpr double kSpeeds[] = {ReplaySource::kAsFastAsPossible, 0.001, 0.5, 1, 10, 100, 1e6};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Folder folder;
+  static FuzzFolder folder("norvala-fuzz-replay");
   if (size < 1) return 0;
   const double speed = kSpeeds[data[0] % (sizeof kSpeeds / sizeof kSpeeds[0])];
   const std::string path = (folder.path / "pass.kss").string();

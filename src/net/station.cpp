@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/path_text.h"
+#include "base/text_conversions.h"
 
 
 namespace norvala {
@@ -37,44 +38,6 @@ std::string Degrees(double v, char positive, char negative) {
   char text[32];
   std::snprintf(text, sizeof text, "%.5f%c", std::fabs(v), v < 0 ? negative : positive);
   return text;
-}
-
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    if (b < 0x80) n = 1;
-    else if (b >= 0xC2 && b <= 0xDF) n = 2;
-    else if (b >= 0xE0 && b <= 0xEF) n = 3;
-    else if (b >= 0xF0 && b <= 0xF4) n = 4;
-    else return false;
-    if (i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    // Overlong, surrogate and past-U+10FFFF forms of three and four bytes.
-    const auto b1 = static_cast<unsigned char>(n > 1 ? s[i + 1] : 0);
-    if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 > 0x8F)) {
-      return false;
-    }
-    i += n;
-  }
-  return true;
-}
-
-std::string Latin1ToUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
-  return out;
 }
 
 // The characters of a valid UTF-8 text, each as its code point.
@@ -120,7 +83,7 @@ std::string DefaultStationPath() {
 }
 
 ParsedStation ParseStation(const std::string& file) {
-  const std::string text = IsUtf8(file) ? file : Latin1ToUtf8(file);
+  const std::string text = PathToUtf8(file);  // UTF-8 as it is, else each byte as Latin-1
   ParsedStation parsed;
   Station& station = parsed.station;
   std::string section;
