@@ -14,6 +14,11 @@
 namespace norvala {
 
 namespace {
+// What a stop leaves after the forwarder's wait for the rest of the run.
+constexpr double kStopTeardownSeconds = 0.75;
+}  // namespace
+
+namespace {
 
 constexpr std::size_t kAnswerKept = 2048;
 
@@ -469,7 +474,11 @@ void Forwarder::Run() {
       // A stop leaves requests in flight unanswered: their items stay queued.
       if (ended && StopRequested()) {
         if (stopDeadline_ < 0) {
-          stopDeadline_ = now + std::max(0.0, static_cast<double>(StopWriteDeadlineMs() - MonotonicMs()) / 1000);
+          // Short of the writes' deadline: what follows the forwarder (its
+          // last journal sync, the summary, a large session's teardown)
+          // still fits in the stop's 5 s.
+          const double left = static_cast<double>(StopWriteDeadlineMs() - MonotonicMs()) / 1000 - kStopTeardownSeconds;
+          stopDeadline_ = now + std::max(0.0, left);
         }
         if (now >= stopDeadline_) break;
       }

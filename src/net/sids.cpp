@@ -119,7 +119,10 @@ std::optional<std::uint64_t> StampMillis::Of(std::string_view timeText) const {
   return TimeTextMillis(timeText);
 }
 
-void SidsFrameSink::OnFileStart(std::string_view /*path*/) { seen_.clear(); }
+void SidsFrameSink::OnFileStart(std::string_view /*path*/) {
+  seen_.clear();
+  seenTimeText_.clear();
+}
 
 void SidsFrameSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   if (frame.timestamp) {
@@ -145,6 +148,10 @@ void SidsFrameSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   sids.millis = *millis;
   sids.bytes.assign(reinterpret_cast<const char*>(frame.head) + 1, stored - 1);
   const FrameId pair = IdHasher().AddNumber(at.timeText.size()).Add(at.timeText).Add(sids.bytes).Id();
+  if (at.timeText != seenTimeText_) {
+    seen_.clear();
+    seenTimeText_.assign(at.timeText);
+  }
   const std::uint64_t occurrence = seen_[pair]++;
   const FrameId id = IdHasher().AddNumber(at.timeText.size()).Add(at.timeText).Add(sids.bytes).AddNumber(occurrence).Id();
   take_(id, sids);

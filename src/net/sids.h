@@ -1,7 +1,7 @@
 #pragma once
 // SiDS forwarding: each data frame with a readable time becomes one form,
 // identified by its time text, its bytes and which occurrence of that pair
-// it is within its log.
+// it is within the run of frames that share its time text.
 
 #include <cstdint>
 #include <functional>
@@ -73,7 +73,11 @@ class SidsFrameSink : public RecordSink {
 
  private:
   Take take_;
-  std::unordered_map<FrameId, std::uint64_t, FrameIdHash> seen_;  // (time text, bytes) -> occurrences
+  // (time text, bytes) -> occurrences, for the frames of the current time
+  // text only: a frame of another text can never share their identity, and
+  // a live session's frames would otherwise be counted here for ever.
+  std::unordered_map<FrameId, std::uint64_t, FrameIdHash> seen_;
+  std::string seenTimeText_;
   StampMillis stamps_;
   std::uint64_t withoutTime_ = 0;
   std::uint64_t tooLong_ = 0;
