@@ -5,11 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     got.insert(got.end(), buffer, buffer + r.n);
   }
   FUZZ_CHECK(got.size() == size - 1);
-  FUZZ_CHECK(std::memcmp(got.data(), data + 1, got.size()) == 0);
+  FUZZ_CHECK(std::equal(got.begin(), got.end(), data + 1));
   // Each frame waits at most one shortened pause after the one before it.
   const double frames = static_cast<double>(size);
   if (speed != ReplaySource::kAsFastAsPossible) {
