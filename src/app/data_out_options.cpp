@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 
@@ -35,14 +34,6 @@ void AddDataOutOptions(CLI::App& app, DataOutOptions& o) {
   app.add_flag("--report", o.report,
                "print an account of the logs in place of the summary: frames, packet kinds, framing faults, "
                "repeats, camera coverage, time gaps");
-}
-
-bool WantsChannelTable(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--channels") == 0) return true;
-    if (std::strcmp(argv[i], "--") == 0) break;
-  }
-  return false;
 }
 
 std::string StandardOutputClash(const DataOutOptions& o, const std::string& jsonPath) {

@@ -29,8 +29,6 @@ struct DataOutOptions {
 };
 
 void AddDataOutOptions(CLI::App& app, DataOutOptions& options);
-// --channels alone needs no log.
-bool WantsChannelTable(int argc, char** argv);
 // Why the values given cannot share standard output, or "".
 std::string StandardOutputClash(const DataOutOptions& options, const std::string& jsonPath);
 
