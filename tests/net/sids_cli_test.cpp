@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -253,38 +254,51 @@ TEST_F(SidsCli, FramesPastTheOutboxLimitAreCountedNotQueuedAndTheRunSaysSo) {
 }
 
 TEST_F(SidsCli, KilledMidRunLosesNothingAndRepeatsAtMostTheRequestsInFlight) {
+  // Every body the server reads counts, libcurl's own re-sends included; each
+  // kill may repeat at most the 8 requests in flight, wherever it lands.
   const int frames = 400;
   const auto log = Log(NumberedLog(frames));
   std::atomic<int> delayMs{15};
   test::TestHttpServer server([&](const test::HttpSeen&, std::size_t) { return test::HttpReply{201, "", delayMs}; });
-  {
-    test::BackgroundProcess run(NORVALA_DECODE,
-                                {"--station", (dir_ / "station.ini").string(), "--outbox", outbox_, "--sids",
-                                 server.Url(), log.string()},
-                                dir_ / "killed.out");
-    ASSERT_TRUE(run.started());
-    for (int i = 0; i < 1000 && server.Acknowledged().size() < 100; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto received = [&server] {
+    std::map<std::string, int> times;
+    for (const auto& r : server.Requests()) ++times[r.body];
+    return times;
+  };
+  const auto repeated = [](const std::map<std::string, int>& times) {
+    int n = 0;
+    for (const auto& [body, count] : times) n += count - 1;
+    return n;
+  };
+  // Four runs killed one after another on the same outbox, then one to the end.
+  int repeatsBefore = 0;
+  for (const std::size_t killAt : {40u, 130u, 220u, 310u}) {
+    {
+      test::BackgroundProcess run(NORVALA_DECODE,
+                                  {"--station", (dir_ / "station.ini").string(), "--outbox", outbox_, "--sids",
+                                   server.Url(), log.string()},
+                                  dir_ / "killed.out");
+      ASSERT_TRUE(run.started());
+      for (int i = 0; i < 2000 && received().size() < killAt; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      run.Signal(SIGKILL);
+      run.Wait(10);
     }
-    run.Signal(SIGKILL);
-    run.Wait(10);
+    ASSERT_GE(received().size(), killAt);
+    ASSERT_LT(received().size(), static_cast<std::size_t>(frames)) << "the run ended before the kill";
+    // What this run repeated was what the kill before it left in flight.
+    const int repeats = repeated(received());
+    EXPECT_LE(repeats - repeatsBefore, 8) << "the run killed at " << killAt;
+    repeatsBefore = repeats;
   }
-  const std::size_t beforeKill = server.Acknowledged().size();
-  ASSERT_GE(beforeKill, 100u);
-  ASSERT_LT(beforeKill, static_cast<std::size_t>(frames)) << "the run ended before the kill";
   delayMs = 0;
   const auto after = Run(Plus(Sids({&server}), {log.string()}));
   EXPECT_EQ(after.status, 0) << after.err;
-
-  std::map<std::string, int> times;
-  for (const auto& body : server.Acknowledged()) ++times[body];
+  EXPECT_LE(repeated(received()) - repeatsBefore, 8) << "the last run";
+  const auto times = received();
   EXPECT_EQ(times.size(), static_cast<std::size_t>(frames));
-  int repeated = 0;
-  for (const auto& [body, n] : times) {
-    EXPECT_LE(n, 2) << body;
-    repeated += n - 1;
-  }
-  EXPECT_LE(repeated, 8);
+  for (const auto& [body, n] : times) EXPECT_LE(n, 2) << body;
 }
 
 TEST_F(SidsCli, ASecondProcessOnTheOutboxSaysSo) {
@@ -583,6 +597,32 @@ TEST_F(SidsCli, UsageErrors) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   }
   ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(SidsCli, AConnectionDroppedAfterARequestRepeatsThatRequestOnly) {
+  // A kept-alive connection that closes after the server has read a request
+  // leaves no answer: that one request goes again (libcurl sends it on a new
+  // connection), and nothing else repeats.
+  const auto log = Log(NumberedLog(60));
+  std::mutex m;
+  std::map<int, int> perConnection;
+  std::string droppedBody;
+  test::TestHttpServer server([&](const test::HttpSeen& seen, std::size_t) {
+    std::lock_guard lock(m);
+    if (++perConnection[seen.connection] == 3 && droppedBody.empty()) {
+      droppedBody = seen.body;
+      return test::HttpReply{test::HttpReply::kDrop, "", 0};
+    }
+    return test::HttpReply{201, "", 0};
+  });
+  const auto r = Run(Plus(Sids({&server}), {log.string()}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(droppedBody.empty());
+  std::map<std::string, int> times;
+  for (const auto& seen : server.Requests()) ++times[seen.body];
+  EXPECT_EQ(times.size(), 60u);
+  for (const auto& [body, n] : times) EXPECT_EQ(n, body == droppedBody ? 2 : 1);
+  EXPECT_EQ(server.Acknowledged().size(), 60u);
 }
 
 }  // namespace
