@@ -2,11 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "decoders/box_format.h"
+#include "support/background_process.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_decode.h"
 
@@ -181,6 +185,37 @@ TEST(NorvalaDecode, EveryNumberAnOptionTakesIsDecimalFiniteAndInRange) {
   std::set<std::string> covered;
   for (const Row& row : rows) covered.insert(row.option);
   EXPECT_EQ(listed, covered);
+}
+
+// A stop during a long decode lets it go on for a moment, then writes what
+// was decoded and says the decode was cut: exit 1 within the stop's 4 s.
+TEST(NorvalaDecode, AStopCutsALongDecodeAndKeepsTheOutputs) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    test::TempDir dir;
+    KissLogBuilder log;
+    log.Utc("15-Nov-2014 10:23:45.67");
+    for (int i = 0; i < 30; ++i) log.Frame(test::EpsFrame().S16LE(26, static_cast<std::int16_t>(i)));
+    const auto path = log.WriteTo(dir / "long.kss");
+    // A hole of zeros after the frames: minutes of reading, nothing on disk.
+    std::error_code ec;
+    std::filesystem::resize_file(path, std::uintmax_t{256} << 30, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const auto jsonPath = dir / "out.json";
+    test::BackgroundProcess run(NORVALA_DECODE, {"--json", jsonPath.string(), path.string()}, dir / "run.out");
+    ASSERT_TRUE(run.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopped = std::chrono::steady_clock::now();
+    run.Signal(sig);
+    const int status = run.Wait(10);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped).count();
+    EXPECT_EQ(status, 1) << "signal " << sig;
+    EXPECT_LT(took, 5.0) << "signal " << sig;
+    EXPECT_NE(ReadFile(dir / "run.out").find("stopped: decoding ended early"), std::string::npos)
+        << ReadFile(dir / "run.out");
+    const json j = json::parse(ReadFile(jsonPath), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << "signal " << sig;
+    EXPECT_EQ(j["eps"].size(), 30u) << "signal " << sig;
+  }
 }
 
 }  // namespace
