@@ -8,7 +8,8 @@
 //                        the sun chart with its slider
 //   open_log_files.cpp   File > Open, command line and drops
 //   file_summary.cpp     the one refresh from the core's state, a file's summary
-//   core_progress.cpp    the core's observer and the progress bar
+//   core_progress.cpp    the core's observer (its FileSummary is file_summary.cpp's)
+//                        and the progress bar with the batch's Cancel
 //   outputs_tab.cpp      the Outputs tab
 //   cam_tab.cpp          the CAM tab (ui/cam_tab.h): RenderImage and its sliders
 //   hexdump_payload.cpp  the HexDump tab (ui/hexdump_tab.h) in place, the payload files
@@ -281,12 +282,12 @@ class Form1 : public QMainWindow,
   void BatchDone();
 
  protected:
-  // --- CoreObserver (file_summary.cpp) ---------------------------------------
+  // --- CoreObserver (core_progress.cpp; FileSummary in file_summary.cpp) -----
   void BusyPointer(bool busy) override;
   void LetEventsRun() override;
   void ProgressStart(std::uint64_t maximum) override;
   void ProgressValue(std::uint64_t value) override;
-  void FileSummary() override;
+  void FileSummary() override;  // file_summary.cpp
 
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -301,8 +302,8 @@ class Form1 : public QMainWindow,
   void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // form1.cpp
   void BuildValueChart();                      // channel_charts.cpp
   void BuildSunChart(QWidget* page);           // channel_charts.cpp
-  void BuildProgressBar(QWidget* page);        // file_summary.cpp
-  void BuildOutputsTab(QWidget* page);         // file_summary.cpp
+  void BuildProgressBar(QWidget* page);        // core_progress.cpp
+  void BuildOutputsTab(QWidget* page);         // outputs_tab.cpp
   void BuildCamTab(QWidget* page);             // cam_tab.cpp
   void BuildHexDumpTab(QWidget* page);         // hexdump_payload.cpp
   HexDumpTab* hexDump_ = nullptr;
@@ -317,7 +318,6 @@ class Form1 : public QMainWindow,
   void ClearShownValues();
   // A new batch or session: the statistics start over.
   void BeginStatistics() { statistics_ = ChannelStatistics{}; }
-  // cam_tab.cpp
 
   DecoderCore& core_;
   ConfSettings settings_;
