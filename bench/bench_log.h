@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "support/kiss_log_builder.h"
 #include "support/mixed_log.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "bench_log.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

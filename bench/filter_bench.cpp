@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "support/kiss_log_builder.h"
 #include "support/mixed_log.h"
 

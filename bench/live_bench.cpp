@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/mixed_log.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "support/fake_tnc.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"

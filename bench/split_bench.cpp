@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench_log.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <ostream>
 #include <vector>
 
-#include "core/batch_json.h"
+#include "core/out/batch_json.h"
 #include "support/cancelling_dialog.h"
 #include "support/mixed_log.h"
 #include "support/kiss_log_builder.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "core/conf_ini.h"
+#include "core/view/conf_ini.h"
 
 namespace {
 

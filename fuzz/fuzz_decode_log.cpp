@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_json.h"
+#include "core/out/batch_json.h"
 #include "fuzz_check.h"
 #include "images/image_render.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "kiss/kiss_framer.h"
 #include "kiss_reference.h"
 

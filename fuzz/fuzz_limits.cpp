@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "core/limits.h"
+#include "core/health/limits.h"
 
 namespace {
 

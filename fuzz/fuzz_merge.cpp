@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "core/log_merge.h"
+#include "core/merge/log_merge.h"
 #include "kiss/kiss_framer.h"
 #include "kiss/time_stamp.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "core/replay_source.h"
+#include "core/live/replay_source.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "base/path_text.h"
-#include "core/alarm_list.h"
-#include "core/time_text.h"
+#include "core/health/alarm_list.h"
+#include "core/decode/time_text.h"
 #include "images/fits_file.h"
 
 namespace norvala {

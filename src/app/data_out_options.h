@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "core/alarms.h"
+#include "core/health/alarms.h"
 #include "base/buffered_writer.h"
-#include "core/decoder_core.h"
-#include "core/limits.h"
-#include "core/log_report.h"
-#include "core/csv_export.h"
-#include "core/jsonl_export.h"
+#include "core/decode/decoder_core.h"
+#include "core/health/limits.h"
+#include "core/health/log_report.h"
+#include "core/out/csv_export.h"
+#include "core/out/jsonl_export.h"
 
 namespace norvala {
 

@@ -10,8 +10,8 @@
 #include "base/replacing_file.h"
 #include "base/stop_request.h"
 #include "base/path_text.h"
-#include "core/live_loop.h"
-#include "core/replay_source.h"
+#include "core/live/live_loop.h"
+#include "core/live/replay_source.h"
 #include "option_checks.h"
 #include "stop_signals.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/batch_json.h"
+#include "core/out/batch_json.h"
 
 namespace norvala {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "base/path_text.h"
-#include "core/conf_ini.h"
-#include "core/decoder_core.h"
+#include "core/view/conf_ini.h"
+#include "core/decode/decoder_core.h"
 #include "norvala_version.h"  // made by CMake from the project's version
 #include "ui/form1.h"
 #include "ui/log_file_dialog.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log_merge.h"
+#include "core/merge/log_merge.h"
 
 namespace norvala {
 

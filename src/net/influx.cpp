@@ -3,8 +3,8 @@
 #include <cmath>
 #include <span>
 
-#include "core/packet_tests.h"
-#include "core/export_names.h"
+#include "core/decode/packet_tests.h"
+#include "core/decode/export_names.h"
 #include "base/text_conversions.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/time_stamp.h"

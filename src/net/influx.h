@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/decoder_core.h"
-#include "core/packet_tests.h"
+#include "core/decode/decoder_core.h"
+#include "core/decode/packet_tests.h"
 #include "net/forwarder.h"
 #include "net/sids.h"
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <span>
 
-#include "core/time_text.h"
+#include "core/decode/time_text.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/time_stamp.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "net/forwarder.h"
 #include "net/outbox.h"
 #include "net/station.h"

@@ -27,8 +27,8 @@
 
 #include "base/read_file.h"
 #include "base/replacing_file.h"
-#include "core/decoder_core.h"
-#include "core/export_names.h"
+#include "core/decode/decoder_core.h"
+#include "core/decode/export_names.h"
 #include "ui/alarm_panel_host.h"
 #include "ui/data_export_actions.h"
 #include "ui/local_path.h"

@@ -16,9 +16,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/alarm_list.h"
-#include "core/alarms.h"
-#include "core/limits.h"
+#include "core/health/alarm_list.h"
+#include "core/health/alarms.h"
+#include "core/health/limits.h"
 
 class QAction;
 class QLabel;

@@ -13,7 +13,7 @@
 
 #include "ui/cam_tab.h"
 #include "ui/form1.h"
-#include "core/window_rules.h"
+#include "core/view/window_rules.h"
 #include "images/coverage_view.h"
 #include "ui/picture_window.h"
 #include "ui/window_widgets.h"

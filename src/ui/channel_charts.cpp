@@ -10,9 +10,9 @@
 #include <QMenu>
 #include <QScrollBar>
 
-#include "core/export_names.h"
-#include "core/time_text.h"
-#include "core/window_rules.h"
+#include "core/decode/export_names.h"
+#include "core/decode/time_text.h"
+#include "core/view/window_rules.h"
 #include "ui/alarm_panel.h"
 #include "ui/channel_panels.h"
 #include "ui/chart_control.h"

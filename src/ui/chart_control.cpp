@@ -29,7 +29,7 @@
 #include <cmath>
 
 #include "base/replacing_file.h"
-#include "core/chart_axes.h"
+#include "core/view/chart_axes.h"
 #include "ui/user_settings.h"
 #include "ui/local_path.h"
 

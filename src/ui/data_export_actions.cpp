@@ -22,9 +22,9 @@
 #include <thread>
 
 #include "base/replacing_file.h"
-#include "core/log_report.h"
-#include "core/csv_export.h"
-#include "core/time_text.h"
+#include "core/health/log_report.h"
+#include "core/out/csv_export.h"
+#include "core/decode/time_text.h"
 #include "images/fits_file.h"
 #include "images/png_file.h"
 #include "ui/user_settings.h"

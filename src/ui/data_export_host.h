@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "core/batch_run.h"
+#include "core/decode/batch_run.h"
 #include "images/image_render.h"
 
 class QWidget;

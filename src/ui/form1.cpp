@@ -27,7 +27,7 @@
 #include <QTabBar>
 #include <QTableView>
 
-#include "core/window_rules.h"
+#include "core/view/window_rules.h"
 #include "ui/alarm_panel.h"
 #include "ui/status_line.h"
 #include "ui/channel_panels.h"

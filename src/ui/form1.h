@@ -24,11 +24,11 @@
 #include <memory>
 #include <string>
 
-#include "core/channel_statistics.h"
-#include "core/conf_ini.h"
-#include "core/decoder_core.h"
-#include "core/payload_export.h"
-#include "core/snapshot.h"
+#include "core/health/channel_statistics.h"
+#include "core/view/conf_ini.h"
+#include "core/decode/decoder_core.h"
+#include "core/out/payload_export.h"
+#include "core/view/snapshot.h"
 #include "decoders/channel_table.h"
 #include "images/image_render.h"
 #include "ui/alarm_panel_host.h"

@@ -6,7 +6,7 @@
 #include <QListView>
 #include <QPainter>
 
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "ui/list_models.h"
 #include "ui/window_widgets.h"
 

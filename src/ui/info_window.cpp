@@ -9,7 +9,7 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "core/window_rules.h"
+#include "core/view/window_rules.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {

@@ -7,7 +7,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 
 namespace norvala {
 

@@ -27,7 +27,7 @@
 
 #include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "decoders/channel_table.h"
 #include "ui/replay_window.h"
 #include "ui/status_fit.h"

@@ -18,9 +18,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/link_health.h"
-#include "core/live_reader.h"
-#include "core/replay_feed.h"
+#include "core/live/link_health.h"
+#include "core/live/live_reader.h"
+#include "core/live/replay_feed.h"
 #include "ui/data_export_host.h"
 #include "ui/live_window.h"
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <sstream>
 
-#include "core/log_merge.h"
+#include "core/merge/log_merge.h"
 #include "ui/local_path.h"
 #include "ui/merge_logs_host.h"
 #include "ui/user_settings.h"

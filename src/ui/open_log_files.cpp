@@ -22,8 +22,8 @@
 #include "ui/list_models.h"
 #include "ui/live_session.h"
 #include "ui/local_path.h"
-#include "core/batch_run.h"
-#include "core/window_rules.h"
+#include "core/decode/batch_run.h"
+#include "core/view/window_rules.h"
 
 namespace norvala {
 

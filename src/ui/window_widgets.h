@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/window_rules.h"
+#include "core/view/window_rules.h"
 
 class QAbstractItemModel;
 class QLabel;

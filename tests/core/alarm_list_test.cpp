@@ -2,7 +2,7 @@
 // and the older counted, acknowledgement and the unacknowledged counts, and
 // its CSV text.
 
-#include "core/alarm_list.h"
+#include "core/health/alarm_list.h"
 
 #include <gtest/gtest.h>
 

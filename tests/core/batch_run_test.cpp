@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "core/batch_run.h"
-#include "core/log_report.h"
+#include "core/decode/batch_run.h"
+#include "core/health/log_report.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 

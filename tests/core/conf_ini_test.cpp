@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "support/kiss_log_builder.h"
-#include "core/conf_ini.h"
+#include "core/view/conf_ini.h"
 
 namespace norvala {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/decoder_core.h"
-#include "core/payload_export.h"
+#include "core/decode/decoder_core.h"
+#include "core/out/payload_export.h"
 #include "support/decode.h"
 #include "support/kiss_log_builder.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/decoder_core.h"
-#include "core/hexdump_matcher.h"
-#include "core/payload_export.h"
+#include "core/decode/decoder_core.h"
+#include "core/decode/hexdump_matcher.h"
+#include "core/out/payload_export.h"
 #include "support/decode.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "kiss/kiss_framer.h"
 #include "support/decode.h"
 #include "support/kiss_log_builder.h"

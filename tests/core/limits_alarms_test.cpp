@@ -6,10 +6,10 @@
 #include <cmath>
 #include <random>
 
-#include "core/alarms.h"
-#include "core/channel_statistics.h"
-#include "core/limits.h"
-#include "core/export_names.h"
+#include "core/health/alarms.h"
+#include "core/health/channel_statistics.h"
+#include "core/health/limits.h"
+#include "core/decode/export_names.h"
 
 namespace norvala {
 namespace {

@@ -3,7 +3,7 @@
 // small logs for the window's edges, repeats, frames with no readable time,
 // logs without stamps, stamps that jump back, offsets and failures.
 
-#include "core/log_merge.h"
+#include "core/merge/log_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <set>
 #include <sstream>
 
-#include "core/decoder_core.h"
-#include "core/time_text.h"
+#include "core/decode/decoder_core.h"
+#include "core/decode/time_text.h"
 #include "images/coverage_view.h"
 #include "images/image_store.h"
 #include "kiss/kiss_framer.h"

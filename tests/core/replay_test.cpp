@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "core/replay_source.h"
+#include "core/live/replay_source.h"
 #include "kiss/time_stamp.h"
 #include "support/kiss_log_builder.h"
 

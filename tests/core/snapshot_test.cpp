@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/snapshot.h"
+#include "core/view/snapshot.h"
 #include "support/kiss_log_builder.h"
 
 namespace norvala {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "decoders/channel_table.h"
-#include "core/window_rules.h"
+#include "core/view/window_rules.h"
 
 namespace norvala {
 namespace {

@@ -8,9 +8,9 @@
 #include <set>
 #include <sstream>
 
-#include "core/csv_export.h"
-#include "core/export_names.h"
-#include "core/jsonl_export.h"
+#include "core/out/csv_export.h"
+#include "core/decode/export_names.h"
+#include "core/out/jsonl_export.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_decode.h"
 

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "core/batch_json.h"
-#include "core/log_report.h"
-#include "core/time_text.h"
+#include "core/out/batch_json.h"
+#include "core/health/log_report.h"
+#include "core/decode/time_text.h"
 #include "support/kiss_log_builder.h"
 #include "support/run_command.h"
 #include "support/run_decode.h"

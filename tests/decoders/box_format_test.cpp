@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "decoders/box_format.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "support/decode.h"
 #include "support/kiss_log_builder.h"
 

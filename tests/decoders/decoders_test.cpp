@@ -5,7 +5,7 @@
 #include <set>
 
 #include "decoders/packet_layouts.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "support/decode.h"
 #include "support/kiss_log_builder.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "images/cam_decoder.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "support/decode.h"
 #include "support/kiss_log_builder.h"
 

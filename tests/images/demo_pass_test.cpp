@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "demo_pass.h"
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "support/files.h"
 
 namespace norvala {

@@ -22,8 +22,8 @@
 #include <map>
 #include <sstream>
 
-#include "core/batch_json.h"
-#include "core/replay_feed.h"
+#include "core/out/batch_json.h"
+#include "core/live/replay_feed.h"
 #include "support/cancelling_dialog.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"

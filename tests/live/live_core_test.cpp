@@ -11,9 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "core/decoder_core.h"
-#include "core/live_loop.h"
-#include "core/live_reader.h"
+#include "core/decode/decoder_core.h"
+#include "core/live/live_loop.h"
+#include "core/live/live_reader.h"
 #include "kiss/live_stream.h"
 #include "kiss/time_stamp.h"
 #include "kiss/kiss_framer.h"

@@ -24,8 +24,8 @@
 #include <thread>
 #include <chrono>
 
-#include "core/batch_json.h"
-#include "core/window_rules.h"
+#include "core/out/batch_json.h"
+#include "core/view/window_rules.h"
 #include "kiss/time_stamp.h"
 #include "support/cancelling_dialog.h"
 #include "support/fake_tnc.h"

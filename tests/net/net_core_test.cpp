@@ -13,7 +13,7 @@
 #include <map>
 #include <set>
 
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "net/curl_library.h"
 #include "net/forwarder.h"
 #include "net/influx.h"

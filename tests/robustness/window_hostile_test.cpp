@@ -17,7 +17,7 @@
 #include <functional>
 #include <random>
 
-#include "core/conf_ini.h"
+#include "core/view/conf_ini.h"
 #include "kiss_reference.h"
 #include "support/files.h"
 #include "window_test_support.h"

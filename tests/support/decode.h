@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/decoder_core.h"
+#include "core/decode/decoder_core.h"
 #include "images/image_store.h"
 #include "support/kiss_log_builder.h"
 

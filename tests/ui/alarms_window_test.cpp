@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/export_names.h"
+#include "core/decode/export_names.h"
 #include "support/run_decode.h"
 #include "ui/alarm_panel.h"
 #include "ui/live_session.h"

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QScrollBar>
 
-#include "core/window_rules.h"
+#include "core/view/window_rules.h"
 #include "window_test_support.h"
 
 namespace norvala::test {

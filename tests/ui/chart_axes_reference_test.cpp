@@ -11,7 +11,7 @@
 #include <limits>
 #include <random>
 
-#include "core/chart_axes.h"
+#include "core/view/chart_axes.h"
 
 namespace norvala {
 namespace {

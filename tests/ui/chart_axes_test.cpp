@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chart_axes.h"
+#include "core/view/chart_axes.h"
 
 namespace norvala {
 namespace {

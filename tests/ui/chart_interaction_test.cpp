@@ -15,7 +15,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-#include "core/export_names.h"
+#include "core/decode/export_names.h"
 #include "window_test_support.h"
 
 namespace norvala::test {

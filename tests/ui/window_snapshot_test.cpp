@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QTest>
 
-#include "core/conf_ini.h"
+#include "core/view/conf_ini.h"
 #include "window_test_support.h"
 
 namespace norvala::test {

@@ -1,0 +1,116 @@
+#include "core/out/csv_export.h"
+
+#include <filesystem>
+
+#include "base/csv_text.h"
+#include "core/decode/export_names.h"
+
+namespace norvala {
+
+CsvExport::CsvExport(const std::string& folder) : folder_(folder) {}
+
+Status CsvExport::Open() {
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
+  for (const RecordKind kind : kKinds) {
+    const auto path = (std::filesystem::path(folder_) / (std::string(RecordKindName(kind)) + ".csv")).string();
+    auto& file = files_[static_cast<std::size_t>(kind)];
+    file = std::make_unique<BufferedWriter>(path);
+    if (const Status s = file->Open(); !s.ok()) {
+      opened_ = Failure{path + ": " + s.error(), s.errnum()};
+      return opened_;
+    }
+    std::string& h = file->Text();
+    h += "utc,time,file,frame";
+    if (kind == RecordKind::Eps) h += ",obc_time";
+    for (int ch = 1; ch < kChannelCount; ++ch) {
+      if (ChannelTable[static_cast<std::size_t>(ch)].kind != kind) continue;
+      h += ',';
+      AppendCsvText(h, ChannelExportName(ch));
+    }
+    if (kind == RecordKind::Adcs) {
+      for (int i = 0; i < 24; ++i) {
+        h += ',';
+        h += SunExportName(i);
+      }
+    }
+    h += "\r\n";
+  }
+  return opened_;
+}
+
+Status CsvExport::Finish() {
+  // Every file written out before any is renamed: all four or none.
+  for (const RecordKind kind : kKinds) {
+    auto& file = files_[static_cast<std::size_t>(kind)];
+    if (!file) return opened_.ok() ? Status(Failure{"not open", 0}) : opened_;
+    if (const Status s = file->Flush(); !s.ok()) return Failure{std::string(RecordKindName(kind)) + ".csv: " + s.error(), s.errnum()};
+  }
+  for (const RecordKind kind : kKinds) {
+    auto& file = files_[static_cast<std::size_t>(kind)];
+    if (const Status s = file->Finish(); !s.ok()) return Failure{std::string(RecordKindName(kind)) + ".csv: " + s.error(), s.errnum()};
+  }
+  return Status();
+}
+
+std::string& CsvExport::BeginRow(RecordKind kind, const RecordPlace& at) {
+  std::string& row = files_[static_cast<std::size_t>(kind)]->Text();
+  row += place_.CsvUtc(at.timeText);
+  row += ',';
+  row += place_.Iso(at.timeText);
+  row += ',';
+  row += place_.CsvFile(at.file);
+  row += ',';
+  AppendUnsigned(row, at.frame);
+  return row;
+}
+
+void CsvExport::EndRow(RecordKind kind, std::string& row) {
+  row += "\r\n";
+  ++rows_[static_cast<std::size_t>(kind)];
+  files_[static_cast<std::size_t>(kind)]->Spill();
+}
+
+void CsvExport::OnEps(const RecordPlace& at, const EpsRecord& r) {
+  std::string& row = BeginRow(RecordKind::Eps, at);
+  row += ',';
+  AppendCsvText(row, r.ObcTime);  // digits, slashes, blanks and colons
+  for (int ch = 1; ch <= kEpsLast; ++ch) {
+    row += ',';
+    AppendNumber(row, r.Slot(ch));
+  }
+  EndRow(RecordKind::Eps, row);
+}
+
+void CsvExport::OnCom(const RecordPlace& at, const ComRecord& r) {
+  std::string& row = BeginRow(RecordKind::Com, at);
+  for (int ch = kComFirst; ch <= kComLast; ++ch) {
+    row += ',';
+    AppendNumber(row, r.Slot(ch));
+  }
+  EndRow(RecordKind::Com, row);
+}
+
+void CsvExport::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
+  std::string& row = BeginRow(RecordKind::Cdhs, at);
+  for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
+    row += ',';
+    AppendUnsigned(row, r.Slot(ch));
+  }
+  EndRow(RecordKind::Cdhs, row);
+}
+
+void CsvExport::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
+  std::string& row = BeginRow(RecordKind::Adcs, at);
+  for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) {
+    row += ',';
+    AppendNumber(row, r.Slot(ch));
+  }
+  for (const double v : r.Sun) {
+    row += ',';
+    AppendNumber(row, v);
+  }
+  EndRow(RecordKind::Adcs, row);
+}
+
+}  // namespace norvala

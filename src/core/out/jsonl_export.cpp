@@ -1,0 +1,133 @@
+#include "core/out/jsonl_export.h"
+
+#include "base/text_conversions.h"
+#include "core/decode/export_names.h"
+
+namespace norvala {
+
+JsonlExport::JsonlExport(BufferedWriter& out, bool flushEachLine) : out_(out), flushEachLine_(flushEachLine) {
+  channelKeys_.resize(kChannelCount);
+  for (int ch = 1; ch < kChannelCount; ++ch) {
+    channelKeys_[static_cast<std::size_t>(ch)] = JsonString(ChannelExportName(ch)) + ":";
+  }
+  for (int i = 0; i < 24; ++i) sunKeys_.push_back(JsonString(SunExportName(i)) + ":");
+}
+
+JsonlExport::~JsonlExport() = default;
+
+std::string& JsonlExport::Begin(std::string_view kind, const RecordPlace& at) {
+  std::string& line = out_.Text();
+  line += "{\"kind\":\"";
+  line += kind;  // a fixed word of ours
+  line += "\",\"utc\":";
+  line += place_.JsonUtc(at.timeText);
+  line += ",\"time\":";
+  line += place_.JsonIso(at.timeText);
+  line += ",\"file\":";
+  line += place_.JsonFile(at.file);
+  line += ",\"frame\":";
+  AppendUnsigned(line, at.frame);
+  return line;
+}
+
+void JsonlExport::End(std::string_view closing) {
+  std::string& line = out_.Text();
+  line += closing;
+  line += '\n';
+  ++lines_;
+  if (flushEachLine_) {
+    (void)out_.Flush();  // a failure stays in the writer, said when it is finished
+  } else {
+    out_.Spill();
+  }
+}
+
+void JsonlExport::Member(std::string& line, int channel, double value, bool first) {
+  if (!first) line += ',';
+  line += channelKeys_[static_cast<std::size_t>(channel)];
+  AppendJsonNumber(line, value);
+}
+
+void JsonlExport::OnEps(const RecordPlace& at, const EpsRecord& r) {
+  std::string& line = Begin("eps", at);
+  line += ",\"obc_time\":";
+  line += JsonString(Latin1ToUtf8(r.ObcTime));
+  line += ",\"channels\":{";
+  for (int ch = 1; ch <= kEpsLast; ++ch) Member(line, ch, r.Slot(ch), ch == 1);
+  End("}}");
+}
+
+void JsonlExport::OnCom(const RecordPlace& at, const ComRecord& r) {
+  std::string& line = Begin("com", at);
+  line += ",\"channels\":{";
+  for (int ch = kComFirst; ch <= kComLast; ++ch) Member(line, ch, r.Slot(ch), ch == kComFirst);
+  End("}}");
+}
+
+void JsonlExport::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
+  std::string& line = Begin("cdhs", at);
+  line += ",\"channels\":{";
+  for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
+    if (ch != kCdhsFirst) line += ',';
+    line += channelKeys_[static_cast<std::size_t>(ch)];
+    AppendUnsigned(line, r.Slot(ch));
+  }
+  End("}}");
+}
+
+void JsonlExport::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
+  std::string& line = Begin("adcs", at);
+  line += ",\"channels\":{";
+  for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) Member(line, ch, r.Slot(ch), ch == kAdcsFirst);
+  for (std::size_t i = 0; i < r.Sun.size(); ++i) {
+    line += ',';
+    line += sunKeys_[i];
+    AppendJsonNumber(line, r.Sun[i]);
+  }
+  End("}}");
+}
+
+void JsonlExport::OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) {
+  std::string& line = Begin("cam", at);
+  line += ",\"channels\":{\"chunk\":";
+  line += std::to_string(chunk.number);
+  line += ",\"slot\":";
+  AppendUnsigned(line, chunk.slot);
+  line += ",\"address\":";
+  AppendUnsigned(line, chunk.address);
+  line += ",\"length\":";
+  AppendUnsigned(line, chunk.length);
+  line += "},\"line\":";
+  line += JsonString(chunk.line);  // digits, letters, blanks and bars
+  End("}");
+}
+
+void JsonlExport::OnRequest(const RecordPlace& at, const RequestSeen& request) {
+  std::string& line = Begin("request", at);
+  line += ",\"channels\":{\"frame id\":";
+  line += JsonString(request.frameIds);
+  line += ",\"cmd\":";
+  line += JsonString(request.commandIds);
+  line += "},\"line\":";
+  line += JsonString(Latin1ToUtf8(request.line));
+  End("}");
+}
+
+void JsonlExport::OnAlarm(const RecordPlace& at, const AlarmChange& change) {
+  std::string& line = Begin("alarm", at);
+  line += ",\"channel\":";
+  line += std::to_string(change.channel);
+  line += ",\"name\":";
+  // The channel key is the escaped name and a colon.
+  const std::string& key = channelKeys_[static_cast<std::size_t>(change.channel)];
+  line.append(key, 0, key.size() - 1);
+  line += ",\"value\":";
+  AppendJsonNumber(line, change.value);
+  line += ",\"level\":\"";
+  line += AlarmLevelName(change.level);
+  line += "\",\"previous\":\"";
+  line += AlarmLevelName(change.previous);
+  End("\"}");
+}
+
+}  // namespace norvala

@@ -1,0 +1,50 @@
+#pragma once
+// One JSON object per line for each record, camera chunk, telemetry request
+// and change of an alarm level, streamed as it is decoded.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/health/alarms.h"
+#include "base/buffered_writer.h"
+#include "core/decode/decoder_core.h"
+#include "core/out/export_place.h"
+
+namespace norvala {
+
+// One JSON object per line for each record, camera chunk and telemetry
+// request, written as it is decoded, and for each change of an alarm level.
+class JsonlExport : public RecordSink, public AlarmListener {
+ public:
+  // With flushEachLine every line leaves at once (a reader waits on it).
+  JsonlExport(BufferedWriter& out, bool flushEachLine);
+  ~JsonlExport() override;
+  std::int64_t Lines() const { return lines_; }
+
+  void OnEps(const RecordPlace& at, const EpsRecord& r) override;
+  void OnCom(const RecordPlace& at, const ComRecord& r) override;
+  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
+  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
+  void OnRequest(const RecordPlace& at, const RequestSeen& request) override;
+  void OnAlarm(const RecordPlace& at, const AlarmChange& change) override;
+
+ private:
+  // Starts a line: kind, utc, time, file and frame.
+  std::string& Begin(std::string_view kind, const RecordPlace& at);
+  // Ends the line (closing what the caller opened after Begin).
+  void End(std::string_view closing);
+  void Member(std::string& line, int channel, double value, bool first);
+
+  BufferedWriter& out_;
+  bool flushEachLine_;
+  std::int64_t lines_ = 0;
+  ExportPlaceCache place_;
+  // Keys escaped once: the channels' ("\"name\":") and the sun values'.
+  std::vector<std::string> channelKeys_;
+  std::vector<std::string> sunKeys_;
+};
+
+}  // namespace norvala
