@@ -48,30 +48,9 @@ QString NumberText(double v) {
   return QString::fromStdString(text);
 }
 
-}  // namespace
+bool OnDarkPalette() { return IsDark(QApplication::palette()); }
 
-LevelLook LookOf(AlarmLevel level) {
-  // Tints light enough for the boxes' black text on any desktop; a border
-  // whose style and width grow with the severity and a mark of its own, so
-  // that the level reads without colour too. One row per level, ok first.
-  struct Row {
-    QRgb tint;
-    QRgb strong;
-    const char16_t* mark;
-    const char* border;
-    int width;
-  };
-  static constexpr Row kLooks[kAlarmLevelCount] = {
-      {qRgb(255, 255, 255), qRgb(0, 0, 0), u"", "none", 0},
-      {qRgb(214, 234, 255), qRgb(30, 100, 200), u"!", "dotted", 2},
-      {qRgb(255, 246, 160), qRgb(200, 160, 0), u"!!", "dashed", 2},
-      {qRgb(255, 214, 160), qRgb(230, 110, 0), u"!!!", "solid", 2},
-      {qRgb(255, 190, 190), qRgb(210, 0, 0), u"\u2716", "solid", 3},
-      {qRgb(240, 190, 255), qRgb(140, 0, 170), u"\u2716\u2716", "double", 3},
-  };
-  const Row& r = kLooks[static_cast<std::size_t>(level)];
-  return {QColor(r.tint), QColor(r.strong), QString::fromUtf16(r.mark), QString::fromLatin1(r.border), r.width};
-}
+}  // namespace
 
 // --- The list ----------------------------------------------------------------
 
@@ -96,18 +75,21 @@ QVariant AlarmsModel::data(const QModelIndex& index, int role) const {
         return NumberText(e.change.value);
       case Previous:
         return LevelName(e.change.previous);
-      case Level:
-        return LookOf(e.change.level).mark.isEmpty()
-                   ? LevelName(e.change.level)
-                   : LookOf(e.change.level).mark + QLatin1Char(' ') + LevelName(e.change.level);
+      case Level: {
+        const QString mark = LookOf(e.change.level, false).mark;
+        return mark.isEmpty() ? LevelName(e.change.level) : mark + QLatin1Char(' ') + LevelName(e.change.level);
+      }
       case Acknowledged:
         return e.acknowledged ? QStringLiteral("yes") : QString();
       default:
         return {};
     }
   }
-  if (role == Qt::BackgroundRole && index.column() == Level) return LookOf(e.change.level).tint;
-  if (role == Qt::ForegroundRole && index.column() == Level) return QColor(Qt::black);
+  // Ok has no tint: the view's own colours, light or dark.
+  if (role == Qt::BackgroundRole && index.column() == Level) {
+    const QColor tint = LookOf(e.change.level, OnDarkPalette()).tint;
+    return tint.isValid() ? QVariant(tint) : QVariant();
+  }
   if (role == Qt::FontRole && !e.acknowledged && e.change.level != AlarmLevel::Ok) {
     QFont bold;
     bold.setBold(true);
@@ -310,13 +292,15 @@ void WindowAlarms::Show() {
     statusCount_->clear();
     return;
   }
-  const LevelLook look = LookOf(*worst);
+  // On the level's tint, in the text colour the tints are made for.
+  const QPalette around = QApplication::palette();
+  const LevelLook look = LookOf(*worst, IsDark(around));
   statusCount_->setText(
       QStringLiteral(" %1 %2 %3 ").arg(look.mark).arg(list_.Unacknowledged(*worst)).arg(LevelName(*worst)));
   statusCount_->setToolTip(QStringLiteral("Unacknowledged alarms at the worst level; the Alarms tab lists them"));
   QPalette pal = statusCount_->palette();
   pal.setColor(QPalette::Window, look.tint);
-  pal.setColor(QPalette::WindowText, Qt::black);
+  pal.setColor(QPalette::WindowText, around.color(QPalette::Text));
   statusCount_->setPalette(pal);
   statusCount_->show();
 }
@@ -330,23 +314,13 @@ AlarmLevel WindowAlarms::BoxLevel(int channel) const {
 void WindowAlarms::ShowBoxLevel(QLineEdit* box, int channel) const {
   if (box == nullptr) return;
   const AlarmLevel level = BoxLevel(channel);
-  if (level == AlarmLevel::Ok) {
-    if (!box->styleSheet().isEmpty()) box->setStyleSheet(QString());
-    SetBoxNote(box, kLevelNote, QString());
-    box->setProperty("alarmLevel", QVariant());
-    return;
+  const QVariant shown = level == AlarmLevel::Ok ? QVariant() : QVariant(static_cast<int>(level));
+  if (box->property(kBoxLevel) != shown) {
+    box->setProperty(kBoxLevel, shown);
+    ShowValueBox(box);
   }
-  const LevelLook look = LookOf(level);
-  // The border is the mark: its style and width tell the level without
-  // colour, and the box keeps its whole width for the value.
-  // The text keeps the box's palette colour, which a stale value greys.
-  box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: %2px %3 %4; padding: 0px; }")
-                         .arg(look.tint.name())
-                         .arg(look.borderWidth)
-                         .arg(look.borderStyle)
-                         .arg(look.strong.name()));
-  box->setProperty("alarmLevel", static_cast<int>(level));
-  SetBoxNote(box, kLevelNote, look.mark + QLatin1Char(' ') + LevelName(level));
+  SetBoxNote(box, kLevelNote,
+             level == AlarmLevel::Ok ? QString() : LookOf(level, false).mark + QLatin1Char(' ') + LevelName(level));
 }
 
 std::vector<LimitLine> WindowAlarms::LinesOf(int channel) const {

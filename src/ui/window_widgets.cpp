@@ -10,6 +10,8 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+#include "ui/colours.h"
+
 namespace norvala {
 
 namespace {
@@ -172,6 +174,33 @@ void SetBoxNote(QWidget* box, const char* which, const QString& note) {
   box->setProperty(which, note.isEmpty() ? QVariant() : QVariant(note));
   const auto* edit = qobject_cast<QLineEdit*>(box);
   box->setToolTip(TipWithNotes(box, edit != nullptr ? edit->text() : box->toolTip()));
+}
+
+void ShowValueBox(QLineEdit* box) {
+  // The window's palette: when it changes, the window has it before the
+  // widgets inside it do.
+  const QPalette around = CurrentPalette(box->window());
+  const bool charted = box->property(kBoxCharted).toBool();
+  const BoxColours colours = ValueBoxColours(around, charted, box->property(kBoxStale).toBool());
+  // A level's tint, or the charted highlight, and the level's border; the
+  // text keeps the palette's colour, which a stale value greys.
+  QString sheet;
+  const QVariant level = box->property(kBoxLevel);
+  if (level.isValid()) {
+    const LevelLook look = LookOf(static_cast<AlarmLevel>(level.toInt()), IsDark(around));
+    sheet = QStringLiteral("QLineEdit { background: %1; border: %2px %3 %4; padding: 0px; }")
+                .arg((charted ? colours.back : look.tint).name())
+                .arg(look.borderWidth)
+                .arg(look.borderStyle)
+                .arg(look.strong.name());
+  }
+  // The style sheet first: taking one away gives the box back the palette
+  // it had when the sheet came, which the palette below then replaces.
+  if (box->styleSheet() != sheet) box->setStyleSheet(sheet);
+  QPalette pal = around;
+  pal.setColor(QPalette::Base, colours.back);
+  pal.setColor(QPalette::Text, colours.text);
+  if (box->palette() != pal) box->setPalette(pal);
 }
 
 void FitCaption(QWidget* w) {

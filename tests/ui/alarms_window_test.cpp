@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -57,7 +58,16 @@ std::string LimitsPlacing(double value, AlarmLevel level) {
   return kHeader + row + ",1\n";
 }
 
-double Luminance(QColor c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); }
+// The contrast of two colours as WCAG measures it: 1 (the same) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const double x = luminance(a);
+  const double y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 class AlarmsWindowTest : public WindowTest {
  protected:
@@ -264,6 +274,11 @@ TEST_F(AlarmsWindowTest, TheUsersFileIsReadBeforeTheInstalledOneAndTheLimitsWind
   SetStaleSeconds(60);
 }
 
+// A box's value at each level, on a light and on a dark desktop palette: a
+// tint the text reads on (the palette's own back colour for ok, never white
+// on a dark palette), a border in the level's colour whose style and width
+// are the mark. The charted channel's box keeps its highlight at any level,
+// inside the level's border, so that both show.
 TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkPalettes) {
   const double v = Channel3Values({300}).front();
   OpenPicked({Log("one.kss", KissLogBuilder().Utc("03-May-2023 07:38:56.07").Frame(EpsWithRaw(300)))});
@@ -271,17 +286,20 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
   for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) dark.setColor(role, QColor(40, 40, 40));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     dark.setColor(role, QColor(230, 230, 230));
+  QLineEdit* box = ui().Text1[3];
   for (const bool darkDesktop : {false, true}) {
-    QApplication::setPalette(darkDesktop ? dark : QApplication::style()->standardPalette());
+    const QPalette desktop = darkDesktop ? dark : QApplication::style()->standardPalette();
+    QApplication::setPalette(desktop);
+    QApplication::processEvents();  // the window hears of it
     QStringList borders;
     for (int l = 0; l < kAlarmLevelCount; ++l) {
       const auto level = static_cast<AlarmLevel>(l);
       SCOPED_TRACE(testing::Message() << (darkDesktop ? "dark " : "light ") << AlarmLevelName(level));
+      w().SelectChannel(5);
       LoadLimits(LimitsPlacing(v, level));
-      QLineEdit* box = ui().Text1[3];
       EXPECT_EQ(alarms().BoxLevel(3), level);
-      const LevelLook look = LookOf(level);
-      const QImage shot = box->grab().toImage();
+      const LevelLook look = LookOf(level, darkDesktop);
+      QImage shot = box->grab().toImage();
       // Pixels of about that colour (dotted and dashed borders are blended at their ends).
       auto pixels = [&](QColor c) {
         int n = 0;
@@ -293,11 +311,16 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
         }
         return n;
       };
+      const QColor text = box->palette().color(QPalette::Text);
+      EXPECT_EQ(text, desktop.color(QPalette::Text)) << "the palette's text, on the level's tint too";
       if (level == AlarmLevel::Ok) {
         EXPECT_TRUE(box->styleSheet().isEmpty());
         EXPECT_FALSE(box->property("alarmLevel").isValid());
+        // The palette's own back colour: no white box on a dark palette.
+        EXPECT_GT(pixels(desktop.color(QPalette::Base)), shot.width() * shot.height() / 4);
+        EXPECT_GE(Contrast(text, desktop.color(QPalette::Base)), 4.5);
         for (int other = 1; other < kAlarmLevelCount; ++other) {
-          EXPECT_EQ(pixels(LookOf(static_cast<AlarmLevel>(other)).strong), 0);
+          EXPECT_EQ(pixels(LookOf(static_cast<AlarmLevel>(other), darkDesktop).strong), 0);
         }
         continue;
       }
@@ -305,14 +328,22 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
       // The tint fills the box behind the value, the border is drawn in the level's colour.
       EXPECT_GT(pixels(look.tint), shot.width() * shot.height() / 4);
       EXPECT_GE(pixels(look.strong), shot.width() / 2);
-      // The box's black text stays on a light tint, whatever the desktop.
-      EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
-      EXPECT_GT(Luminance(look.tint), 0.75);
+      EXPECT_GE(Contrast(text, look.tint), 4.5) << look.tint.name().toStdString();
       EXPECT_TRUE(box->toolTip().contains(QString::fromLatin1(AlarmLevelName(level).data())));
       // The mark without colour: the border's style and width.
       const QString border = QString::number(look.borderWidth) + "px " + look.borderStyle;
       EXPECT_TRUE(box->styleSheet().contains(border)) << box->styleSheet().toStdString();
       borders << border;
+
+      // Charted: the highlight behind the value, within the level's border.
+      w().SelectChannel(3);
+      shot = box->grab().toImage();
+      const QColor highlight = box->palette().color(QPalette::Base);
+      EXPECT_GT(pixels(highlight), shot.width() * shot.height() / 4);
+      EXPECT_EQ(pixels(look.tint), 0) << "the level's tint does not hide the highlight";
+      EXPECT_GE(pixels(look.strong), shot.width() / 2);
+      EXPECT_TRUE(box->styleSheet().contains(border)) << box->styleSheet().toStdString();
+      EXPECT_GE(Contrast(box->palette().color(QPalette::Text), highlight), 4.5);
     }
     // Each level has a border of its own.
     borders.removeDuplicates();
@@ -336,8 +367,8 @@ TEST_F(AlarmsWindowTest, ChartDrawsTheLimitLinesOfAChannelWithLimitsOnly) {
   ASSERT_EQ(lines.size(), 3u);
   // The warning line lies among the values; it is drawn across the plot in its colour.
   const ChartControl::LevelLine& warning = lines[0];
-  EXPECT_EQ(warning.colour, LookOf(AlarmLevel::Warning).strong);
-  EXPECT_EQ(warning.mark, LookOf(AlarmLevel::Warning).mark);
+  EXPECT_EQ(warning.colour, LookOf(AlarmLevel::Warning, false).strong);
+  EXPECT_EQ(warning.mark, LookOf(AlarmLevel::Warning, false).mark);
   ChartControl& chart = *ui().MSChart1;
   const QImage shot = chart.grab().toImage();
   const QRectF plot = chart.PlotRect();
