@@ -29,6 +29,7 @@
 #include "base/replacing_file.h"
 #include "core/decoder_core.h"
 #include "core/export_names.h"
+#include "decoders/box_format.h"
 #include "ui/alarm_panel_host.h"
 #include "ui/data_export_actions.h"
 #include "ui/local_path.h"
@@ -46,6 +47,14 @@ QString NumberText(double v) {
   std::string text;
   AppendNumber(text, v);
   return QString::fromStdString(text);
+}
+
+// A value as its channel's box shows it (two decimals for most), else whole.
+QString BoxText(int channel, double v) {
+  const std::optional<std::string> text =
+      channel >= 0 && channel < kChannelCount ? FormatBox(ChannelTable[static_cast<std::size_t>(channel)].box, v)
+                                              : std::nullopt;
+  return text ? QString::fromStdString(*text) : NumberText(v);
 }
 
 bool OnDarkPalette() { return IsDark(QApplication::palette()); }
@@ -72,7 +81,8 @@ QVariant AlarmsModel::data(const QModelIndex& index, int role) const {
       case Channel:
         return QString::fromStdString(ChannelExportName(e.change.channel));
       case Value:
-        return NumberText(e.change.value);
+        // Shown as the value boxes show it; the tooltip holds it whole.
+        return role == Qt::ToolTipRole ? NumberText(e.change.value) : BoxText(e.change.channel, e.change.value);
       case Previous:
         return LevelName(e.change.previous);
       case Level: {
@@ -90,6 +100,7 @@ QVariant AlarmsModel::data(const QModelIndex& index, int role) const {
     const QColor tint = LookOf(e.change.level, OnDarkPalette()).tint;
     return tint.isValid() ? QVariant(tint) : QVariant();
   }
+  if (role == Qt::TextAlignmentRole && index.column() == Value) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   if (role == Qt::FontRole && !e.acknowledged && e.change.level != AlarmLevel::Ok) {
     QFont bold;
     bold.setBold(true);
@@ -161,13 +172,33 @@ WindowAlarms::WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* pa
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
-  view_->horizontalHeader()->setStretchLastSection(true);
-  // Room for a whole time text and a value in its shortest exact form.
-  for (const auto& [column, width] :
-       {std::pair{AlarmsModel::Time, 182}, std::pair{AlarmsModel::Channel, 178}, std::pair{AlarmsModel::Value, 140},
-        std::pair{AlarmsModel::Previous, 62}, std::pair{AlarmsModel::Level, 84}}) {
+  // Every column as wide as its header and the widest text it shows, in the
+  // bold face of rows not yet acknowledged; the channel's name takes the
+  // rest, so that no header and no cell is cut at the window's least size.
+  QFont bold = view_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  QHeaderView* header = view_->horizontalHeader();
+  header->setStretchLastSection(false);
+  const auto fit = [&](AlarmsModel::Column column, const QStringList& widest) {
+    int width = header->sectionSizeHint(column);
+    for (const QString& text : widest) width = std::max(width, metrics.horizontalAdvance(text) + 12);
     view_->setColumnWidth(column, width);
+  };
+  QStringList levels;
+  QStringList marked;
+  for (int l = 0; l < kAlarmLevelCount; ++l) {
+    const auto level = static_cast<AlarmLevel>(l);
+    levels << LevelName(level);
+    marked << LookOf(level, false).mark + QLatin1Char(' ') + LevelName(level);
   }
+  fit(AlarmsModel::Time, {QStringLiteral("30-May-2024 23:59:59.99 UTC")});
+  // Counters up to 32 bits, scaled readings with two decimals, eight bits.
+  fit(AlarmsModel::Value, {QStringLiteral("4294967295"), QStringLiteral("-99999.99"), QStringLiteral("10110100")});
+  fit(AlarmsModel::Previous, levels);
+  fit(AlarmsModel::Level, marked);
+  fit(AlarmsModel::Acknowledged, {QStringLiteral("yes")});
+  header->setSectionResizeMode(AlarmsModel::Channel, QHeaderView::Stretch);
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Acknowledge(index.row()); });
 
   auto button = [page](const QString& text, const char* name, QRect place) {

@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
@@ -92,7 +94,9 @@ class AlarmsWindowTest : public WindowTest {
     const AlarmsModel& m = *alarms().Model();
     for (int r = 0; r < m.rowCount(); ++r) {
       auto cell = [&](int c) { return m.index(r, c).data().toString(); };
-      lines << cell(AlarmsModel::Time) + '\t' + cell(AlarmsModel::Channel) + '\t' + cell(AlarmsModel::Value) + '\t' +
+      // The value whole, as the tooltip holds it (the cell shows it as its box would).
+      const QString value = m.index(r, AlarmsModel::Value).data(Qt::ToolTipRole).toString();
+      lines << cell(AlarmsModel::Time) + '\t' + cell(AlarmsModel::Channel) + '\t' + value + '\t' +
                    cell(AlarmsModel::Previous) + " -> " +
                    QString::fromLatin1(AlarmLevelName(alarms().List().Row(r).change.level).data());
     }
@@ -201,6 +205,46 @@ TEST_F(AlarmsWindowTest, ListHoldsTheAlarmLinesOfTheLogNewestFirstAndAcknowledgi
   // A new batch starts from ok with an empty list.
   OpenPicked({Log("plain.kss", KissLogBuilder().Frame(TlmFrame()))});
   EXPECT_EQ(alarms().Model()->rowCount(), 0);
+}
+
+// The Value column shows a value as its box does, the tooltip holds it
+// whole; at the window's least size no header and no cell is cut.
+TEST_F(AlarmsWindowTest, ValuesShowAsTheBoxesShowThemAndNoColumnIsCut) {
+  const LevelPass pass = Levels();
+  LoadLimits(pass.limits);
+  OpenPicked({Log("pass.kss", pass.log)});
+  const AlarmsModel& m = *alarms().Model();
+  ASSERT_EQ(m.rowCount(), 4);
+  // The newest change is the last record's value, which channel 3's box shows.
+  const QModelIndex value = m.index(0, AlarmsModel::Value);
+  ASSERT_EQ(value.data(Qt::ToolTipRole).toString().toStdString(), Number(pass.values[4]));
+  ASSERT_NE(value.data(Qt::ToolTipRole), value.data()) << "a value with more than two decimals";
+  EXPECT_EQ(value.data().toString(), ui().Text1[3]->text());
+  for (int r = 0; r < m.rowCount(); ++r) {
+    const QString shown = m.index(r, AlarmsModel::Value).data().toString();
+    SCOPED_TRACE(shown.toStdString());
+    EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{2}$").match(shown).hasMatch());
+    EXPECT_NEAR(shown.toDouble(), pass.values[static_cast<std::size_t>(4 - r)], 0.005 + 1e-9);
+  }
+
+  // The demo pass's changes, most of them bold (not acknowledged), in the
+  // window at its least size.
+  LoadLimits(kDemoLimits);
+  OpenPicked({QString::fromStdString(kDemo)});
+  ASSERT_GT(m.rowCount(), 10);
+  w().resize(w().minimumSize());
+  ui().SSTab1->SetCurrentIndex(6);
+  QApplication::processEvents();
+  QTableView& view = *alarms().View();
+  const QHeaderView& header = *view.horizontalHeader();
+  for (int c = 0; c < AlarmsModel::ColumnCount; ++c) {
+    SCOPED_TRACE(m.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    EXPECT_GE(header.sectionSize(c), header.sectionSizeHint(c)) << "the header is cut";
+    // The widest cell among the rows in sight, as the table measures it.
+    EXPECT_GE(view.columnWidth(c), static_cast<const QAbstractItemView&>(view).sizeHintForColumn(c)) << "a cell is cut";
+  }
+  const int last = AlarmsModel::Acknowledged;
+  EXPECT_LE(header.sectionViewportPosition(last) + header.sectionSize(last), view.viewport()->width());
 }
 
 TEST_F(AlarmsWindowTest, ABadLimitsFileIsNamedWithItsPlaceAndItsLimitsAreNotUsed) {
