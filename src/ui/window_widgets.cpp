@@ -122,7 +122,12 @@ bool ShowsWholeText(const QWidget* w, const QString& text) {
 namespace {
 
 void FitFont(QWidget* w, const QString& text) {
-  w->setFont(QFont());  // back to the inherited face, then only as small as needed
+  // Back to the inherited face, then only as small as needed. A widget with
+  // a style sheet (a value box with a level's border) would take an unset
+  // font from the application, not from its parent: it is given its
+  // parent's face.
+  const bool sheet = w->testAttribute(Qt::WA_StyleSheet) && w->parentWidget() != nullptr;
+  w->setFont(sheet ? w->parentWidget()->font() : QFont());
   if (ShowsWholeText(w, text)) return;
   const QFont base = w->parentWidget() != nullptr ? w->parentWidget()->font() : w->font();
   const int pixels = base.pixelSize() > 0 ? base.pixelSize() : 11;
@@ -195,8 +200,18 @@ void ShowValueBox(QLineEdit* box) {
                 .arg(look.strong.name());
   }
   // The style sheet first: taking one away gives the box back the palette
-  // it had when the sheet came, which the palette below then replaces.
-  if (box->styleSheet() != sheet) box->setStyleSheet(sheet);
+  // it had when the sheet came, which the palette below then replaces. A
+  // new sheet also gives the box the application's font, and its border
+  // takes room from the value: the value is fitted again.
+  if (box->styleSheet() != sheet) {
+    box->setStyleSheet(sheet);
+    FitFont(box, box->text());
+    if (box->property(kBoxStale).toBool()) {
+      QFont slanted = box->font();
+      slanted.setItalic(true);
+      box->setFont(slanted);
+    }
+  }
   QPalette pal = around;
   pal.setColor(QPalette::Base, colours.back);
   pal.setColor(QPalette::Text, colours.text);

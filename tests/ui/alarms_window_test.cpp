@@ -395,6 +395,29 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
   }
 }
 
+// A box with a level's border keeps the window's face (the application's
+// larger one cut "16.70" to "16.7"), fitted inside the border, when it is
+// charted or not and when its value changes.
+TEST_F(AlarmsWindowTest, AMarkedBoxKeepsTheWindowsFaceInsideItsBorder) {
+  const double v = Channel3Values({300}).front();
+  OpenPicked({Log("one.kss", KissLogBuilder().Utc("03-May-2023 07:38:56.07").Frame(EpsWithRaw(300)))});
+  LoadLimits(LimitsPlacing(v, AlarmLevel::Severe));
+  QLineEdit* box = ui().Text1[3];
+  const int face = box->parentWidget()->font().pixelSize();
+  ASSERT_GT(face, 0);
+  for (const QString& value : {QStringLiteral("0.37"), QStringLiteral("16.70"), QStringLiteral("-1234.56")}) {
+    for (const int charted : {3, 5, 3}) {
+      SCOPED_TRACE(testing::Message() << value.toStdString() << ", charted " << charted);
+      w().SelectChannel(charted);
+      ShowFitted(box, value);
+      ASSERT_FALSE(box->styleSheet().isEmpty());
+      EXPECT_GT(box->font().pixelSize(), 0) << "the window's face, not the application's";
+      EXPECT_LE(box->font().pixelSize(), face);
+      EXPECT_TRUE(ShowsWholeText(box, value));
+    }
+  }
+}
+
 TEST_F(AlarmsWindowTest, ChartDrawsTheLimitLinesOfAChannelWithLimitsOnly) {
   const LevelPass pass = Levels();
   OpenPicked({Log("pass.kss", pass.log)});
