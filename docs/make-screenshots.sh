@@ -14,18 +14,27 @@ trap 'rm -rf "$work"' EXIT
 out=$(pwd)/docs
 log=$(pwd)/samples/demo-pass.kss
 shots=$(pwd)/$build/tools/norvala-window-shots
-(cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" "$out" "$log")
-# The same window at scale factor 2 and in a dark desktop theme.
-(cd "$work" && QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1800x1800x24" "$shots" --only eps-scale2 "$out" "$log")
-(cd "$work" && xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --dark --only eps-dark "$out" "$log")
-(cd "$work" && QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 1800x1800x24" "$shots" --dark --only eps-dark-scale2 "$out" "$log")
+# Each run with user settings of its own (no limits, System colours), which
+# its choices (View > Colours > Dark) cannot carry into the next one.
+shot() {
+  local screen=$1
+  shift
+  (cd "$work" && XDG_CONFIG_HOME=$(mktemp -d "$work/config.XXXX") XDG_DATA_HOME="$work/data" \
+    xvfb-run -a -s "-screen 0 $screen" "$@")
+}
+shot 1024x900x24 "$shots" "$out" "$log"
+# The same window at scale factor 2; the tabs, the chart with a second
+# channel and the coverage view in View > Colours > Dark, and at scale 2.
+QT_SCALE_FACTOR=2 shot 1800x1800x24 "$shots" --only eps-scale2 "$out" "$log"
+shot 1024x900x24 "$shots" --dark "$out" "$log"
+QT_SCALE_FACTOR=2 shot 1800x1800x24 "$shots" --dark --only eps-dark-scale2 "$out" "$log"
 # A live session that received the demo pass from a TNC in one burst, recorded
 # into the work folder: EPS, CAM and ADCS after it.
-(cd "$work" && XDG_DATA_HOME="$work/data" xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --live "$out" "$log")
+shot 1024x900x24 "$shots" --live "$out" "$log"
 # A replay of the demo pass at x100, paused after a few seconds, and its controls.
-(cd "$work" && xvfb-run -a -s "-screen 0 1024x1100x24" "$shots" --replay "$out" "$log")
+shot 1024x1100x24 "$shots" --replay "$out" "$log"
 # Limits the demo pass crosses (docs/screenshot-limits.csv): the value boxes'
 # marks and the limit lines, and the Alarms tab, light and dark.
 limits=$(pwd)/docs/screenshot-limits.csv
-(cd "$work" && XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --alarms "$limits" "$out" "$log")
-(cd "$work" && XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 1024x900x24" "$shots" --dark --alarms "$limits" "$out" "$log")
+shot 1024x900x24 "$shots" --alarms "$limits" "$out" "$log"
+shot 1024x900x24 "$shots" --dark --alarms "$limits" "$out" "$log"

@@ -2,7 +2,10 @@
 // does, waits for the batch, and saves a PNG of the window for each tab.
 // Used by docs/make-screenshots.sh under Xvfb; not installed.
 // Usage: norvala-window-shots [--dark] [--only NAME | --live | --alarms LIMITS] OUTPUT_FOLDER LOG...
-//   --dark       a dark desktop palette
+//   --dark       chooses View > Colours > Dark in the window (kept in the
+//                user's settings, so give it a settings folder of its own);
+//                the tabs, the chart with a second channel and the coverage
+//                view are saved with "-dark" before ".png"
 //   --only NAME  just the EPS tab, saved as window-NAME.png (for the
 //                high-DPI and dark checks)
 //   --live       connects to a TNC on 127.0.0.1 that sends the first log in
@@ -20,9 +23,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QAction>
 #include <QStyleFactory>
 #include <QTimer>
 #include <netinet/in.h>
@@ -45,6 +48,7 @@
 
 #include "ui/alarm_panel.h"
 #include "ui/chart_control.h"
+#include "ui/colours.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
 #include "ui/picture_window.h"
@@ -135,23 +139,8 @@ int main(int argc, char** argv) {
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QStringList args = app.arguments();
   QString only;
-  if (args.size() > 1 && args[1] == QStringLiteral("--dark")) {
-    args.removeAt(1);
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(45, 45, 48));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Base, QColor(30, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(55, 55, 58));
-    dark.setColor(QPalette::Text, QColor(230, 230, 230));
-    dark.setColor(QPalette::Button, QColor(60, 60, 64));
-    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    dark.setColor(QPalette::Highlight, QColor(47, 102, 179));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Light, QColor(90, 90, 95));
-    dark.setColor(QPalette::Mid, QColor(25, 25, 27));
-    QApplication::setPalette(dark);
-  }
-  const bool dark = QApplication::palette().color(QPalette::Window).lightness() < 128;
+  const bool dark = args.size() > 1 && args[1] == QStringLiteral("--dark");
+  if (dark) args.removeAt(1);
   QString limits;
   if (args.size() > 2 && args[1] == QStringLiteral("--alarms")) {
     limits = args[2];
@@ -183,6 +172,8 @@ int main(int argc, char** argv) {
   norvala::Form1 window(*core, norvala::DefaultConfSettings(folder), std::make_unique<norvala::QtLogFileDialog>());
   window.move(0, 0);
   window.show();
+  // The user's choice, as made in the menu.
+  if (dark) window.Ui().MnuColours[static_cast<std::size_t>(norvala::ColourChoice::Dark)]->trigger();
   Settle(300);
   const QStringList logs = args.mid(2);
   if (live && !logs.isEmpty()) {
@@ -264,22 +255,22 @@ int main(int argc, char** argv) {
     const QString file = out.filePath(QStringLiteral("window-%1.png").arg(only));
     return SaveShot(window, file) ? 0 : 1;
   }
+  const QString suffix = dark ? QStringLiteral("-dark") : QString();
+  const auto save = [&status, &out, &suffix](QWidget& w, const char* name) {
+    const QString file = out.filePath(QStringLiteral("window-%1%2.png").arg(QString::fromLatin1(name), suffix));
+    if (!SaveShot(w, file)) status = 1;
+  };
   for (int tab = 0; tab < static_cast<int>(std::size(kNames)); ++tab) {
     window.Ui().SSTab1->SetCurrentIndex(tab);
     Settle(200);
-    const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(kNames[tab])));
-    if (!SaveShot(window, file)) status = 1;
+    save(window, kNames[tab]);
   }
   // The value chart as a line: "Batt A Temp" with "B" unticked.
   window.Ui().SSTab1->SetCurrentIndex(0);
   window.SelectChannel(19);
   window.Ui().Check1->click();
   Settle(200);
-  const auto save = [&status, &out](QWidget& w, const char* name) {
-    const QString file = out.filePath(QStringLiteral("window-%1.png").arg(QString::fromLatin1(name)));
-    if (!SaveShot(w, file)) status = 1;
-  };
-  save(window, "line-chart");
+  if (!dark) save(window, "line-chart");
 
   // The same chart zoomed in twice on its middle third, then with "Batt A
   // Volt" laid over it on the right axis.
@@ -287,7 +278,7 @@ int main(int argc, char** argv) {
   const QRectF plot = chart.PlotRect();
   chart.ZoomToRect(QRectF(plot.left() + plot.width() / 3, plot.top() + plot.height() / 4, plot.width() / 3, plot.height() / 2).toRect());
   Settle(200);
-  save(window, "chart-zoomed");
+  if (!dark) save(window, "chart-zoomed");
   chart.ResetZoom();
   window.OverlayChannel(16);
   Settle(200);
@@ -302,6 +293,7 @@ int main(int argc, char** argv) {
   Settle(200);
   save(window, "cam-coverage");
   window.ShowCoverage(false);
+  if (dark) return status;
   window.OpenFullPicture();
   if (norvala::PictureWindow* full = window.FullPicture()) {
     full->move(0, 0);

@@ -29,6 +29,7 @@
 #include "base/replacing_file.h"
 #include "core/decode/decoder_core.h"
 #include "core/decode/export_names.h"
+#include "decoders/box_format.h"
 #include "ui/alarm_panel_host.h"
 #include "ui/data_export_actions.h"
 #include "ui/local_path.h"
@@ -48,30 +49,17 @@ QString NumberText(double v) {
   return QString::fromStdString(text);
 }
 
-}  // namespace
-
-LevelLook LookOf(AlarmLevel level) {
-  // Tints light enough for the boxes' black text on any desktop; a border
-  // whose style and width grow with the severity and a mark of its own, so
-  // that the level reads without colour too. One row per level, ok first.
-  struct Row {
-    QRgb tint;
-    QRgb strong;
-    const char16_t* mark;
-    const char* border;
-    int width;
-  };
-  static constexpr Row kLooks[kAlarmLevelCount] = {
-      {qRgb(255, 255, 255), qRgb(0, 0, 0), u"", "none", 0},
-      {qRgb(214, 234, 255), qRgb(30, 100, 200), u"!", "dotted", 2},
-      {qRgb(255, 246, 160), qRgb(200, 160, 0), u"!!", "dashed", 2},
-      {qRgb(255, 214, 160), qRgb(230, 110, 0), u"!!!", "solid", 2},
-      {qRgb(255, 190, 190), qRgb(210, 0, 0), u"\u2716", "solid", 3},
-      {qRgb(240, 190, 255), qRgb(140, 0, 170), u"\u2716\u2716", "double", 3},
-  };
-  const Row& r = kLooks[static_cast<std::size_t>(level)];
-  return {QColor(r.tint), QColor(r.strong), QString::fromUtf16(r.mark), QString::fromLatin1(r.border), r.width};
+// A value as its channel's box shows it (two decimals for most), else whole.
+QString BoxText(int channel, double v) {
+  const std::optional<std::string> text =
+      channel >= 0 && channel < kChannelCount ? FormatBox(ChannelTable[static_cast<std::size_t>(channel)].box, v)
+                                              : std::nullopt;
+  return text ? QString::fromStdString(*text) : NumberText(v);
 }
+
+bool OnDarkPalette() { return IsDark(QApplication::palette()); }
+
+}  // namespace
 
 // --- The list ----------------------------------------------------------------
 
@@ -93,21 +81,26 @@ QVariant AlarmsModel::data(const QModelIndex& index, int role) const {
       case Channel:
         return QString::fromStdString(ChannelExportName(e.change.channel));
       case Value:
-        return NumberText(e.change.value);
+        // Shown as the value boxes show it; the tooltip holds it whole.
+        return role == Qt::ToolTipRole ? NumberText(e.change.value) : BoxText(e.change.channel, e.change.value);
       case Previous:
         return LevelName(e.change.previous);
-      case Level:
-        return LookOf(e.change.level).mark.isEmpty()
-                   ? LevelName(e.change.level)
-                   : LookOf(e.change.level).mark + QLatin1Char(' ') + LevelName(e.change.level);
+      case Level: {
+        const QString mark = LookOf(e.change.level, false).mark;
+        return mark.isEmpty() ? LevelName(e.change.level) : mark + QLatin1Char(' ') + LevelName(e.change.level);
+      }
       case Acknowledged:
         return e.acknowledged ? QStringLiteral("yes") : QString();
       default:
         return {};
     }
   }
-  if (role == Qt::BackgroundRole && index.column() == Level) return LookOf(e.change.level).tint;
-  if (role == Qt::ForegroundRole && index.column() == Level) return QColor(Qt::black);
+  // Ok has no tint: the view's own colours, light or dark.
+  if (role == Qt::BackgroundRole && index.column() == Level) {
+    const QColor tint = LookOf(e.change.level, OnDarkPalette()).tint;
+    return tint.isValid() ? QVariant(tint) : QVariant();
+  }
+  if (role == Qt::TextAlignmentRole && index.column() == Value) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
   if (role == Qt::FontRole && !e.acknowledged && e.change.level != AlarmLevel::Ok) {
     QFont bold;
     bold.setBold(true);
@@ -179,13 +172,33 @@ WindowAlarms::WindowAlarms(AlarmPanelHost& window, QMenu* telemetry, QWidget* pa
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view_->verticalHeader()->hide();
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 4);
-  view_->horizontalHeader()->setStretchLastSection(true);
-  // Room for a whole time text and a value in its shortest exact form.
-  for (const auto& [column, width] :
-       {std::pair{AlarmsModel::Time, 182}, std::pair{AlarmsModel::Channel, 178}, std::pair{AlarmsModel::Value, 140},
-        std::pair{AlarmsModel::Previous, 62}, std::pair{AlarmsModel::Level, 84}}) {
+  // Every column as wide as its header and the widest text it shows, in the
+  // bold face of rows not yet acknowledged; the channel's name takes the
+  // rest, so that no header and no cell is cut at the window's least size.
+  QFont bold = view_->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  QHeaderView* header = view_->horizontalHeader();
+  header->setStretchLastSection(false);
+  const auto fit = [&](AlarmsModel::Column column, const QStringList& widest) {
+    int width = header->sectionSizeHint(column);
+    for (const QString& text : widest) width = std::max(width, metrics.horizontalAdvance(text) + 12);
     view_->setColumnWidth(column, width);
+  };
+  QStringList levels;
+  QStringList marked;
+  for (int l = 0; l < kAlarmLevelCount; ++l) {
+    const auto level = static_cast<AlarmLevel>(l);
+    levels << LevelName(level);
+    marked << LookOf(level, false).mark + QLatin1Char(' ') + LevelName(level);
   }
+  fit(AlarmsModel::Time, {QStringLiteral("30-May-2024 23:59:59.99 UTC")});
+  // Counters up to 32 bits, scaled readings with two decimals, eight bits.
+  fit(AlarmsModel::Value, {QStringLiteral("4294967295"), QStringLiteral("-99999.99"), QStringLiteral("10110100")});
+  fit(AlarmsModel::Previous, levels);
+  fit(AlarmsModel::Level, marked);
+  fit(AlarmsModel::Acknowledged, {QStringLiteral("yes")});
+  header->setSectionResizeMode(AlarmsModel::Channel, QHeaderView::Stretch);
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { Acknowledge(index.row()); });
 
   auto button = [page](const QString& text, const char* name, QRect place) {
@@ -310,13 +323,15 @@ void WindowAlarms::Show() {
     statusCount_->clear();
     return;
   }
-  const LevelLook look = LookOf(*worst);
+  // On the level's tint, in the text colour the tints are made for.
+  const QPalette around = QApplication::palette();
+  const LevelLook look = LookOf(*worst, IsDark(around));
   statusCount_->setText(
       QStringLiteral(" %1 %2 %3 ").arg(look.mark).arg(list_.Unacknowledged(*worst)).arg(LevelName(*worst)));
   statusCount_->setToolTip(QStringLiteral("Unacknowledged alarms at the worst level; the Alarms tab lists them"));
   QPalette pal = statusCount_->palette();
   pal.setColor(QPalette::Window, look.tint);
-  pal.setColor(QPalette::WindowText, Qt::black);
+  pal.setColor(QPalette::WindowText, around.color(QPalette::Text));
   statusCount_->setPalette(pal);
   statusCount_->show();
 }
@@ -330,23 +345,13 @@ AlarmLevel WindowAlarms::BoxLevel(int channel) const {
 void WindowAlarms::ShowBoxLevel(QLineEdit* box, int channel) const {
   if (box == nullptr) return;
   const AlarmLevel level = BoxLevel(channel);
-  if (level == AlarmLevel::Ok) {
-    if (!box->styleSheet().isEmpty()) box->setStyleSheet(QString());
-    SetBoxNote(box, kLevelNote, QString());
-    box->setProperty("alarmLevel", QVariant());
-    return;
+  const QVariant shown = level == AlarmLevel::Ok ? QVariant() : QVariant(static_cast<int>(level));
+  if (box->property(kBoxLevel) != shown) {
+    box->setProperty(kBoxLevel, shown);
+    ShowValueBox(box);
   }
-  const LevelLook look = LookOf(level);
-  // The border is the mark: its style and width tell the level without
-  // colour, and the box keeps its whole width for the value.
-  // The text keeps the box's palette colour, which a stale value greys.
-  box->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: %2px %3 %4; padding: 0px; }")
-                         .arg(look.tint.name())
-                         .arg(look.borderWidth)
-                         .arg(look.borderStyle)
-                         .arg(look.strong.name()));
-  box->setProperty("alarmLevel", static_cast<int>(level));
-  SetBoxNote(box, kLevelNote, look.mark + QLatin1Char(' ') + LevelName(level));
+  SetBoxNote(box, kLevelNote,
+             level == AlarmLevel::Ok ? QString() : LookOf(level, false).mark + QLatin1Char(' ') + LevelName(level));
 }
 
 std::vector<LimitLine> WindowAlarms::LinesOf(int channel) const {

@@ -19,6 +19,7 @@
 #include "core/health/alarm_list.h"
 #include "core/health/alarms.h"
 #include "core/health/limits.h"
+#include "ui/colours.h"
 
 class QAction;
 class QLabel;
@@ -57,18 +58,6 @@ class AlarmsModel : public QAbstractTableModel {
   std::size_t shownSize_ = 0;
   int arriving_ = 0;  // rows the list holds above the shown ones, while the oldest are taken out
 };
-
-// How a level looks wherever the window shows it: a light tint behind black
-// text (boxes, rows), a strong colour (lines, borders) and a mark that
-// needs no colour.
-struct LevelLook {
-  QColor tint;
-  QColor strong;
-  QString mark;         // "" for ok
-  QString borderStyle;  // a CSS border style: dotted, dashed, solid, double
-  int borderWidth = 0;
-};
-LevelLook LookOf(AlarmLevel level);
 
 // A horizontal line of the chart: one side of one level's allowed range.
 struct LimitLine {
@@ -122,7 +111,8 @@ class WindowAlarms : public QObject, public RecordSink, public AlarmListener {
   void Show();
   // The raw level of the value a box shows.
   AlarmLevel BoxLevel(int channel) const;
-  // The box's tint and border (style and width per level) for its level.
+  // The box's level mark: its tint and border (style and width per level),
+  // and the level in its tooltip.
   void ShowBoxLevel(QLineEdit* box, int channel) const;
   // The limit lines of a channel; none without limits.
   std::vector<LimitLine> LinesOf(int channel) const;

@@ -41,10 +41,9 @@ CamTab::CamTab(DecoderCore& core, QWidget* page, QWidget* client, QWidget* windo
   picture1_ = new ImageView(/*stretch=*/false, page);
   picture1_->setObjectName(QStringLiteral("Picture1"));
   picture1_->setGeometry(Twips(3840, 480, 7215, 5415));
+  // The pictures lie on the palette's base: white, or dark in a dark palette.
   for (ImageView* view : {picture1_, picture4_, picture5_}) {
-    QPalette pal = view->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    view->setPalette(pal);
+    view->setBackgroundRole(QPalette::Base);
     view->setAutoFillBackground(true);
   }
 

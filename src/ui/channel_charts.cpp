@@ -16,6 +16,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/channel_panels.h"
 #include "ui/chart_control.h"
+#include "ui/colours.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
 #include "ui/window_widgets.h"
@@ -206,8 +207,9 @@ void Form1::Draw_Chart(int index) {
     chart.SetSeparators(std::move(separators));
     if (alarms_ != nullptr) {
       std::vector<ChartControl::LevelLine> lines;
+      const bool dark = IsDark(CurrentPalette(this));
       for (const LimitLine& l : alarms_->LinesOf(index)) {
-        const LevelLook look = LookOf(l.level);
+        const LevelLook look = LookOf(l.level, dark);
         // Dashes that shorten with the severity tell the levels apart without colour.
         const Qt::PenStyle style = l.level >= AlarmLevel::Critical ? Qt::SolidLine
                                    : l.level >= AlarmLevel::Warning ? Qt::DashLine

@@ -75,17 +75,13 @@ RowGeometry RowGeometryFor(int frame, int channel) {
   return {120, 1335, 1560, boxWidth, 2280, 255};
 }
 
-void SetBackColour(QLineEdit* box, const QColor& colour) {
-  QPalette pal = box->palette();
-  if (pal.color(QPalette::Base) == colour) return;
-  pal.setColor(QPalette::Base, colour);
-  box->setPalette(pal);
+void SetCharted(QLineEdit* box, bool charted) {
+  if (box->property(kBoxCharted).toBool() == charted) return;
+  box->setProperty(kBoxCharted, charted);
+  ShowValueBox(box);
 }
 
 }  // namespace
-
-const QColor ChannelPanels::kHighlight(255, 255, 192);
-const QColor ChannelPanels::kBoxWhite(255, 255, 255);
 
 ChannelPanels::ChannelPanels(const std::array<QWidget*, 6>& pages, QWidget* client) : QObject(client) {
   for (const PanelSpec& entry : Panels()) {
@@ -150,11 +146,7 @@ void ChannelPanels::MakeRow(QWidget* parent, int channel, int frame, int top) {
   // no Tab stop (the option buttons are the keyboard's path).
   box->setReadOnly(true);
   box->setFocusPolicy(Qt::ClickFocus);
-  QPalette pal = box->palette();
-  pal.setColor(QPalette::Base, kBoxWhite);
-  // Dark text on the boxes' fixed light back colours, in dark themes too.
-  pal.setColor(QPalette::Text, Qt::black);
-  box->setPalette(pal);
+  ShowValueBox(box);
   text1_[c] = box;
 
   if (ch.unitLabel != UnitLabel::Absent) {
@@ -175,12 +167,12 @@ void ChannelPanels::Select(int channel) {
   selected_ = channel;
   for (std::size_t i = 0; i < option1_.size(); ++i) {
     if (static_cast<int>(i) == channel) continue;
-    SetBackColour(text1_[i], kBoxWhite);
+    SetCharted(text1_[i], false);
     option1_[i]->setChecked(false);
   }
   const auto c = static_cast<std::size_t>(channel);
   option1_[c]->setChecked(true);
-  SetBackColour(text1_[c], kHighlight);
+  SetCharted(text1_[c], true);
 }
 
 void ChannelPanels::KeepSelectionTicked(int channel) {

@@ -5,7 +5,6 @@
 // the COM panel. It owns its widgets and marks the selected channel; Form1
 // places it, fills the boxes and draws the chart of the selection.
 
-#include <QColor>
 #include <QObject>
 #include <array>
 
@@ -24,10 +23,6 @@ class ChannelPanels : public QObject {
   Q_OBJECT
 
  public:
-  // Back colours of the value boxes: the selected channel's, the others'.
-  static const QColor kHighlight;  // (255, 255, 192)
-  static const QColor kBoxWhite;   // (255, 255, 255)
-
   // Builds the panels on the tab pages (EPS, COM / CDHS, Outputs, CAM, ADCS,
   // HexDump); a channel that no panel shows gets its row on `client`, out of
   // sight.
@@ -44,7 +39,7 @@ class ChannelPanels : public QObject {
   // The selected channel; 0 before any.
   int Selected() const { return selected_; }
   // Ticks the channel's button and highlights its box; every other button is
-  // unticked and its box white, whatever panel it lies in.
+  // unticked and its box plain, whatever panel it lies in.
   void Select(int channel);
   // A Ctrl+click toggled the channel's button: only the selection keeps one ticked.
   void KeepSelectionTicked(int channel);

@@ -30,6 +30,7 @@
 
 #include "base/replacing_file.h"
 #include "core/view/chart_axes.h"
+#include "ui/colours.h"
 #include "ui/user_settings.h"
 #include "ui/local_path.h"
 
@@ -37,9 +38,6 @@ namespace norvala {
 
 namespace {
 
-const QColor kSeriesColour(58, 110, 180);
-const QColor kSeriesEdge(24, 58, 110);
-const QColor kOverlayColour(214, 110, 20);
 // One wheel notch or key press zooms by this much.
 constexpr double kZoomStep = 1.25;
 
@@ -81,6 +79,7 @@ QCategoryAxis* MakeValueAxis(const ValueAxisScale& scale) {
 ChartControl::ChartControl(QWidget* parent) : QChartView(NewChart(), parent) {
   setRenderHint(QPainter::Antialiasing, false);
   setFrameStyle(QFrame::NoFrame);
+  Redraw();  // empty, in the palette's colours
 }
 
 int ChartControl::MaxAxisLabels() const {
@@ -104,6 +103,16 @@ void ChartControl::Redraw() {
   labelledRows_.clear();
   mainSeries_ = nullptr;
   c->legend()->hide();
+  // The chart's colours follow the palette, light or dark.
+  const ChartColours colours = ChartColoursFor(CurrentPalette(this));
+  c->setBackgroundBrush(colours.background);
+  c->setBackgroundPen(QPen(colours.background));
+  c->legend()->setLabelColor(colours.text);
+  const auto colourAxis = [&colours](QAbstractAxis* axis) {
+    axis->setLabelsColor(colours.text);
+    axis->setLinePenColor(colours.axis);
+    axis->setGridLineColor(colours.grid);
+  };
   const int n = RowCount();
   if (n == 0) return;
 
@@ -142,14 +151,16 @@ void ChartControl::Redraw() {
   QCategoryAxis* y = MakeValueAxis(chosenY ? ValueAxisFor(chosenY->first, chosenY->second, false)
                                            : ValueAxisFor(padLo, padHi, true));
 
-  QPen pen(type_ == Type::Bars ? kSeriesEdge : kSeriesColour);
+  colourAxis(x);
+  colourAxis(y);
+  QPen pen(type_ == Type::Bars ? colours.seriesEdge : colours.series);
   pen.setWidthF(QtPenWidth(penWidth_));
   QAbstractSeries* series = nullptr;
   if (type_ == Type::Bars) {
     auto* set = new QBarSet(valueName_);
     set->append(QList<qreal>(values.begin(), values.end()));
     set->setPen(pen);
-    set->setBrush(kSeriesColour);
+    set->setBrush(colours.series);
     auto* bars = new QBarSeries;
     bars->append(set);
     // Wide enough to see at any count: with many rows a bar takes its whole
@@ -187,12 +198,13 @@ void ChartControl::Redraw() {
       oHi = std::max(oHi, p.y());
     }
     line->append(points);
-    QPen overlayPen(kOverlayColour);
+    QPen overlayPen(colours.overlay);
     overlayPen.setWidthF(QtPenWidth(kLinePenWidth));
     line->setPen(overlayPen);
     const auto [oPadLo, oPadHi] = PaddedRange(oLo, oHi, false);
     QCategoryAxis* y2 = MakeValueAxis(ValueAxisFor(oPadLo, oPadHi, true));
-    y2->setLabelsColor(kOverlayColour);
+    colourAxis(y2);
+    y2->setLabelsColor(colours.overlay);
     c->addSeries(line);
     c->addAxis(y2, Qt::AlignRight);
     line->attachAxis(x);
@@ -286,12 +298,13 @@ QByteArray ChartControl::ImageBytes(ImageFormat format) {
     QFont titleFont = font();
     titleFont.setBold(true);
     const int band = titled ? QFontMetrics(titleFont).height() + 6 : 0;
+    const ChartColours colours = ChartColoursFor(CurrentPalette(this));
     QImage image(width(), height() + band, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    image.fill(colours.background);
     QPainter painter(&image);
     if (titled) {
       painter.setFont(titleFont);
-      painter.setPen(Qt::black);
+      painter.setPen(colours.text);
       painter.drawText(QRect(0, 0, width(), band), Qt::AlignCenter, valueName_);
     }
     render(&painter, QRectF(0, band, width(), height()));
@@ -378,6 +391,12 @@ bool ChartControl::viewportEvent(QEvent* event) {
   return QChartView::viewportEvent(event);
 }
 
+void ChartControl::changeEvent(QEvent* event) {
+  QChartView::changeEvent(event);
+  // Light or dark: drawn again in the new palette's colours.
+  if (event->type() == QEvent::PaletteChange) Redraw();
+}
+
 void ChartControl::resizeEvent(QResizeEvent* event) {
   QChartView::resizeEvent(event);
   // As many axis labels as the new width holds.
@@ -410,7 +429,7 @@ void ChartControl::drawForeground(QPainter* painter, const QRectF& rect) {
   if (separators_.empty()) return;
   const auto [lo, hi] = XRange();
   painter->save();
-  QPen pen(QColor(200, 40, 40));
+  QPen pen(ChartColoursFor(CurrentPalette(this)).separator);
   pen.setWidth(1);
   pen.setStyle(Qt::DashLine);
   painter->setPen(pen);

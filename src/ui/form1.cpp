@@ -3,6 +3,7 @@
 // Positions are the layout's twips divided by 15.
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,6 +33,7 @@
 #include "ui/status_line.h"
 #include "ui/channel_panels.h"
 #include "ui/chart_control.h"
+#include "ui/colours.h"
 #include "ui/data_export_actions.h"
 #include "ui/form1.h"
 #include "ui/info_window.h"
@@ -99,6 +101,8 @@ Form1::Form1(DecoderCore& core, ConfSettings settings, std::unique_ptr<LogFileDi
       messageBox_(std::move(messageBox)),
       eventsClock_(std::make_unique<QElapsedTimer>()) {
   eventsClock_->start();
+  // The user's colours before any widget is made.
+  ApplyColourChoice(Colours());
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromLatin1(kCaption));
   // The specified size is the least: larger, the charts and lists grow.
@@ -242,33 +246,23 @@ void Form1::BuildClientArea() {
   ui_.Text2->setReadOnly(true);
   ui_.Text2->setAlignment(Qt::AlignRight);
   ui_.Text2->setFocusPolicy(Qt::NoFocus);
-  QPalette flat = ui_.Text2->palette();
-  flat.setColor(QPalette::Base, palette().color(QPalette::Window));
-  ui_.Text2->setPalette(flat);
 
   compactStyle_ = new CompactStyle;
   compactStyle_->setParent(this);
   for (QRadioButton* option : ui_.Option1) option->setStyle(compactStyle_);
   ui_.Check1->setStyle(compactStyle_);
   ui_.Check2->setStyle(compactStyle_);
-  // Indicators white with a black mark, as the value boxes are, so that they
-  // read on a dark desktop too; the caption "B" lies on the chart's white.
+  // Indicators white with a black mark, so that they stand out from a dark
+  // panel too; the caption "B" lies on the chart (ShowColours).
   std::vector<QAbstractButton*> indicators(ui_.Option1.begin(), ui_.Option1.end());
   indicators.insert(indicators.end(), {ui_.Check1, ui_.Check2, ui_.CoverageBox});
   for (QAbstractButton* button : indicators) {
     QPalette pal = button->palette();
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
-    if (button == ui_.Check1) {
-      pal.setColor(QPalette::WindowText, Qt::black);
-      pal.setColor(QPalette::ButtonText, Qt::black);
-      pal.setColor(QPalette::Window, Qt::white);
-      pal.setColor(QPalette::Button, Qt::white);
-    }
     button->setPalette(pal);
   }
-  // "B" wholly inside the chart's lower right corner, on the chart's white,
-  // whatever the desktop's colours.
+  // "B" wholly inside the chart's lower right corner, on the chart's back.
   ui_.Check1->setAutoFillBackground(true);
   const QRect chart(ui_.MSChart1->mapTo(ui_.Client, QPoint(0, 0)), ui_.MSChart1->size());
   ui_.Check1->move(std::min(ui_.Check1->x(), chart.right() + 1 - ui_.Check1->width()),
@@ -278,6 +272,7 @@ void Form1::BuildClientArea() {
   for (QLabel* unit : ui_.Unit) {
     if (unit != nullptr) FitCaption(unit);
   }
+  ShowColours();
 
   // What a larger window gives to whom: the tab's lists and the sun chart
   // take half the extra height, the value chart the rest; everything right
@@ -372,6 +367,7 @@ void Form1::BuildMenus() {
                             list ? R::Width : R::Nothing, list ? R::TabHeight : R::Nothing});
   }
   sharing_ = new NetworkSharing(*this, telemetry, ui_.SharingStatus);
+  BuildViewMenu();
 
   // "Info" acts itself and has no items.
   ui_.MnuInfo = menuBar()->addAction(QStringLiteral("&Info"));
@@ -379,6 +375,57 @@ void Form1::BuildMenus() {
   ui_.MnuInfo->setShortcut(QKeySequence(Qt::Key_F1));
   connect(ui_.MnuInfo, &QAction::triggered, this, &Form1::ShowInfo);
   menuBar()->setStyle(compactStyle_);
+}
+
+void Form1::BuildViewMenu() {
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->setObjectName(QStringLiteral("MnuView"));
+  // Colours: the desktop's, or Fusion's light or dark palette whatever the
+  // desktop gives; kept in the user's settings.
+  QMenu* colours = view->addMenu(QStringLiteral("&Colours"));
+  colours->setObjectName(QStringLiteral("MnuColours"));
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  const std::array<std::pair<ColourChoice, const char*>, 3> choices{
+      {{ColourChoice::System, "&System"}, {ColourChoice::Light, "&Light"}, {ColourChoice::Dark, "&Dark"}}};
+  const ColourChoice saved = Colours();
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const auto [choice, caption] = choices[i];
+    QAction* action = colours->addAction(QString::fromLatin1(caption));
+    action->setObjectName(QStringLiteral("MnuColours") + ColourChoiceName(choice));
+    action->setCheckable(true);
+    action->setChecked(choice == saved);
+    group->addAction(action);
+    connect(action, &QAction::triggered, this, [choice] {
+      SetColours(choice);
+      ApplyColourChoice(choice);
+    });
+    ui_.MnuColours[i] = action;
+  }
+}
+
+void Form1::ShowColours() {
+  const QPalette now = CurrentPalette(this);
+  for (QLineEdit* box : ui_.Text1) ShowValueBox(box);
+  // The frame count lies flat on the window.
+  QPalette flat = ui_.Text2->palette();
+  flat.setColor(QPalette::Base, now.color(QPalette::Window));
+  ui_.Text2->setPalette(flat);
+  // "B" on the chart's back, in its labels' colour.
+  const ChartColours chart = ChartColoursFor(now);
+  QPalette b = ui_.Check1->palette();
+  for (const auto role : {QPalette::Window, QPalette::Button}) b.setColor(role, chart.background);
+  for (const auto role : {QPalette::WindowText, QPalette::ButtonText}) b.setColor(role, chart.text);
+  ui_.Check1->setPalette(b);
+  if (alarms_ != nullptr) {
+    ShowNewLimits();
+    alarms_->Show();
+  }
+}
+
+void Form1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && ui_.Client != nullptr) ShowColours();
 }
 
 void Form1::BuildKeyboardPaths() {

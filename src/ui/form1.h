@@ -2,7 +2,8 @@
 // Form1, the main window. It shows the state of a DecoderCore that it does
 // not own and forwards the user's commands to it. Each area is built in the
 // source that holds its behaviour:
-//   form1.cpp            the window frame, tab strip, status line, menus, Info, Exit;
+//   form1.cpp            the window frame, tab strip, status line, menus, Info, Exit,
+//                        View > Colours;
 //                        the channel rows (ui/channel_panels.h) in place
 //   channel_charts.cpp   the value chart with "B" and the channel selected for it,
 //                        the sun chart with its slider
@@ -128,6 +129,8 @@ struct Form1Widgets {
   QAction* MnuWritePayloadFile = nullptr;
   QAction* MnuWritePayloadFileTime = nullptr;
   QAction* MnuInfo = nullptr;
+  // View > Colours: System, Light, Dark.
+  std::array<QAction*, 3> MnuColours{};
 };
 
 // How the window shows its one message box. Tests put a recorder here so
@@ -289,6 +292,7 @@ class Form1 : public QMainWindow,
   void ProgressValue(std::uint64_t value) override;
   void FileSummary() override;  // file_summary.cpp
 
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -298,6 +302,11 @@ class Form1 : public QMainWindow,
   // Each tab and area is built beside its behaviour.
   void BuildClientArea();                      // form1.cpp
   void BuildMenus();                           // form1.cpp
+  void BuildViewMenu();                        // form1.cpp
+  // The colours the window sets itself, drawn again after the palette
+  // changed (View > Colours, or the desktop's): boxes, "B", the charts'
+  // limit lines, the status count, the pictures' backs.
+  void ShowColours();                          // form1.cpp
   void BuildKeyboardPaths();                   // form1.cpp
   void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // form1.cpp
   void BuildValueChart();                      // channel_charts.cpp

@@ -55,8 +55,13 @@ InfoWindow::InfoWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Info"));
   setFixedSize(Px(7095), Px(3750));
+  // A white card with black text and a blue link, light or dark palette.
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
+  pal.setColor(QPalette::WindowText, Qt::black);
+  pal.setColor(QPalette::Base, Qt::white);
+  pal.setColor(QPalette::Text, Qt::black);
+  pal.setColor(QPalette::Link, QColor(0, 0, 238));
   setPalette(pal);
   setAutoFillBackground(true);
 

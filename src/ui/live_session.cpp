@@ -50,16 +50,13 @@ QString SettingsPort() { return UserSettings().value(QStringLiteral("live/port")
 // A stale value keeps its box's colours (they tell its level) and greys and
 // slants its text.
 void SetStaleLook(QLineEdit* box, bool stale) {
-  const QColor text = stale ? QColor(128, 128, 128) : QColor(Qt::black);
   // The font is fitted anew to each value: looked at, not remembered.
-  if (box->font().italic() == stale && box->palette().color(QPalette::Text) == text) return;
-  box->setProperty("stale", stale);
+  if (box->font().italic() == stale && box->property(kBoxStale).toBool() == stale) return;
+  box->setProperty(kBoxStale, stale);
   QFont font = box->font();
   font.setItalic(stale);
   box->setFont(font);
-  QPalette pal = box->palette();
-  pal.setColor(QPalette::Text, text);
-  box->setPalette(pal);
+  ShowValueBox(box);
 }
 
 }  // namespace

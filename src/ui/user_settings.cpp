@@ -27,4 +27,8 @@ int StaleSeconds() {
 
 void SetStaleSeconds(int seconds) { UserSettings().setValue(QStringLiteral("health/staleSeconds"), seconds); }
 
+ColourChoice Colours() { return ColourChoiceFromName(UserSettings().value(QStringLiteral("view/colours")).toString()); }
+
+void SetColours(ColourChoice choice) { UserSettings().setValue(QStringLiteral("view/colours"), ColourChoiceName(choice)); }
+
 }  // namespace norvala

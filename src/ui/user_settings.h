@@ -1,10 +1,13 @@
 #pragma once
 // The user's own settings (QSettings), not conf.ini: conf.ini belongs to the
 // program's folder. The folder last used by any file dialog, the window's
-// size and place, the live link's host and port, the health settings.
+// size and place, the live link's host and port, the health settings, the
+// colours.
 
 #include <QSettings>
 #include <QString>
+
+#include "ui/colours.h"
 
 namespace norvala {
 
@@ -21,8 +24,8 @@ void SetStaleSeconds(int seconds);
 // during a live session (default on).
 bool BellOnAlarms();
 void SetBellOnAlarms(bool on);
-// Seconds after which a value not updated is drawn as stale (default 60).
-int StaleSeconds();
-void SetStaleSeconds(int seconds);
+// View > Colours (view/colours, default System).
+ColourChoice Colours();
+void SetColours(ColourChoice choice);
 
 }  // namespace norvala

@@ -10,6 +10,8 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+#include "ui/colours.h"
+
 namespace norvala {
 
 namespace {
@@ -120,7 +122,12 @@ bool ShowsWholeText(const QWidget* w, const QString& text) {
 namespace {
 
 void FitFont(QWidget* w, const QString& text) {
-  w->setFont(QFont());  // back to the inherited face, then only as small as needed
+  // Back to the inherited face, then only as small as needed. A widget with
+  // a style sheet (a value box with a level's border) would take an unset
+  // font from the application, not from its parent: it is given its
+  // parent's face.
+  const bool sheet = w->testAttribute(Qt::WA_StyleSheet) && w->parentWidget() != nullptr;
+  w->setFont(sheet ? w->parentWidget()->font() : QFont());
   if (ShowsWholeText(w, text)) return;
   const QFont base = w->parentWidget() != nullptr ? w->parentWidget()->font() : w->font();
   const int pixels = base.pixelSize() > 0 ? base.pixelSize() : 11;
@@ -172,6 +179,43 @@ void SetBoxNote(QWidget* box, const char* which, const QString& note) {
   box->setProperty(which, note.isEmpty() ? QVariant() : QVariant(note));
   const auto* edit = qobject_cast<QLineEdit*>(box);
   box->setToolTip(TipWithNotes(box, edit != nullptr ? edit->text() : box->toolTip()));
+}
+
+void ShowValueBox(QLineEdit* box) {
+  // The window's palette: when it changes, the window has it before the
+  // widgets inside it do.
+  const QPalette around = CurrentPalette(box->window());
+  const bool charted = box->property(kBoxCharted).toBool();
+  const BoxColours colours = ValueBoxColours(around, charted, box->property(kBoxStale).toBool());
+  // A level's tint, or the charted highlight, and the level's border; the
+  // text keeps the palette's colour, which a stale value greys.
+  QString sheet;
+  const QVariant level = box->property(kBoxLevel);
+  if (level.isValid()) {
+    const LevelLook look = LookOf(static_cast<AlarmLevel>(level.toInt()), IsDark(around));
+    sheet = QStringLiteral("QLineEdit { background: %1; border: %2px %3 %4; padding: 0px; }")
+                .arg((charted ? colours.back : look.tint).name())
+                .arg(look.borderWidth)
+                .arg(look.borderStyle)
+                .arg(look.strong.name());
+  }
+  // The style sheet first: taking one away gives the box back the palette
+  // it had when the sheet came, which the palette below then replaces. A
+  // new sheet also gives the box the application's font, and its border
+  // takes room from the value: the value is fitted again.
+  if (box->styleSheet() != sheet) {
+    box->setStyleSheet(sheet);
+    FitFont(box, box->text());
+    if (box->property(kBoxStale).toBool()) {
+      QFont slanted = box->font();
+      slanted.setItalic(true);
+      box->setFont(slanted);
+    }
+  }
+  QPalette pal = around;
+  pal.setColor(QPalette::Base, colours.back);
+  pal.setColor(QPalette::Text, colours.text);
+  if (box->palette() != pal) box->setPalette(pal);
 }
 
 void FitCaption(QWidget* w) {

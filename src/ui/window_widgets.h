@@ -16,6 +16,7 @@
 
 class QAbstractItemModel;
 class QLabel;
+class QLineEdit;
 class QAbstractItemView;
 class QListView;
 class QScrollBar;
@@ -65,6 +66,17 @@ void ShowFitted(QWidget* w, const QString& text);
 inline constexpr char kAgeNote[] = "ageNote";
 inline constexpr char kLevelNote[] = "levelNote";
 void SetBoxNote(QWidget* box, const char* which, const QString& note);
+// A value box's look follows three properties of it: whether its channel
+// is the charted one (the yellow highlight behind the value), its value's
+// level (an int, none for ok: a tint and a border whose style and width are
+// the level's mark) and whether its value is stale (grey slanted text). The
+// charted box keeps its highlight at any level, with the level's border
+// around it, so that both show. ShowValueBox draws the box from them and
+// from the window's palette, light or dark.
+inline constexpr char kBoxCharted[] = "charted";
+inline constexpr char kBoxLevel[] = "alarmLevel";
+inline constexpr char kBoxStale[] = "stale";
+void ShowValueBox(QLineEdit* box);
 // Fits the widget's own caption, as ShowFitted.
 void FitCaption(QWidget* w);
 

@@ -9,7 +9,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QChart>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +28,7 @@
 #include <chrono>
 
 #include "core/out/batch_json.h"
+#include "core/decode/export_names.h"
 #include "core/view/window_rules.h"
 #include "kiss/time_stamp.h"
 #include "support/cancelling_dialog.h"
@@ -646,6 +650,50 @@ TEST_F(LiveWindowTest, ALiveChartStartsWholeAndAZoomOnTheNewestFollows) {
   ASSERT_TRUE(WaitForFrames(static_cast<std::uint64_t>(frames + 5)));
   Tick(LiveSession::kRefreshMs);
   EXPECT_EQ(chart.XRange(), ChartViewport::FullX(frames + 5));
+}
+
+// A second channel laid over the chart keeps its legend through a live
+// session: the records start over, the series are made anew at each refresh,
+// and the legend names both once the charted kind has records again.
+TEST_F(LiveWindowTest, ALiveChartKeepsTheSecondChannelAndItsLegend) {
+  UseTestClock();
+  window_->OpenFiles({QString::fromStdString(Pass().WriteTo(dir_ / "batch.kss").string())});
+  ChartControl& chart = *window_->Ui().MSChart1;
+  window_->OverlayChannel(16);
+  QLegend& legend = *chart.chart()->legend();
+  const auto legendShows = [&] {
+    QApplication::processEvents();  // the chart's layout
+    QStringList names;
+    for (const QLegendMarker* marker : legend.markers()) names << marker->label();
+    EXPECT_EQ(names, QStringList({QString::fromStdString(ChannelExportName(3)), QString::fromStdString(ChannelExportName(16))}));
+    EXPECT_TRUE(legend.isVisible());
+    EXPECT_GT(legend.geometry().height(), 0);
+    EXPECT_LE(legend.geometry().bottom(), chart.chart()->plotArea().top()) << "above the plot, not under it";
+  };
+  legendShows();
+
+  const auto path = dir_ / "eps.kss";
+  KissLogBuilder().WriteTo(path);
+  live().Follow(QString::fromStdString(path.string()));
+  Tick(LiveSession::kRefreshMs);
+  // No EPS record yet: nothing to chart, no legend.
+  EXPECT_EQ(chart.RowCount(), 0);
+  EXPECT_FALSE(legend.isVisible());
+  int frames = 0;
+  for (int burst = 0; burst < 3; ++burst) {
+    KissLogBuilder log;
+    for (int i = 0; i < 5; ++i, ++frames) {
+      log.Utc("03-May-2023 09:10:" + std::to_string(10 + frames) + ".00").Frame(test::EpsFrame().S16LE(30, static_cast<std::int16_t>(frames)));
+    }
+    Append(path, log);
+    ASSERT_TRUE(WaitForFrames(static_cast<std::uint64_t>(frames)));
+    Tick(LiveSession::kRefreshMs);
+    SCOPED_TRACE(frames);
+    ASSERT_EQ(chart.RowCount(), frames);
+    EXPECT_EQ(window_->OverlaidChannel(), 16);
+    EXPECT_TRUE(chart.HasOverlay());
+    legendShows();
+  }
 }
 
 }  // namespace

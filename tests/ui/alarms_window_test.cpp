@@ -9,12 +9,15 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -57,7 +60,16 @@ std::string LimitsPlacing(double value, AlarmLevel level) {
   return kHeader + row + ",1\n";
 }
 
-double Luminance(QColor c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); }
+// The contrast of two colours as WCAG measures it: 1 (the same) to 21 (black on white).
+double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const double x = luminance(a);
+  const double y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 class AlarmsWindowTest : public WindowTest {
  protected:
@@ -82,7 +94,9 @@ class AlarmsWindowTest : public WindowTest {
     const AlarmsModel& m = *alarms().Model();
     for (int r = 0; r < m.rowCount(); ++r) {
       auto cell = [&](int c) { return m.index(r, c).data().toString(); };
-      lines << cell(AlarmsModel::Time) + '\t' + cell(AlarmsModel::Channel) + '\t' + cell(AlarmsModel::Value) + '\t' +
+      // The value whole, as the tooltip holds it (the cell shows it as its box would).
+      const QString value = m.index(r, AlarmsModel::Value).data(Qt::ToolTipRole).toString();
+      lines << cell(AlarmsModel::Time) + '\t' + cell(AlarmsModel::Channel) + '\t' + value + '\t' +
                    cell(AlarmsModel::Previous) + " -> " +
                    QString::fromLatin1(AlarmLevelName(alarms().List().Row(r).change.level).data());
     }
@@ -193,6 +207,46 @@ TEST_F(AlarmsWindowTest, ListHoldsTheAlarmLinesOfTheLogNewestFirstAndAcknowledgi
   EXPECT_EQ(alarms().Model()->rowCount(), 0);
 }
 
+// The Value column shows a value as its box does, the tooltip holds it
+// whole; at the window's least size no header and no cell is cut.
+TEST_F(AlarmsWindowTest, ValuesShowAsTheBoxesShowThemAndNoColumnIsCut) {
+  const LevelPass pass = Levels();
+  LoadLimits(pass.limits);
+  OpenPicked({Log("pass.kss", pass.log)});
+  const AlarmsModel& m = *alarms().Model();
+  ASSERT_EQ(m.rowCount(), 4);
+  // The newest change is the last record's value, which channel 3's box shows.
+  const QModelIndex value = m.index(0, AlarmsModel::Value);
+  ASSERT_EQ(value.data(Qt::ToolTipRole).toString().toStdString(), Number(pass.values[4]));
+  ASSERT_NE(value.data(Qt::ToolTipRole), value.data()) << "a value with more than two decimals";
+  EXPECT_EQ(value.data().toString(), ui().Text1[3]->text());
+  for (int r = 0; r < m.rowCount(); ++r) {
+    const QString shown = m.index(r, AlarmsModel::Value).data().toString();
+    SCOPED_TRACE(shown.toStdString());
+    EXPECT_TRUE(QRegularExpression("^-?[0-9]+\\.[0-9]{2}$").match(shown).hasMatch());
+    EXPECT_NEAR(shown.toDouble(), pass.values[static_cast<std::size_t>(4 - r)], 0.005 + 1e-9);
+  }
+
+  // The demo pass's changes, most of them bold (not acknowledged), in the
+  // window at its least size.
+  LoadLimits(kDemoLimits);
+  OpenPicked({QString::fromStdString(kDemo)});
+  ASSERT_GT(m.rowCount(), 10);
+  w().resize(w().minimumSize());
+  ui().SSTab1->SetCurrentIndex(6);
+  QApplication::processEvents();
+  QTableView& view = *alarms().View();
+  const QHeaderView& header = *view.horizontalHeader();
+  for (int c = 0; c < AlarmsModel::ColumnCount; ++c) {
+    SCOPED_TRACE(m.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+    EXPECT_GE(header.sectionSize(c), header.sectionSizeHint(c)) << "the header is cut";
+    // The widest cell among the rows in sight, as the table measures it.
+    EXPECT_GE(view.columnWidth(c), static_cast<const QAbstractItemView&>(view).sizeHintForColumn(c)) << "a cell is cut";
+  }
+  const int last = AlarmsModel::Acknowledged;
+  EXPECT_LE(header.sectionViewportPosition(last) + header.sectionSize(last), view.viewport()->width());
+}
+
 TEST_F(AlarmsWindowTest, ABadLimitsFileIsNamedWithItsPlaceAndItsLimitsAreNotUsed) {
   struct Case {
     std::string text;
@@ -264,6 +318,11 @@ TEST_F(AlarmsWindowTest, TheUsersFileIsReadBeforeTheInstalledOneAndTheLimitsWind
   SetStaleSeconds(60);
 }
 
+// A box's value at each level, on a light and on a dark desktop palette: a
+// tint the text reads on (the palette's own back colour for ok, never white
+// on a dark palette), a border in the level's colour whose style and width
+// are the mark. The charted channel's box keeps its highlight at any level,
+// inside the level's border, so that both show.
 TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkPalettes) {
   const double v = Channel3Values({300}).front();
   OpenPicked({Log("one.kss", KissLogBuilder().Utc("03-May-2023 07:38:56.07").Frame(EpsWithRaw(300)))});
@@ -271,17 +330,20 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
   for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) dark.setColor(role, QColor(40, 40, 40));
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     dark.setColor(role, QColor(230, 230, 230));
+  QLineEdit* box = ui().Text1[3];
   for (const bool darkDesktop : {false, true}) {
-    QApplication::setPalette(darkDesktop ? dark : QApplication::style()->standardPalette());
+    const QPalette desktop = darkDesktop ? dark : QApplication::style()->standardPalette();
+    QApplication::setPalette(desktop);
+    QApplication::processEvents();  // the window hears of it
     QStringList borders;
     for (int l = 0; l < kAlarmLevelCount; ++l) {
       const auto level = static_cast<AlarmLevel>(l);
       SCOPED_TRACE(testing::Message() << (darkDesktop ? "dark " : "light ") << AlarmLevelName(level));
+      w().SelectChannel(5);
       LoadLimits(LimitsPlacing(v, level));
-      QLineEdit* box = ui().Text1[3];
       EXPECT_EQ(alarms().BoxLevel(3), level);
-      const LevelLook look = LookOf(level);
-      const QImage shot = box->grab().toImage();
+      const LevelLook look = LookOf(level, darkDesktop);
+      QImage shot = box->grab().toImage();
       // Pixels of about that colour (dotted and dashed borders are blended at their ends).
       auto pixels = [&](QColor c) {
         int n = 0;
@@ -293,11 +355,16 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
         }
         return n;
       };
+      const QColor text = box->palette().color(QPalette::Text);
+      EXPECT_EQ(text, desktop.color(QPalette::Text)) << "the palette's text, on the level's tint too";
       if (level == AlarmLevel::Ok) {
         EXPECT_TRUE(box->styleSheet().isEmpty());
         EXPECT_FALSE(box->property("alarmLevel").isValid());
+        // The palette's own back colour: no white box on a dark palette.
+        EXPECT_GT(pixels(desktop.color(QPalette::Base)), shot.width() * shot.height() / 4);
+        EXPECT_GE(Contrast(text, desktop.color(QPalette::Base)), 4.5);
         for (int other = 1; other < kAlarmLevelCount; ++other) {
-          EXPECT_EQ(pixels(LookOf(static_cast<AlarmLevel>(other)).strong), 0);
+          EXPECT_EQ(pixels(LookOf(static_cast<AlarmLevel>(other), darkDesktop).strong), 0);
         }
         continue;
       }
@@ -305,18 +372,49 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
       // The tint fills the box behind the value, the border is drawn in the level's colour.
       EXPECT_GT(pixels(look.tint), shot.width() * shot.height() / 4);
       EXPECT_GE(pixels(look.strong), shot.width() / 2);
-      // The box's black text stays on a light tint, whatever the desktop.
-      EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
-      EXPECT_GT(Luminance(look.tint), 0.75);
+      EXPECT_GE(Contrast(text, look.tint), 4.5) << look.tint.name().toStdString();
       EXPECT_TRUE(box->toolTip().contains(QString::fromLatin1(AlarmLevelName(level).data())));
       // The mark without colour: the border's style and width.
       const QString border = QString::number(look.borderWidth) + "px " + look.borderStyle;
       EXPECT_TRUE(box->styleSheet().contains(border)) << box->styleSheet().toStdString();
       borders << border;
+
+      // Charted: the highlight behind the value, within the level's border.
+      w().SelectChannel(3);
+      shot = box->grab().toImage();
+      const QColor highlight = box->palette().color(QPalette::Base);
+      EXPECT_GT(pixels(highlight), shot.width() * shot.height() / 4);
+      EXPECT_EQ(pixels(look.tint), 0) << "the level's tint does not hide the highlight";
+      EXPECT_GE(pixels(look.strong), shot.width() / 2);
+      EXPECT_TRUE(box->styleSheet().contains(border)) << box->styleSheet().toStdString();
+      EXPECT_GE(Contrast(box->palette().color(QPalette::Text), highlight), 4.5);
     }
     // Each level has a border of its own.
     borders.removeDuplicates();
     EXPECT_EQ(borders.size(), kAlarmLevelCount - 1);
+  }
+}
+
+// A box with a level's border keeps the window's face (the application's
+// larger one cut "16.70" to "16.7"), fitted inside the border, when it is
+// charted or not and when its value changes.
+TEST_F(AlarmsWindowTest, AMarkedBoxKeepsTheWindowsFaceInsideItsBorder) {
+  const double v = Channel3Values({300}).front();
+  OpenPicked({Log("one.kss", KissLogBuilder().Utc("03-May-2023 07:38:56.07").Frame(EpsWithRaw(300)))});
+  LoadLimits(LimitsPlacing(v, AlarmLevel::Severe));
+  QLineEdit* box = ui().Text1[3];
+  const int face = box->parentWidget()->font().pixelSize();
+  ASSERT_GT(face, 0);
+  for (const QString& value : {QStringLiteral("0.37"), QStringLiteral("16.70"), QStringLiteral("-1234.56")}) {
+    for (const int charted : {3, 5, 3}) {
+      SCOPED_TRACE(testing::Message() << value.toStdString() << ", charted " << charted);
+      w().SelectChannel(charted);
+      ShowFitted(box, value);
+      ASSERT_FALSE(box->styleSheet().isEmpty());
+      EXPECT_GT(box->font().pixelSize(), 0) << "the window's face, not the application's";
+      EXPECT_LE(box->font().pixelSize(), face);
+      EXPECT_TRUE(ShowsWholeText(box, value));
+    }
   }
 }
 
@@ -336,8 +434,8 @@ TEST_F(AlarmsWindowTest, ChartDrawsTheLimitLinesOfAChannelWithLimitsOnly) {
   ASSERT_EQ(lines.size(), 3u);
   // The warning line lies among the values; it is drawn across the plot in its colour.
   const ChartControl::LevelLine& warning = lines[0];
-  EXPECT_EQ(warning.colour, LookOf(AlarmLevel::Warning).strong);
-  EXPECT_EQ(warning.mark, LookOf(AlarmLevel::Warning).mark);
+  EXPECT_EQ(warning.colour, LookOf(AlarmLevel::Warning, false).strong);
+  EXPECT_EQ(warning.mark, LookOf(AlarmLevel::Warning, false).mark);
   ChartControl& chart = *ui().MSChart1;
   const QImage shot = chart.grab().toImage();
   const QRectF plot = chart.PlotRect();

@@ -46,10 +46,10 @@ TEST_F(WindowTest, ClickingAnOptionButtonSelectsItsChannel) {
 TEST_F(WindowTest, SelectionIsExclusiveAcrossPanels) {
   w().SelectChannel(60);  // tab COM / CDHS
   EXPECT_TRUE(ui().Option1[60]->isChecked());
-  EXPECT_EQ(ui().Text1[60]->palette().color(QPalette::Base), ChannelPanels::kHighlight);
+  EXPECT_EQ(ui().Text1[60]->palette().color(QPalette::Base), QColor(255, 255, 192));
   w().SelectChannel(30);  // tab EPS
   EXPECT_FALSE(ui().Option1[60]->isChecked());
-  EXPECT_EQ(ui().Text1[60]->palette().color(QPalette::Base), ChannelPanels::kBoxWhite);
+  EXPECT_EQ(ui().Text1[60]->palette().color(QPalette::Base), QColor(255, 255, 255));
   EXPECT_EQ(ui().Text1[30]->palette().color(QPalette::Base), QColor(255, 255, 192));
   int checked = 0;
   for (int ch = 0; ch < kChannelCount; ++ch) checked += ui().Option1[ch]->isChecked() ? 1 : 0;

@@ -65,8 +65,8 @@ TEST_F(WindowTest, SummarySelectsChannelThreeAndChartsIt) {
   EXPECT_TRUE(ui().Option1[3]->isChecked());
   EXPECT_FALSE(ui().Option1[20]->isChecked());
   EXPECT_EQ(ui().Frame[5]->Caption(), "MPB >1230 [V]");
-  EXPECT_EQ(ui().Text1[3]->palette().color(QPalette::Base), ChannelPanels::kHighlight);
-  EXPECT_EQ(ui().Text1[20]->palette().color(QPalette::Base), ChannelPanels::kBoxWhite);
+  EXPECT_EQ(ui().Text1[3]->palette().color(QPalette::Base), QColor(255, 255, 192));
+  EXPECT_EQ(ui().Text1[20]->palette().color(QPalette::Base), QColor(255, 255, 255));
   EXPECT_EQ(ui().MSChart1->RowCount(), 2);
 }
 

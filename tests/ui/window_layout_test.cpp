@@ -141,12 +141,13 @@ TEST_F(WindowTest, InitialStates) {
 
 TEST_F(WindowTest, MenusAndTheirCaptions) {
   const QList<QAction*> top = w().menuBar()->actions();
-  ASSERT_EQ(top.size(), 3);
-  // The old captions, each with the letter Alt reaches.
+  ASSERT_EQ(top.size(), 4);
+  // The old captions, each with the letter Alt reaches, and View beyond them.
   EXPECT_EQ(top[0]->text(), "&File");
   EXPECT_EQ(top[1]->text(), "&Telemetry");
-  EXPECT_EQ(top[2]->text(), "&Info");
-  EXPECT_EQ(top[2]->menu(), nullptr);  // acts itself
+  EXPECT_EQ(top[2]->text(), "&View");
+  EXPECT_EQ(top[3]->text(), "&Info");
+  EXPECT_EQ(top[3]->menu(), nullptr);  // acts itself
   EXPECT_EQ(ui().MenuFileOpen->text(), "&Open");
   EXPECT_EQ(ui().MenuFileExit->text(), "E&xit");
   EXPECT_EQ(ui().WriteTLMFile->text().remove('&'), "Write TLM File");
