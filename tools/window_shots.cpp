@@ -46,13 +46,13 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "ui/alarm_panel.h"
-#include "ui/chart_control.h"
+#include "ui/tabs/alarm_panel.h"
+#include "ui/tabs/chart_control.h"
 #include "ui/colours.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
-#include "ui/picture_window.h"
-#include "ui/replay_window.h"
+#include "ui/dialogs/picture_window.h"
+#include "ui/dialogs/replay_window.h"
 #include "ui/window_widgets.h"
 
 namespace {

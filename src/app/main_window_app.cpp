@@ -15,7 +15,7 @@
 #include "core/decode/decoder_core.h"
 #include "norvala_version.h"  // made by CMake from the project's version
 #include "ui/form1.h"
-#include "ui/log_file_dialog.h"
+#include "ui/dialogs/log_file_dialog.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "ui/alarm_panel.h"
+#include "ui/tabs/alarm_panel.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
 #include "ui/window_widgets.h"

@@ -2,19 +2,19 @@
 // Form1, the main window. It shows the state of a DecoderCore that it does
 // not own and forwards the user's commands to it. Each area is built in the
 // source that holds its behaviour:
-//   form1.cpp            the window frame, tab strip, status line, menus, Info, Exit,
-//                        View > Colours;
-//                        the channel rows (ui/channel_panels.h) in place
-//   channel_charts.cpp   the value chart with "B" and the channel selected for it,
-//                        the sun chart with its slider
-//   open_log_files.cpp   File > Open, command line and drops
-//   file_summary.cpp     the one refresh from the core's state, a file's summary
-//   core_progress.cpp    the core's observer (its FileSummary is file_summary.cpp's)
-//                        and the progress bar with the batch's Cancel
-//   outputs_tab.cpp      the Outputs tab
-//   cam_tab.cpp          the CAM tab (ui/cam_tab.h): RenderImage and its sliders
-//   hexdump_payload.cpp  the HexDump tab (ui/hexdump_tab.h) in place, the payload files
-//   window_snapshot.cpp  the "S" button: snapshot of the client area
+//   form1.cpp                 the window frame, tab strip, status line, menus, Info, Exit,
+//                             View > Colours;
+//                             the channel rows (ui/tabs/channel_panels.h) in place
+//   tabs/channel_charts.cpp   the value chart with "B" and the channel selected for it,
+//                             the sun chart with its slider
+//   open_log_files.cpp        File > Open, command line and drops
+//   file_summary.cpp          the one refresh from the core's state, a file's summary
+//   core_progress.cpp         the core's observer (its FileSummary is file_summary.cpp's)
+//                             and the progress bar with the batch's Cancel
+//   tabs/outputs_tab.cpp      the Outputs tab
+//   tabs/cam_tab.cpp          the CAM tab (ui/tabs/cam_tab.h): RenderImage and its sliders
+//   tabs/hexdump_payload.cpp  the HexDump tab (ui/tabs/hexdump_tab.h) in place, the payload files
+//   window_snapshot.cpp       the "S" button: snapshot of the client area
 
 #include <QImage>
 #include <QMainWindow>
@@ -32,14 +32,14 @@
 #include "core/view/snapshot.h"
 #include "decoders/channel_table.h"
 #include "images/image_render.h"
-#include "ui/alarm_panel_host.h"
+#include "ui/tabs/alarm_panel_host.h"
 #include "ui/data_export_host.h"
-#include "ui/hexdump_tab.h"
-#include "ui/info_window.h"
+#include "ui/tabs/hexdump_tab.h"
+#include "ui/dialogs/info_window.h"
 #include "ui/live_window.h"
-#include "ui/log_file_dialog.h"
-#include "ui/merge_logs_host.h"
-#include "ui/network_sharing_host.h"
+#include "ui/dialogs/log_file_dialog.h"
+#include "ui/dialogs/merge_logs_host.h"
+#include "ui/dialogs/network_sharing_host.h"
 #include "ui/window_widgets.h"
 
 class QAction;
@@ -247,11 +247,11 @@ class Form1 : public QMainWindow,
   void ShowInfo();
   // File > "Connect to TNC..." and the other live items (live_session.cpp).
   LiveSession* Live() const { return live_; }
-  // Telemetry > "Station and forwarding..." and the forwarding (network_sharing.cpp).
+  // Telemetry > "Station and forwarding..." and the forwarding (dialogs/network_sharing.cpp).
   NetworkSharing* Sharing() const { return sharing_; }
   // The forwarding's sink beside the window's own (nullptr: none).
   void SetSharingSink(RecordSink* sink) override;
-  // Limits and alarms: the Alarms tab, Telemetry > "Limits…" (alarm_panel.cpp).
+  // Limits and alarms: the Alarms tab, Telemetry > "Limits…" (tabs/alarm_panel.cpp).
   WindowAlarms* Alarms() const { return alarms_; }
   // Puts on the core the statistics, the forwarding and the alarms.
   void UpdateRecordSink() override;
@@ -270,11 +270,11 @@ class Form1 : public QMainWindow,
   QWidget* Widget() override { return this; }
   void BeginSession() override;                 // open_log_files.cpp
   void CoreStartedOver() override;              // open_log_files.cpp
-  void DrawCharts() override;                   // channel_charts.cpp
-  void RenderShownSlot() override;              // cam_tab.cpp
+  void DrawCharts() override;                   // tabs/channel_charts.cpp
+  void RenderShownSlot() override;              // tabs/cam_tab.cpp
   bool CamInFront() const override;             // form1.cpp
-  int ShownAdcsRecord() const override;              // channel_charts.cpp
-  void FollowAdcsRecord(int record) override;   // channel_charts.cpp
+  int ShownAdcsRecord() const override;              // tabs/channel_charts.cpp
+  void FollowAdcsRecord(int record) override;   // tabs/channel_charts.cpp
   QLineEdit* ValueBox(int channel) override {
     return channel >= 0 && channel < kChannelCount ? ui_.Text1[static_cast<std::size_t>(channel)] : nullptr;
   }
@@ -309,12 +309,12 @@ class Form1 : public QMainWindow,
   void ShowColours();                          // form1.cpp
   void BuildKeyboardPaths();                   // form1.cpp
   void BuildChannelPanels(const std::array<QWidget*, 6>& pages);  // form1.cpp
-  void BuildValueChart();                      // channel_charts.cpp
-  void BuildSunChart(QWidget* page);           // channel_charts.cpp
+  void BuildValueChart();                      // tabs/channel_charts.cpp
+  void BuildSunChart(QWidget* page);           // tabs/channel_charts.cpp
   void BuildProgressBar(QWidget* page);        // core_progress.cpp
-  void BuildOutputsTab(QWidget* page);         // outputs_tab.cpp
-  void BuildCamTab(QWidget* page);             // cam_tab.cpp
-  void BuildHexDumpTab(QWidget* page);         // hexdump_payload.cpp
+  void BuildOutputsTab(QWidget* page);         // tabs/outputs_tab.cpp
+  void BuildCamTab(QWidget* page);             // tabs/cam_tab.cpp
+  void BuildHexDumpTab(QWidget* page);         // tabs/hexdump_payload.cpp
   HexDumpTab* hexDump_ = nullptr;
   void BuildSnapshotButton();                  // window_snapshot.cpp
   // open_log_files.cpp

@@ -29,7 +29,7 @@
 #include "kiss/time_stamp.h"
 #include "core/decode/decoder_core.h"
 #include "decoders/channel_table.h"
-#include "ui/replay_window.h"
+#include "ui/dialogs/replay_window.h"
 #include "ui/status_fit.h"
 #include "ui/user_settings.h"
 #include "ui/local_path.h"

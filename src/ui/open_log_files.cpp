@@ -16,8 +16,8 @@
 #include <QUrl>
 
 #include "base/path_clash.h"
-#include "ui/alarm_panel.h"
-#include "ui/chart_control.h"
+#include "ui/tabs/alarm_panel.h"
+#include "ui/tabs/chart_control.h"
 #include "ui/form1.h"
 #include "ui/list_models.h"
 #include "ui/live_session.h"

@@ -27,7 +27,7 @@
 #include "support/kiss_log_builder.h"
 #include "support/test_http_server.h"
 #include "ui/form1.h"
-#include "ui/network_sharing.h"
+#include "ui/dialogs/network_sharing.h"
 
 namespace norvala {
 namespace {

@@ -2,7 +2,7 @@
 // A File > Open dialog that is always cancelled, for window tests that never
 // open files through it.
 
-#include "ui/log_file_dialog.h"
+#include "ui/dialogs/log_file_dialog.h"
 
 namespace norvala::test {
 

@@ -23,7 +23,7 @@
 
 #include "core/decode/export_names.h"
 #include "support/run_decode.h"
-#include "ui/alarm_panel.h"
+#include "ui/tabs/alarm_panel.h"
 #include "ui/live_session.h"
 #include "ui/user_settings.h"
 #include "window_test_support.h"

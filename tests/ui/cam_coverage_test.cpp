@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 
 #include "images/coverage_view.h"
-#include "ui/picture_window.h"
+#include "ui/dialogs/picture_window.h"
 #include "window_test_support.h"
 
 namespace norvala::test {

@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "decoders/channel_table.h"
-#include "ui/channel_panels.h"
+#include "ui/tabs/channel_panels.h"
 #include "window_test_support.h"
 
 namespace norvala::test {

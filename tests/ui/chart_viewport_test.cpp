@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/chart_viewport.h"
+#include "ui/tabs/chart_viewport.h"
 
 namespace norvala {
 namespace {

@@ -17,7 +17,7 @@
 #include <QTableView>
 #include <cmath>
 
-#include "ui/alarm_panel.h"
+#include "ui/tabs/alarm_panel.h"
 #include "ui/colours.h"
 #include "ui/user_settings.h"
 #include "window_test_support.h"

@@ -6,7 +6,7 @@
 #include <QRadioButton>
 
 #include "decoders/channel_table.h"
-#include "ui/channel_panels.h"
+#include "ui/tabs/channel_panels.h"
 #include <QTest>
 #include "window_test_support.h"
 

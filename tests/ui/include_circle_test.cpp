@@ -18,8 +18,8 @@ using Includes = std::map<std::string, std::set<std::string>>;
 
 Includes UiIncludes() {
   Includes units;
-  const std::regex include(R"re(^\s*#\s*include\s+"ui/([A-Za-z0-9_]+)\.h")re");
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(NORVALA_SOURCE_DIR) / "src/ui")) {
+  const std::regex include(R"re(^\s*#\s*include\s+"ui/(?:[a-z]+/)?([A-Za-z0-9_]+)\.h")re");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(NORVALA_SOURCE_DIR) / "src/ui")) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".h" && ext != ".cpp") continue;
     const std::string unit = entry.path().stem().string();

@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "support/station_logs.h"
-#include "ui/merge_logs.h"
+#include "ui/dialogs/merge_logs.h"
 #include "window_test_support.h"
 
 namespace norvala::test {

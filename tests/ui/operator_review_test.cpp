@@ -23,9 +23,9 @@
 
 #include "images/coverage_view.h"
 #include "ui/data_export_actions.h"
-#include "ui/info_window.h"
+#include "ui/dialogs/info_window.h"
 #include "ui/local_path.h"
-#include "ui/picture_window.h"
+#include "ui/dialogs/picture_window.h"
 #include "ui/user_settings.h"
 #include "window_test_support.h"
 

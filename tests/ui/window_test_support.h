@@ -14,7 +14,7 @@
 
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
-#include "ui/chart_control.h"
+#include "ui/tabs/chart_control.h"
 #include "ui/form1.h"
 #include "ui/window_widgets.h"
 

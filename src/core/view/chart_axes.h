@@ -2,7 +2,7 @@
 // The value chart's arithmetic apart from its drawing: the range its values
 // are shown over, the nice ticks of a value axis and their text, which rows
 // the x axis labels, and the chart's rows as CSV. Plain C++, so that tables
-// test it without a window; ui/chart_control.cpp only paints what it says.
+// test it without a window; ui/tabs/chart_control.cpp only paints what it says.
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ui/chart_control.h"
+#include "ui/tabs/chart_control.h"
 
 #include <QBarSeries>
 #include <QBarSet>

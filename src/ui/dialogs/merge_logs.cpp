@@ -1,4 +1,4 @@
-#include "ui/merge_logs.h"
+#include "ui/dialogs/merge_logs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -16,7 +16,7 @@
 
 #include "core/merge/log_merge.h"
 #include "ui/local_path.h"
-#include "ui/merge_logs_host.h"
+#include "ui/dialogs/merge_logs_host.h"
 #include "ui/user_settings.h"
 
 namespace norvala {

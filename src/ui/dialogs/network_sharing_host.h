@@ -1,5 +1,5 @@
 #pragma once
-// What the forwarding (ui/network_sharing.h) needs of the window, and
+// What the forwarding (ui/dialogs/network_sharing.h) needs of the window, and
 // nothing more: Form1 implements it. The forwarding's sink goes on the
 // window's core beside the window's own.
 

@@ -1,4 +1,4 @@
-#include "ui/network_sharing.h"
+#include "ui/dialogs/network_sharing.h"
 #include "ui/local_path.h"
 
 #include <fcntl.h>
@@ -30,7 +30,7 @@
 #include "net/sids.h"
 #include "net/web_url.h"
 #include "norvala_version.h"  // made by CMake from the project's version
-#include "ui/network_sharing_host.h"
+#include "ui/dialogs/network_sharing_host.h"
 
 namespace norvala {
 

@@ -3,7 +3,7 @@
 // lists; the window only forwards the command and shows the outcome.
 
 #include "ui/form1.h"
-#include "ui/hexdump_tab.h"
+#include "ui/tabs/hexdump_tab.h"
 #include "ui/list_models.h"
 #include "ui/local_path.h"
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/chart_viewport.h"
+#include "ui/tabs/chart_viewport.h"
 
 class QAbstractSeries;
 class QChart;

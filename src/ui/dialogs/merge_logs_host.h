@@ -1,5 +1,5 @@
 #pragma once
-// What File > "Merge station logs…" (ui/merge_logs.h) needs of the window,
+// What File > "Merge station logs…" (ui/dialogs/merge_logs.h) needs of the window,
 // and nothing more: Form1 implements it. The merge waits for a batch and
 // hands its result to the window to open.
 

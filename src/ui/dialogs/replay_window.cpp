@@ -1,4 +1,4 @@
-#include "ui/replay_window.h"
+#include "ui/dialogs/replay_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

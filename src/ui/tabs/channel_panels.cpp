@@ -1,4 +1,4 @@
-#include "ui/channel_panels.h"
+#include "ui/tabs/channel_panels.h"
 
 // The panels and their channel rows are a table; the selection is exclusive
 // over all 99 buttons across panels, so it is kept here, not by Qt.

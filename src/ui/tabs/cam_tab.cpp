@@ -1,4 +1,4 @@
-// The CAM tab (ui/cam_tab.h) and its place in the window. The images layer
+// The CAM tab (ui/tabs/cam_tab.h) and its place in the window. The images layer
 // renders the rasters and writes the export; the tab puts them on screen.
 //
 // Mended: on the old platform the thumbnails kept no copy of their drawing
@@ -11,11 +11,11 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "ui/cam_tab.h"
+#include "ui/tabs/cam_tab.h"
 #include "ui/form1.h"
 #include "core/view/window_rules.h"
 #include "images/coverage_view.h"
-#include "ui/picture_window.h"
+#include "ui/dialogs/picture_window.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {

@@ -1,4 +1,4 @@
-#include "ui/picture_window.h"
+#include "ui/dialogs/picture_window.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/info_window.h"
+#include "ui/dialogs/info_window.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ui/hexdump_tab.h"
+#include "ui/tabs/hexdump_tab.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "ui/alarm_panel.h"
+#include "ui/tabs/alarm_panel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,7 +30,7 @@
 #include "core/decode/decoder_core.h"
 #include "core/decode/export_names.h"
 #include "decoders/box_format.h"
-#include "ui/alarm_panel_host.h"
+#include "ui/tabs/alarm_panel_host.h"
 #include "ui/data_export_actions.h"
 #include "ui/local_path.h"
 #include "ui/user_settings.h"

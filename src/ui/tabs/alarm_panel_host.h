@@ -1,5 +1,5 @@
 #pragma once
-// What the limits and alarms (ui/alarm_panel.h) need of the window, and
+// What the limits and alarms (ui/tabs/alarm_panel.h) need of the window, and
 // nothing more: Form1 implements it. The alarms watch the core's records;
 // the window shows the value boxes and the chart that carry their marks.
 
