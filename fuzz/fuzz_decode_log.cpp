@@ -24,6 +24,7 @@
 #include "images/image_render.h"
 #include "core/decode/decoder_core.h"
 #include "kiss/kiss_framer.h"
+#include "decode_checks.h"
 #include "kiss_reference.h"
 
 namespace {
@@ -56,45 +57,6 @@ class WatchingObserver : public CoreObserver {
   std::uint64_t maximum_ = 0;
   std::uint64_t value_ = 0;
 };
-
-struct Totals {
-  std::int64_t eps = 0, com = 0, cdhs = 0, adcs = 0, cam = 0, tlm = 0;
-  void Add(const reference::Outcome& o) {
-    eps += o.eps;
-    com += o.com;
-    cdhs += o.cdhs;
-    adcs += o.adcs;
-    cam += o.cam;
-    tlm += o.tlm;
-  }
-};
-
-// The frames of one file, listed from frame `first` (frame time and payload
-// lists) and hex dump row `firstRow` on.
-void CheckFile(const DecoderCore& core, const reference::Outcome& want, std::size_t first, std::size_t firstRow) {
-  FUZZ_CHECK(core.TimeText() == want.timeText);
-  FUZZ_CHECK(core.FramesInFile() == static_cast<std::int64_t>(want.frames.size()));
-  FUZZ_CHECK(core.FrameCount() == first + want.frames.size());
-  FUZZ_CHECK(core.HexDumpCount() == firstRow + want.frames.size());
-  char number[32];
-  for (std::size_t k = 0; k < want.frames.size(); ++k) {
-    const auto& w = want.frames[k];
-    FUZZ_CHECK(core.TimeOf(first + k) == w.time);
-    FUZZ_CHECK(core.PayloadDumpOf(first + k) == w.dump);
-    FUZZ_CHECK(core.HexDumpFrame(firstRow + k) == first + k);
-    std::snprintf(number, sizeof number, "%03zu", k + 1);
-    FUZZ_CHECK(core.HexDumpLine(firstRow + k) == w.tag + "|" + number + ": " + w.dump + "\r\n");
-  }
-}
-
-void CheckCounts(const DecoderCore& core, const Totals& t) {
-  const RecordStores& rs = core.Records();
-  FUZZ_CHECK(rs.EpsCount == t.eps);
-  FUZZ_CHECK(rs.ComCount == t.com);
-  FUZZ_CHECK(rs.CdhsCount == t.cdhs);
-  FUZZ_CHECK(rs.AdcsCount == t.adcs);
-  FUZZ_CHECK(rs.CamCount == t.cam);
-}
 
 // The checks that walk all 1,228,800 cells or a whole view carry neither
 // coverage callbacks nor AddressSanitizer's checks of each read (each reads

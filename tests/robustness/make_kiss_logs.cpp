@@ -238,6 +238,7 @@ int Run(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "seeds") == 0) {
     const fs::path dir = argv[2];
     DecodeLogSeeds(dir / "decode_log");
+    DecodeLogSeeds(dir / "decode_lean");
     TextConversionSeeds(dir / "text_conversions");
     ConfIniSeeds(dir / "conf_ini");
     LimitsSeeds(dir / "limits");
