@@ -405,7 +405,9 @@ void NetworkSharing::ShowStatus() {
   if (!forwarding_) return;
   QString text;
   QString tip;
-  for (const DestinationStatus& d : forwarding_->Destinations()) {
+  const std::vector<DestinationStatus> destinations = forwarding_->Destinations();
+  for (std::size_t i = 0; i < destinations.size(); ++i) {
+    const DestinationStatus& d = destinations[i];
     if (!text.isEmpty()) text += QStringLiteral(" | ");
     text += Short(d.url) + QStringLiteral(": ");
     // A failing destination says so first, where a glance finds it; its
@@ -414,8 +416,10 @@ void NetworkSharing::ShowStatus() {
     text += QString::number(d.sent) + QStringLiteral(" sent, ") + QString::number(d.queued) +
             QStringLiteral(" queued, ") + QString::number(d.rejected) + QStringLiteral(" rejected");
     if (d.notQueued > 0) {
-      text += QStringLiteral(", ") + QString::number(d.notQueued) +
-              QStringLiteral(" frames not queued: the outbox for ") + QString::fromStdString(MaskedUrl(d.url)) +
+      const std::string_view items = forwarding_->Items(i);  // "records" for InfluxDB, as norvala-decode says
+      text += QStringLiteral(", ") + QString::number(d.notQueued) + QLatin1Char(' ') +
+              QString::fromLatin1(items.data(), static_cast<qsizetype>(items.size())) +
+              QStringLiteral(" not queued: the outbox for ") + QString::fromStdString(MaskedUrl(d.url)) +
               QStringLiteral(" is full");
     }
     if (!tip.isEmpty()) tip += QLatin1Char('\n');
