@@ -42,8 +42,7 @@ StationRead ReadStation(const NetArgs& args) {
   read.station = std::move(parsed.station);
   for (const auto& p : parsed.problems) std::cerr << "norvala-decode: " << read.path << ": not a valid value: " << p << "\n";
   if (parsed.callsignRefused) {
-    std::cerr << "norvala-decode: " << read.path << ": callsign: 1 to 32 characters, no control character and "
-                 "no backslash at the end\n";
+    std::cerr << "norvala-decode: " << read.path << ": " << kCallsignRule << "\n";
     read.status = 2;
   }
   return read;
