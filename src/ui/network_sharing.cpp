@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <filesystem>
 
 #include "base/read_file.h"
@@ -359,9 +360,25 @@ void NetworkSharing::Apply() {
     Say(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
     return;
   }
-  const Result<std::string> stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
-  const std::optional<Station> station =
-      stationFile.ok() ? std::optional<Station>(ParseStation(stationFile.value()).station) : std::nullopt;
+  // As norvala-decode: no station file is no station, but one that cannot be
+  // read, or whose callsign no line protocol carries, stops the forwarding
+  // rather than send untagged.
+  const std::string stationPath = DefaultStationPath();
+  const Result<std::string> stationFile = ReadSmallFile(stationPath, 1 << 20);
+  std::optional<Station> station;
+  if (stationFile.ok()) {
+    const ParsedStation parsed = ParseStation(stationFile.value());
+    if (parsed.callsignRefused) {
+      Say(QStringLiteral("Forwarding off: ") + PathText(stationPath) + QStringLiteral(": ") +
+          QString::fromLatin1(kCallsignRule));
+      return;
+    }
+    station = parsed.station;
+  } else if (stationFile.errnum() != ENOENT) {
+    Say(QStringLiteral("Forwarding off: cannot read the station file ") + PathText(stationPath) + QStringLiteral(": ") +
+        QString::fromStdString(stationFile.error()));
+    return;
+  }
   if (!sids.empty()) {
     if (const auto missing = StationLacks(station); !missing.empty()) {
       std::string text;
