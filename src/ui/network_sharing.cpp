@@ -398,6 +398,10 @@ void NetworkSharing::Apply() {
   }
   plan.live = true;  // a window's session has no end to wait for
   ForwardingHooks hooks;
+  told_.clear();
+  hooks.tell = [this](const std::string& text) {
+    told_ += (told_.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(text);
+  };
   // Counts arrive on the forwarder's thread; the window shows them on its own.
   hooks.onChange = [this] {
     QMetaObject::invokeMethod(this, [this] {
@@ -446,7 +450,7 @@ void NetworkSharing::ShowStatus() {
       tip += QStringLiteral("; last failure: ") + QString::fromStdString(d.lastError);
     }
   }
-  Say(text, tip);
+  Say(text, told_.isEmpty() ? tip : told_ + QLatin1Char('\n') + tip);
   emit StatusShown();
 }
 

@@ -80,6 +80,9 @@ class NetworkSharing : public QObject {
   QLabel* statusLine_;
   QAction* settings_ = nullptr;
   std::unique_ptr<norvala::Forwarding> forwarding_;
+  // What the forwarding told as it started (an outbox narrowed to the
+  // user), at the head of the status line's tooltip.
+  QString told_;
   QTimer statusTimer_;
 };
 

@@ -286,6 +286,28 @@ TEST_F(SharingWindowTest, AStationFileThatCannotBeReadOrACallsignNoLineCarriesSt
   EXPECT_NE(sharing().Destinations().front().url.find("/write?db=n"), std::string::npos);
 }
 
+TEST_F(SharingWindowTest, AnOutboxOthersCouldReadIsNarrowedAndSaidInTheTooltip) {
+  test::TestHttpServer server;
+  Settle({{server.Url(), true}}, QString());
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
+  const std::filesystem::path outbox = dir_ / "state/norvala-decoder/outbox";
+  const QString narrowed = QString::fromStdString("the outbox " + outbox.string() + " was open to other users: narrowed");
+  EXPECT_FALSE(window_->Ui().SharingStatus->toolTip().contains(narrowed));
+
+  ASSERT_EQ(::chmod(outbox.c_str(), 0755), 0);
+  sharing().Apply();
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
+  const QString tip = window_->Ui().SharingStatus->toolTip();
+  EXPECT_TRUE(tip.startsWith(narrowed)) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("no answer yet"))) << "the destinations follow: " << tip.toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(outbox.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Said for the start that narrowed it, not again.
+  sharing().Apply();
+  EXPECT_FALSE(window_->Ui().SharingStatus->toolTip().contains(narrowed));
+}
+
 TEST_F(SharingWindowTest, OnlyWebUrlsAreTakenAndPasswordsAreNotShown) {
   test::TestHttpServer listener;  // sees any byte sent to it, whatever the protocol
   const std::string at = "127.0.0.1:" + std::to_string(listener.port());
