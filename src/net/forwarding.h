@@ -39,6 +39,8 @@ struct ForwardingPlan {
   std::uint64_t outboxMaxBytes = kOutboxDefaultMaxBytes;
   // Every destination's rejected items are queued again before anything is sent.
   bool retryRejected = false;
+  // A destination of another kind (MQTT) joins as a field here, with its
+  // sink in the Forwarding's fan-out and its name for Items.
 
   // Whether anything is sent; without, only the outbox is opened.
   bool Sends() const { return !sids.empty() || !influx.empty(); }
