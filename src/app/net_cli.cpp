@@ -10,9 +10,7 @@
 
 #include "base/read_file.h"
 #include "base/buffered_writer.h"
-#include "net/forwarder.h"
-#include "net/influx.h"
-#include "net/outbox.h"
+#include "net/forwarding.h"
 #include "net/sids.h"
 #include "net/station.h"
 #include "net/web_url.h"
@@ -44,8 +42,7 @@ StationRead ReadStation(const NetArgs& args) {
   read.station = std::move(parsed.station);
   for (const auto& p : parsed.problems) std::cerr << "norvala-decode: " << read.path << ": not a valid value: " << p << "\n";
   if (parsed.callsignRefused) {
-    std::cerr << "norvala-decode: " << read.path << ": callsign: 1 to 32 characters, no control character and "
-                 "no backslash at the end\n";
+    std::cerr << "norvala-decode: " << read.path << ": " << kCallsignRule << "\n";
     read.status = 2;
   }
   return read;
@@ -70,17 +67,6 @@ class StdoutLines {
  private:
   BufferedWriter out_{STDOUT_FILENO};
 };
-
-// Every destination of the outbox; a journal whose destination is refused
-// now is said (once a run) and left alone.
-Outbox::Destinations AllDestinations(Outbox& outbox, bool& refusedSaid) {
-  Outbox::Destinations all = outbox.AllDestinations();
-  if (!refusedSaid) {
-    for (const auto& why : all.refused) std::cerr << "norvala-decode: left alone, not sent: " << why << "\n";
-    refusedSaid = true;
-  }
-  return all;
-}
 
 }  // namespace
 
@@ -144,15 +130,13 @@ int CheckNetUsage(const NetArgs& a, const DataOutOptions& dataOut, const std::st
 }
 
 struct NetRun::State {
-  bool refusedSaid = false;  // the journals of refused destinations, said once a run
   std::optional<Station> station;
-  std::unique_ptr<Outbox> outbox;
-  std::unique_ptr<Forwarder> forwarder;
-  std::unique_ptr<SidsFrameSink> sids;
-  std::unique_ptr<InfluxLineSink> influx;
-  std::vector<int> sidsDestinations;
-  int influxDestination = -1;
+  std::unique_ptr<Forwarding> forwarding;
+  std::unique_ptr<SidsFrameSink> dryRunSids;
   StdoutLines dryRun;
+  // The sinks whose counts are said: the dry run's or the forwarding's.
+  const SidsFrameSink* Sids() const { return dryRunSids ? dryRunSids.get() : forwarding ? forwarding->Sids() : nullptr; }
+  const InfluxLineSink* Influx() const { return forwarding ? forwarding->Influx() : nullptr; }
 };
 
 NetRun::NetRun(const NetArgs& args) : args_(args), state_(std::make_unique<State>()) {}
@@ -183,79 +167,35 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
   if (args_.sidsDryRun) {
     // Every frame as it would go, to no server and no outbox.
     const Station station = *s.station;
-    s.sids = std::make_unique<SidsFrameSink>([this, station](const FrameId&, const SidsFrame& frame) {
+    s.dryRunSids = std::make_unique<SidsFrameSink>([this, station](const FrameId&, const SidsFrame& frame) {
       state_->dryRun.Line(SidsForm(station, frame, kVersion));
     });
-    if (dataRun != nullptr) dataRun->AddSink(s.sids.get());
+    if (dataRun != nullptr) dataRun->AddSink(s.dryRunSids.get());
     return 0;
   }
 
   if (!args_.Forwarding() && !args_.OutboxCommand()) return 0;
-  const std::string folder = args_.outbox.empty() ? Outbox::DefaultFolder() : args_.outbox;
-  Result<std::unique_ptr<Outbox>> outbox = Outbox::Open(folder);
-  if (!outbox.ok()) {
-    std::cerr << "norvala-decode: " << outbox.error() << "\n";
-    return 1;
-  }
-  s.outbox = std::move(outbox).value();
-  s.outbox->SetMaxBytes(args_.outboxMaxBytes);
-  if (!s.outbox->Narrowed().empty()) std::cerr << "norvala-decode: " << s.outbox->Narrowed() << "\n";
-  if (args_.outboxRetryRejected) {
-    for (OutboxJournal* j : AllDestinations(*s.outbox, s.refusedSaid).journals) {
-      const std::size_t n = j->RetryRejected();
-      if (const Status synced = j->Sync(); !synced.ok()) {
-        std::cerr << "norvala-decode: " << synced.error() << "\n";
-        return 1;
-      }
-      std::cerr << "norvala-decode: " << MaskedUrl(j->Url()) << ": " << n << " rejected frames queued again\n";
-    }
-  }
-  if (!args_.Forwarding()) return 0;
-
-  const Result<const CurlLibrary*> curl = CurlLibrary::Load();
-  if (!curl.ok()) {
-    std::cerr << "norvala-decode: " << curl.error() << "\n";
-    return 1;
-  }
-  s.forwarder = std::make_unique<Forwarder>(*curl.value(), nullptr);
-  for (const auto& url : args_.sids) {
-    const Result<OutboxJournal*> journal = s.outbox->Destination(url);
-    if (!journal.ok()) {
-      std::cerr << "norvala-decode: " << journal.error() << "\n";
-      return 1;
-    }
-    RequestShape shape = SidsRequestShape(url, *s.station, kVersion);
-    s.sidsDestinations.push_back(s.forwarder->AddDestination(*journal.value(), std::move(shape)));
-  }
+  ForwardingPlan plan;
+  plan.station = s.station;
+  plan.sids = args_.sids;
+  plan.influx = args_.influx;
   if (!args_.influx.empty()) {
-    const Result<OutboxJournal*> journal = s.outbox->Destination(InfluxWriteUrl(args_.influx));
-    if (!journal.ok()) {
-      std::cerr << "norvala-decode: " << journal.error() << "\n";
-      return 1;
-    }
     const char* token = std::getenv("INFLUX_TOKEN");
-    RequestShape shape = InfluxRequestShape(args_.influx, token != nullptr ? token : "", live ? 1.0 : -1.0);
-    s.influxDestination = s.forwarder->AddDestination(*journal.value(), std::move(shape));
+    plan.influxToken = token != nullptr ? token : "";
   }
-  Forwarder* forwarder = s.forwarder.get();
-  if (!args_.sids.empty()) {
-    const std::vector<int> destinations = s.sidsDestinations;
-    s.sids = std::make_unique<SidsFrameSink>([forwarder, destinations](const FrameId& id, const SidsFrame& frame) {
-      std::string payload = SidsPayload(frame);
-      for (const int d : destinations) forwarder->Offer(d, id, payload);
-    });
-    if (dataRun != nullptr) dataRun->AddSink(s.sids.get());
+  plan.live = live;
+  plan.outbox = args_.outbox;
+  plan.outboxMaxBytes = args_.outboxMaxBytes;
+  plan.retryRejected = args_.outboxRetryRejected;
+  ForwardingHooks hooks;
+  hooks.tell = [](const std::string& text) { std::cerr << "norvala-decode: " << text << "\n"; };
+  Result<std::unique_ptr<Forwarding>> started = StartForwarding(plan, std::move(hooks));
+  if (!started.ok()) {
+    std::cerr << "norvala-decode: " << started.error() << "\n";
+    return 1;
   }
-  if (!args_.influx.empty()) {
-    const int destination = s.influxDestination;
-    s.influx = std::make_unique<InfluxLineSink>(s.station ? s.station->callsign : std::string(),
-                                                [forwarder, destination](std::string line) {
-                                                  const FrameId id = IdHasher().Add(line).Id();
-                                                  forwarder->Offer(destination, id, std::move(line));
-                                                });
-    if (dataRun != nullptr) dataRun->AddSink(s.influx.get());
-  }
-  s.forwarder->Start();
+  s.forwarding = std::move(started).value();
+  if (dataRun != nullptr && s.forwarding->Sink() != nullptr) dataRun->AddSink(s.forwarding->Sink());
   return 0;
 }
 
@@ -268,17 +208,18 @@ int NetRun::WriteDryRun() {
       status = 1;
     }
   }
-  if (s.sids && s.sids->WithoutTime() > 0) {
-    std::cerr << "norvala-decode: " << s.sids->WithoutTime() << " data frames without a readable time not sent\n";
+  const SidsFrameSink* sids = s.Sids();
+  if (sids != nullptr && sids->WithoutTime() > 0) {
+    std::cerr << "norvala-decode: " << sids->WithoutTime() << " data frames without a readable time not sent\n";
   }
-  if (s.sids && s.sids->TooLong() > 0) {
-    std::cerr << "norvala-decode: " << s.sids->TooLong() << " data frames over 512 bytes not sent\n";
+  if (sids != nullptr && sids->TooLong() > 0) {
+    std::cerr << "norvala-decode: " << sids->TooLong() << " data frames over 512 bytes not sent\n";
   }
-  if (s.sids && s.sids->Empty() > 0) {
-    std::cerr << "norvala-decode: " << s.sids->Empty() << " data frames without bytes after the command byte not sent\n";
+  if (sids != nullptr && sids->Empty() > 0) {
+    std::cerr << "norvala-decode: " << sids->Empty() << " data frames without bytes after the command byte not sent\n";
   }
-  if (s.influx && s.influx->WithoutTime() > 0) {
-    std::cerr << "norvala-decode: " << s.influx->WithoutTime() << " records without a readable time not written\n";
+  if (const InfluxLineSink* influx = s.Influx(); influx != nullptr && influx->WithoutTime() > 0) {
+    std::cerr << "norvala-decode: " << influx->WithoutTime() << " records without a readable time not written\n";
   }
   return status;
 }
@@ -286,9 +227,9 @@ int NetRun::WriteDryRun() {
 int NetRun::Finish() {
   State& s = *state_;
   int status = 0;
-  if (s.forwarder) {
-    s.forwarder->Finish(args_.sidsWait);
-    const std::vector<DestinationStatus> destinations = s.forwarder->Destinations();
+  if (s.forwarding) {
+    s.forwarding->Finish(args_.sidsWait);
+    const std::vector<DestinationStatus> destinations = s.forwarding->Destinations();
     for (std::size_t i = 0; i < destinations.size(); ++i) {
       const DestinationStatus& d = destinations[i];
       const std::string url = MaskedUrl(d.url);
@@ -303,8 +244,7 @@ int NetRun::Finish() {
         status = 1;
       }
       if (d.notQueued > 0) {
-        const bool records = static_cast<int>(i) == s.influxDestination;
-        std::cerr << "norvala-decode: " << d.notQueued << (records ? " records" : " frames")
+        std::cerr << "norvala-decode: " << d.notQueued << " " << s.forwarding->Items(i)
                   << " not queued: the outbox for " << url
                   << " is full\n";
         status = 1;
@@ -320,15 +260,14 @@ int NetRun::Finish() {
       }
     }
   }
-  if (args_.outboxList && s.outbox) {
+  if (args_.outboxList && s.forwarding) {
     StdoutLines out;
-    const Outbox::Destinations all = AllDestinations(*s.outbox, s.refusedSaid);
-    for (OutboxJournal* j : all.journals) {
-      out.Line(MaskedUrl(j->Url()) + "\tqueued " + std::to_string(j->Count(OutboxState::Queued)) + "\trejected " +
-               std::to_string(j->Count(OutboxState::Rejected)));
+    const OutboxListing listing = s.forwarding->ListOutbox();
+    for (const OutboxCount& d : listing.destinations) {
+      out.Line(MaskedUrl(d.url) + "\tqueued " + std::to_string(d.queued) + "\trejected " + std::to_string(d.rejected));
     }
-    if (!all.status.ok()) {
-      std::cerr << "norvala-decode: " << all.status.error() << "\n";
+    if (!listing.status.ok()) {
+      std::cerr << "norvala-decode: " << listing.status.error() << "\n";
       status = 1;
     }
     if (const Status flushed = out.Flush(); !flushed.ok()) {

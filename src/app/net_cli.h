@@ -36,9 +36,9 @@ class NetRun {
  public:
   explicit NetRun(const NetArgs& args);
   ~NetRun();
-  // Reads the station, opens the outbox, loads libcurl and starts sending
-  // what is queued; the frame and record sinks join dataRun. The exit
-  // status when it cannot (said on stderr), else 0.
+  // Reads the station and starts the forwarding these options plan
+  // (net/forwarding.h); its sink joins dataRun. The exit status when it
+  // cannot (said on stderr), else 0.
   int Begin(DataOutRun* dataRun, bool live);
   // After the input, before the other outputs: the dry run's lines and
   // what was not sent. 0, or 1 when standard output failed.

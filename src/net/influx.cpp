@@ -46,6 +46,8 @@ std::string InfluxWriteUrl(const std::string& url) {
   return url + (query == std::string::npos ? "?" : "&") + "precision=ms";
 }
 
+FrameId InfluxLineId(std::string_view line) { return IdHasher().Add(line).Id(); }
+
 RequestShape InfluxRequestShape(const std::string& url, const std::string& token, double batchWaitSeconds) {
   RequestShape shape;
   shape.url = InfluxWriteUrl(url);

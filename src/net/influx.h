@@ -28,6 +28,10 @@ std::string InfluxWriteUrl(const std::string& url);
 // token, when not empty, as "Authorization: Token ...".
 RequestShape InfluxRequestShape(const std::string& url, const std::string& token, double batchWaitSeconds);
 
+// A line's identity in the outbox: its bytes, which name its series and its
+// time, so that a record decoded again is never queued twice.
+FrameId InfluxLineId(std::string_view line);
+
 // Line protocol escaping: of a measurement, a tag key or value / field key,
 // and a string field value (quotes included).
 std::string InfluxMeasurement(std::string_view name);

@@ -28,6 +28,10 @@ struct ParsedStation {
   bool callsignRefused = false;
 };
 
+// What a refused callsign is told, after the station file's path.
+inline constexpr char kCallsignRule[] =
+    "callsign: 1 to 32 characters, no control character and no backslash at the end";
+
 // The [station] keys of an ini text, read as UTF-8 when it is valid UTF-8
 // and else as Latin-1; every text it gives is UTF-8. Unknown keys and other
 // sections are left alone, ';' and '#' start a comment. A value that does

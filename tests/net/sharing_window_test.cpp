@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include <QAction>
 #include <QApplication>
@@ -232,6 +233,79 @@ TEST_F(SharingWindowTest, DeclinedSharingSendsNothing) {
   // Not asked again on the next save.
   Settle({}, QString());
   EXPECT_EQ(questions_.size(), 1);
+}
+
+TEST_F(SharingWindowTest, AStationFileThatCannotBeReadOrACallsignNoLineCarriesStopsTheForwarding) {
+  test::TestHttpServer server;
+  Settle({{server.Url(), true}}, QString());
+  NetworkSharing::Settings settings = sharing().Load();
+  settings.influx = QString::fromStdString(server.Url("/write?db=n"));
+  QString error;
+  ASSERT_TRUE(sharing().Save(settings, &error)) << error.toStdString();
+  sharing().Apply();
+  ASSERT_EQ(sharing().Destinations().size(), 2u) << window_->Ui().SharingStatus->text().toStdString();
+
+  const std::filesystem::path station = dir_ / "config/norvala-decoder/station.ini";
+  const std::string written = test::ReadFile(station);
+  struct Case {
+    const char* what;
+    std::string text;  // station.ini's; none: a folder stands there
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a callsign ending in a backslash",
+       "[station]\ncallsign = N0CALL\\\nlatitude = 1\nlongitude = 2\nnorad_id = 99901\n",
+       "Forwarding off: " + station.string() +
+           ": callsign: 1 to 32 characters, no control character and no backslash at the end"},
+      {"a callsign with a control character", "[station]\ncallsign = N0\x01" "CALL\n",
+       "Forwarding off: " + station.string() +
+           ": callsign: 1 to 32 characters, no control character and no backslash at the end"},
+      {"a folder", "", "Forwarding off: cannot read the station file " + station.string() + ": is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(station);
+    if (c.text.empty()) {
+      std::filesystem::create_directory(station);
+    } else {
+      test::WriteFile(station, c.text);
+    }
+    sharing().Apply();
+    // Not even InfluxDB, untagged.
+    EXPECT_FALSE(sharing().Forwarding());
+    EXPECT_EQ(window_->Ui().SharingStatus->text().toStdString(), c.said);
+    std::filesystem::remove_all(station);
+    test::WriteFile(station, written);
+    sharing().Apply();
+    EXPECT_EQ(sharing().Destinations().size(), 2u) << window_->Ui().SharingStatus->text().toStdString();
+  }
+  // No station file at all is no station: InfluxDB goes on, SiDS does not.
+  std::filesystem::remove(station);
+  sharing().Apply();
+  ASSERT_EQ(sharing().Destinations().size(), 1u) << window_->Ui().SharingStatus->text().toStdString();
+  EXPECT_NE(sharing().Destinations().front().url.find("/write?db=n"), std::string::npos);
+}
+
+TEST_F(SharingWindowTest, AnOutboxOthersCouldReadIsNarrowedAndSaidInTheTooltip) {
+  test::TestHttpServer server;
+  Settle({{server.Url(), true}}, QString());
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
+  const std::filesystem::path outbox = dir_ / "state/norvala-decoder/outbox";
+  const QString narrowed = QString::fromStdString("the outbox " + outbox.string() + " was open to other users: narrowed");
+  EXPECT_FALSE(window_->Ui().SharingStatus->toolTip().contains(narrowed));
+
+  ASSERT_EQ(::chmod(outbox.c_str(), 0755), 0);
+  sharing().Apply();
+  ASSERT_TRUE(sharing().Forwarding()) << window_->Ui().SharingStatus->text().toStdString();
+  const QString tip = window_->Ui().SharingStatus->toolTip();
+  EXPECT_TRUE(tip.startsWith(narrowed)) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("no answer yet"))) << "the destinations follow: " << tip.toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(outbox.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Said for the start that narrowed it, not again.
+  sharing().Apply();
+  EXPECT_FALSE(window_->Ui().SharingStatus->toolTip().contains(narrowed));
 }
 
 TEST_F(SharingWindowTest, OnlyWebUrlsAreTakenAndPasswordsAreNotShown) {

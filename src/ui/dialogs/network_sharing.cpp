@@ -21,15 +21,14 @@
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <filesystem>
 
 #include "base/read_file.h"
 #include "base/replacing_file.h"
-#include "net/influx.h"
-#include "net/outbox.h"
-#include "net/sids.h"
+#include "net/forwarding.h"
+#include "net/station.h"
 #include "net/web_url.h"
-#include "norvala_version.h"  // made by CMake from the project's version
 #include "ui/dialogs/network_sharing_host.h"
 
 namespace norvala {
@@ -48,20 +47,12 @@ QString Short(const std::string& url) {
 // Why settings cannot be used: a destination that is no http or https URL,
 // or a token no header can carry; "" when they can.
 QString Refused(const NetworkSharing::Settings& s) {
-  for (const auto& d : s.sids) {
-    if (const Result<WebUrl> web = ParseWebUrl(d.url.toStdString()); !web.ok()) {
-      return QStringLiteral("SiDS server ") + QString::fromStdString(web.error());
-    }
-  }
-  if (!s.influx.isEmpty()) {
-    if (const Result<WebUrl> web = ParseWebUrl(s.influx.toStdString()); !web.ok()) {
-      return QStringLiteral("InfluxDB URL ") + QString::fromStdString(web.error());
-    }
-  }
-  if (!FitsInHeader(s.token.toStdString())) {
-    return QStringLiteral("The InfluxDB token holds a control character, which no HTTP header can carry");
-  }
-  return {};
+  ForwardingPlan all;  // the switched off destinations too
+  for (const auto& d : s.sids) all.sids.push_back(d.url.toStdString());
+  all.influx = s.influx.toStdString();
+  all.influxToken = s.token.toStdString();
+  const Status checked = CheckAddresses(all);
+  return checked.ok() ? QString() : QString::fromStdString(checked.error());
 }
 
 // Return or Enter in a field clicks `button` and goes no further.
@@ -86,14 +77,6 @@ class EnterClicks : public QObject {
 };
 
 }  // namespace
-
-// The sinks on the window's core, handing frames and records to the forwarder.
-struct NetworkSharing::Sinks {
-  RecordSinks all;
-  std::unique_ptr<SidsFrameSink> sids;
-  std::unique_ptr<InfluxLineSink> influx;
-  std::unique_ptr<Outbox> outbox;
-};
 
 NetworkSharing::NetworkSharing(NetworkSharingHost& window, QMenu* telemetry, QLabel* statusLine)
     : QObject(window.Widget()), window_(window), statusLine_(statusLine) {
@@ -343,11 +326,10 @@ void NetworkSharing::Say(const QString& text, const QString& tip) {
 void NetworkSharing::Stop() {
   statusLine_->hide();
   statusLine_->clear();
-  if (!forwarder_) return;
+  if (!forwarding_) return;
   window_.SetSharingSink(nullptr);
-  forwarder_->Finish(0);  // the answers in flight are journaled; the rest stays queued
-  forwarder_.reset();
-  sinks_.reset();
+  forwarding_->Finish(0);  // the answers in flight are journaled; the rest stays queued
+  forwarding_.reset();
 }
 
 void NetworkSharing::Apply() {
@@ -378,13 +360,27 @@ void NetworkSharing::Apply() {
     Say(QStringLiteral("Forwarding off: sharing the callsign and position was declined"));
     return;
   }
-  const Result<std::string> stationFile = ReadSmallFile(DefaultStationPath(), 1 << 20);
-  const std::optional<Station> station =
-      stationFile.ok() ? std::optional<Station>(ParseStation(stationFile.value()).station) : std::nullopt;
+  // As norvala-decode: no station file is no station, but one that cannot be
+  // read, or whose callsign no line protocol carries, stops the forwarding
+  // rather than send untagged.
+  const std::string stationPath = DefaultStationPath();
+  const Result<std::string> stationFile = ReadSmallFile(stationPath, 1 << 20);
+  std::optional<Station> station;
+  if (stationFile.ok()) {
+    const ParsedStation parsed = ParseStation(stationFile.value());
+    if (parsed.callsignRefused) {
+      Say(QStringLiteral("Forwarding off: ") + PathText(stationPath) + QStringLiteral(": ") +
+          QString::fromLatin1(kCallsignRule));
+      return;
+    }
+    station = parsed.station;
+  } else if (stationFile.errnum() != ENOENT) {
+    Say(QStringLiteral("Forwarding off: cannot read the station file ") + PathText(stationPath) + QStringLiteral(": ") +
+        QString::fromStdString(stationFile.error()));
+    return;
+  }
   if (!sids.empty()) {
-    const auto missing = station ? MissingStationFields(*station)
-                                 : std::vector<std::string>{"callsign", "latitude", "longitude", "norad_id"};
-    if (!missing.empty()) {
+    if (const auto missing = StationLacks(station); !missing.empty()) {
       std::string text;
       for (const auto& m : missing) text += (text.empty() ? "" : ", ") + m;
       Say(QStringLiteral("SiDS forwarding off: the station lacks ") + QString::fromStdString(text));
@@ -393,65 +389,46 @@ void NetworkSharing::Apply() {
     }
   }
 
-  auto sinks = std::make_unique<Sinks>();
-  const auto off = [this](const std::string& why) {
-    Say(QStringLiteral("Forwarding off: ") + QString::fromStdString(why));
-  };
-  Result<std::unique_ptr<Outbox>> outbox = Outbox::Open(Outbox::DefaultFolder());
-  if (!outbox.ok()) return off(outbox.error());
-  sinks->outbox = std::move(outbox).value();
-  const Result<const CurlLibrary*> curl = CurlLibrary::Load();
-  if (!curl.ok()) return off(curl.error());
-  auto forwarder = std::make_unique<Forwarder>(*curl.value(), nullptr);
-  std::vector<int> sidsDestinations;
-  for (const auto& url : sids) {
-    const Result<OutboxJournal*> journal = sinks->outbox->Destination(url);
-    if (!journal.ok()) return off(journal.error());
-    sidsDestinations.push_back(forwarder->AddDestination(*journal.value(), SidsRequestShape(url, *station, kVersion)));
-  }
-  int influxDestination = -1;
+  ForwardingPlan plan;
+  plan.station = station;
+  plan.sids = sids;
   if (influx) {
-    const Result<OutboxJournal*> journal = sinks->outbox->Destination(InfluxWriteUrl(s.influx.toStdString()));
-    if (!journal.ok()) return off(journal.error());
-    influxDestination = forwarder->AddDestination(
-        *journal.value(), InfluxRequestShape(s.influx.toStdString(), s.token.toStdString(), /*batchWaitSeconds=*/1.0));
+    plan.influx = s.influx.toStdString();
+    plan.influxToken = s.token.toStdString();
   }
-  Forwarder* f = forwarder.get();
-  if (!sidsDestinations.empty()) {
-    sinks->sids = std::make_unique<SidsFrameSink>([f, sidsDestinations](const FrameId& id, const SidsFrame& frame) {
-      const std::string payload = SidsPayload(frame);
-      for (const int d : sidsDestinations) f->Offer(d, id, payload);
-    });
-    sinks->all.Add(sinks->sids.get());
-  }
-  if (influxDestination >= 0) {
-    sinks->influx = std::make_unique<InfluxLineSink>(station ? station->callsign : std::string(),
-                                                     [f, influxDestination](std::string line) {
-                                                       const FrameId id = IdHasher().Add(line).Id();
-                                                       f->Offer(influxDestination, id, std::move(line));
-                                                     });
-    sinks->all.Add(sinks->influx.get());
-  }
+  plan.live = true;  // a window's session has no end to wait for
+  ForwardingHooks hooks;
+  told_.clear();
+  hooks.tell = [this](const std::string& text) {
+    told_ += (told_.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(text);
+  };
   // Counts arrive on the forwarder's thread; the window shows them on its own.
-  forwarder->SetOnChange([this] { QMetaObject::invokeMethod(this, [this] {
-                                    if (!statusTimer_.isActive()) statusTimer_.start();
-                                  }, Qt::QueuedConnection); });
-  forwarder->Start();
-  forwarder_ = std::move(forwarder);
-  sinks_ = std::move(sinks);
-  window_.SetSharingSink(&sinks_->all);
+  hooks.onChange = [this] {
+    QMetaObject::invokeMethod(this, [this] {
+      if (!statusTimer_.isActive()) statusTimer_.start();
+    }, Qt::QueuedConnection);
+  };
+  Result<std::unique_ptr<norvala::Forwarding>> started = StartForwarding(plan, std::move(hooks));
+  if (!started.ok()) {
+    Say(QStringLiteral("Forwarding off: ") + QString::fromStdString(started.error()));
+    return;
+  }
+  forwarding_ = std::move(started).value();
+  window_.SetSharingSink(forwarding_->Sink());
   ShowStatus();
 }
 
 std::vector<DestinationStatus> NetworkSharing::Destinations() const {
-  return forwarder_ ? forwarder_->Destinations() : std::vector<DestinationStatus>{};
+  return forwarding_ ? forwarding_->Destinations() : std::vector<DestinationStatus>{};
 }
 
 void NetworkSharing::ShowStatus() {
-  if (!forwarder_) return;
+  if (!forwarding_) return;
   QString text;
   QString tip;
-  for (const DestinationStatus& d : forwarder_->Destinations()) {
+  const std::vector<DestinationStatus> destinations = forwarding_->Destinations();
+  for (std::size_t i = 0; i < destinations.size(); ++i) {
+    const DestinationStatus& d = destinations[i];
     if (!text.isEmpty()) text += QStringLiteral(" | ");
     text += Short(d.url) + QStringLiteral(": ");
     // A failing destination says so first, where a glance finds it; its
@@ -460,8 +437,10 @@ void NetworkSharing::ShowStatus() {
     text += QString::number(d.sent) + QStringLiteral(" sent, ") + QString::number(d.queued) +
             QStringLiteral(" queued, ") + QString::number(d.rejected) + QStringLiteral(" rejected");
     if (d.notQueued > 0) {
-      text += QStringLiteral(", ") + QString::number(d.notQueued) +
-              QStringLiteral(" frames not queued: the outbox for ") + QString::fromStdString(MaskedUrl(d.url)) +
+      const std::string_view items = forwarding_->Items(i);  // "records" for InfluxDB, as norvala-decode says
+      text += QStringLiteral(", ") + QString::number(d.notQueued) + QLatin1Char(' ') +
+              QString::fromLatin1(items.data(), static_cast<qsizetype>(items.size())) +
+              QStringLiteral(" not queued: the outbox for ") + QString::fromStdString(MaskedUrl(d.url)) +
               QStringLiteral(" is full");
     }
     if (!tip.isEmpty()) tip += QLatin1Char('\n');
@@ -471,7 +450,7 @@ void NetworkSharing::ShowStatus() {
       tip += QStringLiteral("; last failure: ") + QString::fromStdString(d.lastError);
     }
   }
-  Say(text, tip);
+  Say(text, told_.isEmpty() ? tip : told_ + QLatin1Char('\n') + tip);
   emit StatusShown();
 }
 

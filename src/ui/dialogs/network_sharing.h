@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "net/forwarder.h"
-#include "net/station.h"
 
 class QAction;
 class QDialog;
@@ -23,6 +22,7 @@ class QWidget;
 
 namespace norvala {
 
+class Forwarding;
 class NetworkSharingHost;
 
 class NetworkSharing : public QObject {
@@ -57,7 +57,7 @@ class NetworkSharing : public QObject {
   // Forwards to the destinations switched on, asking once before anything
   // is first sent whether the callsign and position may be shared.
   void Apply();
-  bool Forwarding() const { return forwarder_ != nullptr; }
+  bool Forwarding() const { return forwarding_ != nullptr; }
   std::vector<DestinationStatus> Destinations() const;
 
   QAction* SettingsAction() const { return settings_; }
@@ -76,12 +76,13 @@ class NetworkSharing : public QObject {
   // Shows the forwarding's part of the status line.
   void Say(const QString& text, const QString& tip = QString());
 
-  struct Sinks;
   NetworkSharingHost& window_;
   QLabel* statusLine_;
   QAction* settings_ = nullptr;
-  std::unique_ptr<Sinks> sinks_;
-  std::unique_ptr<Forwarder> forwarder_;
+  std::unique_ptr<norvala::Forwarding> forwarding_;
+  // What the forwarding told as it started (an outbox narrowed to the
+  // user), at the head of the status line's tooltip.
+  QString told_;
   QTimer statusTimer_;
 };
 
