@@ -156,6 +156,9 @@ inline constexpr int kEpsFirst = 0, kEpsLast = 50;
 inline constexpr int kComFirst = 51, kComLast = 58;
 inline constexpr int kCdhsFirst = 59, kCdhsLast = 77;
 inline constexpr int kAdcsFirst = 78, kAdcsLast = 98;
+// A new batch or a reset empties the value boxes 1 to 97; box 98, the ADCS
+// temperatures' time, keeps its text until the next ADCS record.
+inline constexpr int kLastClearedBox = 97;
 // Slots past the channels: the ADCS record's 24 sun sensors.
 inline constexpr int kSunFirst = 99, kSunLast = 122;
 

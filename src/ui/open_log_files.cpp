@@ -61,7 +61,7 @@ void Form1::OpenFiles(const QStringList& paths) {
 void Form1::ClearShownValues() {
   BeginStatistics();
   if (alarms_ != nullptr) alarms_->Restart();
-  ShowBoxes(1, 97);
+  ShowBoxes(1, kLastClearedBox);
   hexDump_->Clear();
 }
 

@@ -11,7 +11,7 @@ DecoderCore::~DecoderCore() = default;
 void DecoderCore::ResetRecords() {
   framesInFile_ = 0;
   records_.Reset();
-  for (int ch = 1; ch <= 97; ++ch) {
+  for (int ch = 1; ch <= kLastClearedBox; ++ch) {
     boxes_[static_cast<std::size_t>(ch)].clear();
     boxValues_[static_cast<std::size_t>(ch)].reset();
   }
