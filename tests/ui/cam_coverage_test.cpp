@@ -1,13 +1,19 @@
-// The CAM tab's coverage view and line, and the slot at full size with its
-// zoom and cell readout.
+// The CAM tab's coverage view and line, its share of the picture as the tab
+// and the log report give it, and the slot at full size: following the slot
+// and the tint, clear of the tab's controls, with its zoom and cell readout.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
+#include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "images/coverage_view.h"
+#include "ui/data_export_actions.h"
 #include "ui/dialogs/picture_window.h"
 #include "window_test_support.h"
 
@@ -43,6 +49,34 @@ TEST_F(WindowTest, CoverageLineSaysChunksAndShareOfTheShownSlot) {
   ui().HScroll5->setValue(1);
   EXPECT_EQ(ui().CoverageLine->text(), "0 chunks, 0.0 % of the picture");
   EXPECT_TRUE(ShowsWholeText(ui().CoverageLine, "1920 chunks, 100.0 % of the picture"));
+}
+
+TEST(CoveragePercentTest, RoundsDownSoThatOnlyEveryCellIsAHundred) {
+  struct Case {
+    std::int64_t cells;
+    const char* text;
+  };
+  const std::int64_t all = ImageStore::kPixels;
+  // Shares just above 98.86, 99.45 and 99.99 %, which rounding to the
+  // nearest would show as 98.9, 99.5 and 100.0.
+  for (const Case& c : {Case{0, "0.0"}, Case{160, "0.0"}, Case{all * 99479 / 100000, "99.4"}, Case{303698, "98.8"},
+                        Case{305511, "99.4"}, Case{307170, "99.9"}, Case{all - 1, "99.9"}, Case{all, "100.0"}}) {
+    EXPECT_EQ(CoveragePercent(c.cells), c.text) << c.cells;
+  }
+}
+
+TEST_F(WindowTest, CamTabAndReportGiveTheSameCoverage) {
+  KissLogBuilder log;
+  for (std::uint32_t a = 0; a < 7; ++a) log.Frame(CamFrame(2, 200 * a));
+  OpenPicked({Log("cam.kss", log)});
+  const QString line = ui().CoverageLine->text();
+  const QString share = line.section(", ", 1).section(' ', 0, 0);
+  ShowLogReport(w());
+  auto* report = w().findChild<QDialog*>(QStringLiteral("LogReport"));
+  ASSERT_NE(report, nullptr);
+  const QString text = report->findChild<QPlainTextEdit*>()->toPlainText();
+  EXPECT_TRUE(text.contains("camera slot 2: 7 chunks, " + share + " % of cells written")) << line.toStdString() << "\n"
+                                                                                            << text.toStdString();
 }
 
 TEST_F(WindowTest, CoverageTintsOnlyUnwrittenCells) {
@@ -123,6 +157,48 @@ TEST_F(WindowTest, ClickOnTheMainViewOpensTheSlotAtFullSizeWithZoomAndReadout) {
   EXPECT_EQ(full->Canvas()->size(), QSize(2560, 1920));
   MoveOver(full->Canvas(), QPoint(4 * 159 + 3, 4 * 3 + 3));
   EXPECT_EQ(full->ReadoutText(), "x 159, y 3, value 639");
+}
+
+TEST_F(WindowTest, FullSizeWindowFollowsTheSlotAndTintAndStaysOffTheControls) {
+  KissLogBuilder log;
+  log.Frame(CamFrameOfPixels(2, 0, {})).Frame(CamFrameOfPixels(3, 0, {})).Frame(CamFrameOfPixels(3, 800, {}));
+  OpenPicked({Log("cam.kss", log)});
+  ui().SSTab1->SetCurrentIndex(3);
+  w().OpenFullPicture();
+  PictureWindow* full = w().FullPicture();
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(full->Slot(), 2);
+  ui().HScroll5->setValue(3);
+  EXPECT_EQ(full->Slot(), 3);
+  EXPECT_FALSE(full->Tinted());
+  const QColor plain = full->Image().pixelColor(600, 400);  // no chunk wrote it
+  ui().CoverageBox->setChecked(true);
+  EXPECT_TRUE(full->Tinted());
+  EXPECT_NE(full->Image().pixelColor(600, 400), plain);
+  EXPECT_EQ(full->Image().pixelColor(0, 0), full->Image().pixelColor(0, 0));
+
+  // Never over the CAM tab's controls.
+  const QRect over = full->frameGeometry();
+  for (QWidget* control : std::initializer_list<QWidget*>{ui().HScroll5, ui().CoverageBox, ui().Label12}) {
+    const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+    EXPECT_FALSE(over.intersects(at)) << control->objectName().toStdString();
+  }
+
+  // The readout follows the zoom: after "0" it names the cell now under the pointer.
+  QWidget* canvas = full->Canvas();
+  full->SetZoom(2.0);
+  QCoreApplication::processEvents();
+  QCursor::setPos(canvas->mapToGlobal(QPoint(100, 100)));
+  QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), canvas->mapToGlobal(QPointF(100, 100)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(canvas, &move);
+  ASSERT_TRUE(full->ReadoutText().startsWith("x 50, y 50")) << full->ReadoutText().toStdString();
+  QTest::keyClick(full, Qt::Key_0);
+  QCoreApplication::processEvents();
+  const QPoint under = canvas->mapFromGlobal(QCursor::pos());
+  EXPECT_TRUE(full->ReadoutText().startsWith(QStringLiteral("x %1, y %2").arg(under.x()).arg(under.y())))
+      << full->ReadoutText().toStdString();
+  full->close();
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Channel selection across panels, the value chart with its bar/line box and
-// the sun chart with its record slider.
+// the sun chart with its record slider: their labels whole and inside the
+// chart, the marks where a pass's time goes back or jumps, and the whole
+// channel's name where the caption is short.
 
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QRegularExpression>
 #include <QSet>
 #include <QScrollBar>
@@ -118,6 +122,46 @@ TEST_F(WindowTest, ChartHoldsAtMost500RowsWithDistinctThinnedLabels) {
   EXPECT_EQ(x->categoriesLabels().size(), static_cast<qsizetype>(labelled.size()));
 }
 
+TEST_F(WindowTest, MultiPassChartMarksWhereTheTimeGoesBackOrJumps) {
+  KissLogBuilder log;
+  for (const char* t : {"14-Mar-2024 09:41:00.00", "14-Mar-2024 09:47:00.00", "14-Mar-2024 09:44:00.00",
+                        "14-Mar-2024 09:50:00.00", "14-Mar-2024 10:30:00.00", "14-Mar-2024 10:31:00.00"}) {
+    log.Utc(t).Frame(EpsWithRaw(5));
+  }
+  OpenPicked({Log("passes.kss", log)});
+  ChartControl& chart = *ui().MSChart1;
+  ASSERT_EQ(chart.RowCount(), 6);
+  EXPECT_EQ(chart.Separators(), (std::vector<int>{2, 4}));
+  EXPECT_EQ(chart.RowAt(2).label, "09:44") << "the labels stay as specified";
+  EXPECT_TRUE(chart.HoverText(chart.PlotRect().center().toPoint()).contains("14-Mar-2024"));
+}
+
+TEST_F(WindowTest, ChartsNameTheWholeChannelWhereTheCaptionIsShort) {
+  KissLogBuilder log;
+  log.Utc("14-Mar-2024 09:41:00.00").Frame(AdcsAFrame()).Frame(AdcsAFrame());
+  OpenPicked({Log("adcs.kss", log)});
+  w().SelectChannel(80);  // Gyro 0, x axis
+  ChartControl& chart = *ui().MSChart1;
+  ASSERT_EQ(chart.RowCount(), 2);
+  const QString header = chart.RowsCsv().section('\n', 0, 0);
+  EXPECT_TRUE(header.contains("Gyro 0 x axis")) << header.toStdString();
+  EXPECT_TRUE(chart.HoverText(chart.PlotRect().center().toPoint()).contains("Gyro 0")) << "the tooltip too";
+  // The saved picture carries the name above the chart.
+  QImage png;
+  ASSERT_TRUE(png.loadFromData(chart.ImageBytes(ChartControl::ImageFormat::Png), "PNG"));
+  EXPECT_GT(png.height(), chart.height());
+  bool ink = false;
+  for (int y = 0; y < png.height() - chart.height() && !ink; ++y) {
+    for (int x = 0; x < png.width() && !ink; ++x) ink = qGray(png.pixel(x, y)) < 100;
+  }
+  EXPECT_TRUE(ink) << "no title drawn";
+
+  // A name without a suffix is saved with the format's.
+  chart.SetSavePathAsker([this](QWidget*, ChartControl::ImageFormat) { return Q(dir_ / "chart"); });
+  chart.SaveImageAs(ChartControl::ImageFormat::Svg);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "chart.svg"));
+}
+
 // The chart's CSV, byte for byte: a header, then a line per row; numbers with
 // every digit that counts, text cells by the exports' rule.
 TEST(ChartCsvTest, RowsAsCsvKeepTheirBytes) {
@@ -197,6 +241,28 @@ TEST_F(WindowTest, LastXLabelStaysClearOfB) {
   EXPECT_LT(right, bLeft);
 }
 
+TEST_F(WindowTest, ValueChartKeepsItsTopLabelInsideAndNoEmptyBandAtTheRight) {
+  KissLogBuilder log;
+  for (int i = 0; i < 60; ++i) log.Utc("14-Mar-2024 09:" + std::to_string(10 + i / 2) + ":00.00").Frame(EpsWithRaw(static_cast<std::int16_t>(3000 + 20 * i)));
+  OpenPicked({Log("a.kss", log)});
+  ChartControl& chart = *ui().MSChart1;
+  ASSERT_EQ(chart.RowCount(), 60);
+  QCoreApplication::processEvents();
+  for (QGraphicsItem* item : chart.scene()->items()) {
+    if (dynamic_cast<QGraphicsTextItem*>(item) == nullptr || !item->isVisible()) continue;
+    EXPECT_GE(item->sceneBoundingRect().top(), 0) << static_cast<QGraphicsTextItem*>(item)->toPlainText().toStdString();
+  }
+  EXPECT_LT(chart.width() - chart.PlotRect().right(), 30) << "the plot reaches close to the chart's right edge";
+  // The last axis label stays clear of "B".
+  const QRect b = CheckInChart(ui());
+  for (QGraphicsItem* item : chart.scene()->items()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (text == nullptr || !item->isVisible()) continue;
+    EXPECT_FALSE(chart.mapFromScene(item->sceneBoundingRect()).boundingRect().adjusted(2, 2, -2, -2).intersects(b))
+        << text->toPlainText().toStdString();
+  }
+}
+
 TEST_F(WindowTest, BarsAndLine) {
   OpenPicked({Log("a.kss", KissLogBuilder().Frame(EpsWithRaw(100)).Frame(EpsWithRaw(200)))});
   w().SelectChannel(20);
@@ -238,6 +304,31 @@ TEST_F(WindowTest, SunChartAndLabel11) {
   ui().HScroll4->setValue(2);
   EXPECT_EQ(sun.RowAt(23).value, 115);
   EXPECT_EQ(static_cast<int>(sun.LabelledRows().size()), 24);  // every label fits
+}
+
+// The texts the chart's scene draws (axis labels among them).
+QStringList SceneTexts(const ChartControl& chart) {
+  QStringList texts;
+  for (QGraphicsItem* item : chart.scene()->items()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (text != nullptr && text->isVisible()) texts << text->toPlainText();
+  }
+  return texts;
+}
+
+TEST_F(WindowTest, SunChartWritesItsYLabelsWholeAtAnyValue) {
+  ui().SSTab1->SetCurrentIndex(4);  // the ADCS tab shows the sun chart
+  ChartControl& chart = *ui().MSChart2;
+  for (const double peak : {900.0, 3500.0, 4095.0, 65535.0}) {
+    chart.Clear();
+    for (int r = 0; r < 24; ++r) chart.AddRow(peak * r / 23, QString::number(r));
+    chart.Redraw();
+    QCoreApplication::processEvents();
+    const QStringList texts = SceneTexts(chart);
+    EXPECT_FALSE(texts.filter(QString(QChar(0x2026))).size() > 0 || texts.filter("...").size() > 0)
+        << peak << ": " << texts.join(" | ").toStdString();
+    EXPECT_GT(texts.filter(QRegularExpression("^[0-9,]+$")).size(), 2) << texts.join(" | ").toStdString();
+  }
 }
 
 TEST_F(WindowTest, SunChartPositionsWithoutARecordReadNothing) {

@@ -1,5 +1,6 @@
 // File > "Export CSV..." and "Save picture...", Telemetry > "Log report...",
-// on the offscreen window with the prompts answered by the test.
+// on the offscreen window with the prompts answered by the test, and the
+// suffix a save dialog's chosen filter adds to a name without one.
 
 #include <QAction>
 #include <QDialog>
@@ -155,6 +156,21 @@ TEST_F(DataExportWindowTest, CancelledExportLeavesNoFile) {
   poll.stop();
   EXPECT_EQ(w().Ui().Label3->text(), "CSV export cancelled");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "csv" / "eps.csv"));
+}
+
+TEST(SaveSuffixTest, TheChosenFiltersSuffixIsAddedWhenTheNameHasNone) {
+  struct Case {
+    const char* path;
+    const char* filter;
+    const char* wanted;
+  };
+  for (const Case& c : {Case{"/tmp/shown", "PNG (*.png)", "/tmp/shown.png"},
+                        Case{"/tmp/shown", "FITS (*.fits)", "/tmp/shown.fits"},
+                        Case{"/tmp/report", "Text (*.txt)", "/tmp/report.txt"},
+                        Case{"/tmp/shown.fits", "PNG (*.png)", "/tmp/shown.fits"},
+                        Case{"/tmp/a.b/shown", "PNG (*.png)", "/tmp/a.b/shown.png"}, Case{"", "PNG (*.png)", ""}}) {
+    EXPECT_EQ(WithFilterSuffix(c.path, c.filter), c.wanted) << c.path;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
-// File > Open with a scripted dialog, the old dialog's room for names, and
-// log files named on the command line.
+// File > Open with a scripted dialog, the old dialog's room for names, log
+// files named on the command line, a batch's unread files and its Cancel, and
+// the folder the file dialogs start in.
 
 #include <QAction>
+#include <QFileInfo>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "ui/list_models.h"
+#include "ui/local_path.h"
+#include "ui/user_settings.h"
 #include "window_test_support.h"
 
 namespace norvala::test {
@@ -31,6 +37,39 @@ TEST_F(WindowTest, BatchOfTwoFilesCountsInTheStatusLine) {
   EXPECT_EQ(ui().Label12->text(), "Slot: 2");
   EXPECT_TRUE(messages_.isEmpty());
   EXPECT_TRUE(ui().MenuFileOpen->isEnabled());
+}
+
+TEST_F(WindowTest, UnreadFilesOfABatchAreNamedInTheStatusLine) {
+  w().OpenFiles({Q(dir_ / "missing.kss"), Log("good.kss", KissLogBuilder().Frame(EpsFrame()))});
+  EXPECT_TRUE(ui().Label3->text().startsWith("done ...")) << ui().Label3->text().toStdString();
+  EXPECT_TRUE(ui().Label3->text().contains("missing.kss")) << ui().Label3->text().toStdString();
+  EXPECT_FALSE(ui().Label3->text().contains("good.kss"));
+  EXPECT_EQ(ui().Label3->toolTip(), ui().Label3->text());
+}
+
+TEST_F(WindowTest, CancelStopsTheBatchAndKeepsWhatWasDecoded) {
+  KissLogBuilder first;
+  for (int i = 0; i < 30; ++i) first.Frame(EpsWithRaw(static_cast<std::int16_t>(i)));
+  const QString a = Log("a.kss", first);
+  const QString b = Log("b.kss", KissLogBuilder().Frame(CdhsFrame()));
+  bool cancelShown = false;
+  // After the first file the user presses Cancel.
+  QObject::connect(&w(), &Form1::FileSummaryShown, &w(), [this, &cancelShown] {
+    if (!w().BatchRunning() || cancelShown) return;
+    cancelShown = ui().CancelBatch->isVisible() && ui().CancelBatch->isEnabled();
+    QTest::mouseClick(ui().CancelBatch, Qt::LeftButton);
+  });
+  OpenPicked({a, b});
+  EXPECT_TRUE(cancelShown);
+  EXPECT_FALSE(w().BatchRunning());
+  EXPECT_EQ(ui().Label3->text(), "cancelled after 30 frames");
+  EXPECT_EQ(core_->Records().EpsCount, 30) << "what was decoded stays";
+  EXPECT_EQ(core_->Records().CdhsCount, 0);
+  EXPECT_FALSE(ui().CancelBatch->isVisible());
+  // Export CSV and the report read again only the file that was decoded.
+  const ShownData shown = w().WhatIsShown();
+  ASSERT_EQ(shown.sources.size(), 1u);
+  EXPECT_EQ(shown.sources[0].path, PathBytes(a));
 }
 
 TEST_F(WindowTest, CancelDecodesTheLastSelectionAgain) {
@@ -121,6 +160,27 @@ TEST_F(WindowTest, CommandLineAndDropsAreOneBatchWithoutTheDialog) {
   EXPECT_EQ(core_->Records().EpsCount, 3);
   EXPECT_EQ(ui().Label3->text(), "done ...");
   EXPECT_EQ(ui().Text2->text(), "2");
+}
+
+TEST_F(WindowTest, FileDialogsStartInTheFolderLastUsed) {
+  const auto sub = dir_ / "logs";
+  std::filesystem::create_directories(sub);
+  RememberFolderOf(Q(sub / "x.kss"));
+  EXPECT_EQ(LastFolder(), Q(sub));
+  RememberFolderOf(Q(dir_.path()));
+  EXPECT_EQ(LastFolder(), Q(dir_.path()));
+
+  // The chart's own save dialogs too, and a chart saved elsewhere moves the folder.
+  for (const auto format : {ChartControl::ImageFormat::Png, ChartControl::ImageFormat::Svg}) {
+    const QString start = ChartControl::SaveStartPath(format);
+    EXPECT_EQ(QFileInfo(start).absolutePath(), Q(dir_.path())) << start.toStdString();
+  }
+  OpenPicked({Log("eps.kss", KissLogBuilder().Frame(EpsWithRaw(321)))});
+  ChartControl& chart = *ui().MSChart1;
+  chart.SetSavePathAsker([&sub](QWidget*, ChartControl::ImageFormat) { return Q(sub / "chart.png"); });
+  chart.SaveImageAs(ChartControl::ImageFormat::Png);
+  EXPECT_TRUE(std::filesystem::exists(sub / "chart.png"));
+  EXPECT_EQ(LastFolder(), Q(sub));
 }
 
 }  // namespace

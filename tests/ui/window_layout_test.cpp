@@ -1,5 +1,7 @@
-// The main window's layout and start-up state, its menus, the Info window
-// and File > Exit.
+// The main window's layout and start-up state, the room a larger window
+// gives, its menus and their letters, the read-only value boxes, the paths
+// through it by keyboard, reach and contrast on light and dark desktops, the
+// Info window and File > Exit.
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +16,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <cmath>
 
 #include "decoders/channel_table.h"
+#include "ui/dialogs/picture_window.h"
+#include "ui/user_settings.h"
 #include "window_test_support.h"
 
 namespace norvala::test {
@@ -40,6 +46,37 @@ TEST_F(WindowTest, WindowCaptionSizeAndTabs) {
   EXPECT_TRUE(ui().Text2->isReadOnly());
   EXPECT_FALSE(ui().Text2->hasFrame());
   EXPECT_EQ(ui().Text2->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+}
+
+TEST_F(WindowTest, ALargerWindowGivesItsRoomToChartsAndLists) {
+  const QRect panel = ui().Frame[1]->geometry();
+  const QSize chart = ui().MSChart1->size();
+  const QSize list = ui().List2->size();
+  const QSize sun = ui().MSChart2->size();
+  w().resize(w().width() + 240, w().height() + 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ui().Frame[1]->geometry(), panel) << "the value panels keep their layout";
+  EXPECT_EQ(ui().MSChart1->size(), chart + QSize(240, 100));
+  EXPECT_EQ(ui().List2->size(), list + QSize(240, 100));
+  EXPECT_EQ(ui().MSChart2->size(), sun + QSize(240, 100));
+  EXPECT_EQ(ui().StatusLine->geometry().bottom(), ui().Client->height() - 805 + Twips(720, 11640, 9735, 255).bottom());
+  const QRect check = CheckInChart(ui());
+  EXPECT_TRUE(ui().MSChart1->rect().contains(check)) << "B stays in the chart's corner";
+
+  // Its size and place come back at the next start.
+  const QRect geometry = w().geometry();
+  w().close();
+  Form1 again(*core_, ConfSettings{dir_.path().string() + "/", true}, std::make_unique<ScriptedDialog>(),
+              [](QWidget*, const QString&) {});
+  EXPECT_EQ(again.size(), QSize(760, 805 + again.menuBar()->sizeHint().height())) << "the default stays the specified one";
+  again.RestoreGeometry();
+  EXPECT_EQ(again.size(), geometry.size());
+  UserSettings().remove(QStringLiteral("window/geometry"));
+}
+
+TEST_F(WindowTest, OutputsCountLiesBesideTheListNotOverIt) {
+  EXPECT_FALSE(ui().Label8->geometry().intersects(ui().List2->geometry()));
+  EXPECT_TRUE(ui().Label8->isVisibleTo(ui().List2->parentWidget()));
 }
 
 TEST_F(WindowTest, PanelsHoldTheirChannelsInOrder) {
@@ -139,6 +176,23 @@ TEST_F(WindowTest, InitialStates) {
   EXPECT_TRUE(ui().Picture1->Image().isNull());
 }
 
+TEST_F(WindowTest, ValueBoxesAreReadOnlyAndNoTabStops) {
+  OpenPicked({Log("a.kss", KissLogBuilder().Frame(EpsWithRaw(321)))});
+  for (int ch = 1; ch < kChannelCount; ++ch) {
+    QLineEdit& box = *ui().Text1[static_cast<std::size_t>(ch)];
+    EXPECT_TRUE(box.isReadOnly()) << ch;
+    EXPECT_FALSE(box.focusPolicy() & Qt::TabFocus) << ch;
+  }
+  QLineEdit& box = *ui().Text1[3];
+  const QString before = box.text();
+  box.setFocus();
+  QTest::keyClicks(&box, "2");
+  QTest::keyClick(&box, Qt::Key_Backspace);
+  EXPECT_EQ(box.text(), before);
+  box.selectAll();
+  EXPECT_EQ(box.selectedText(), before) << "still selectable for copying";
+}
+
 TEST_F(WindowTest, MenusAndTheirCaptions) {
   const QList<QAction*> top = w().menuBar()->actions();
   ASSERT_EQ(top.size(), 4);
@@ -154,6 +208,22 @@ TEST_F(WindowTest, MenusAndTheirCaptions) {
   EXPECT_FALSE(ui().WriteTLMFile->isEnabled());
   EXPECT_EQ(ui().MnuWritePayloadFile->text().remove('&'), "Write Payload File (hex)");
   EXPECT_EQ(ui().MnuWritePayloadFileTime->text().remove('&'), "Write Payload File (hex) with timestamp");
+}
+
+TEST_F(WindowTest, EveryMenuItemHasItsOwnMnemonic) {
+  for (QAction* top : w().menuBar()->actions()) {
+    if (top->menu() == nullptr) continue;
+    QSet<QChar> letters;
+    for (QAction* item : top->menu()->actions()) {
+      if (item->isSeparator()) continue;
+      const QString text = item->text();
+      const qsizetype amp = text.indexOf('&');
+      ASSERT_GE(amp, 0) << text.toStdString();
+      const QChar letter = text.at(amp + 1).toLower();
+      EXPECT_FALSE(letters.contains(letter)) << text.toStdString() << " shares its letter";
+      letters.insert(letter);
+    }
+  }
 }
 
 TEST_F(WindowTest, ScreenshotSettingHidesTheButton) {
@@ -294,6 +364,35 @@ TEST_F(KeyboardTest, TabGoesFromTheTabStripThroughThePanelsToTheChartBAndS) {
   EXPECT_EQ(panels, (std::vector<QWidget*>{ui().Frame[1], ui().Frame[2], ui().Frame[3], ui().Frame[4], ui().Frame[5]}));
 }
 
+class KeyboardPathsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    w().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  }
+};
+
+TEST_F(KeyboardPathsTest, CtrlTabAndCtrlPageKeysSwitchTabs) {
+  QTest::keyClick(&w(), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(ui().SSTab1->CurrentIndex(), 1);
+  QTest::keyClick(&w(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(ui().SSTab1->CurrentIndex(), 2);
+  QTest::keyClick(&w(), Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(ui().SSTab1->CurrentIndex(), 1);
+}
+
+TEST_F(KeyboardPathsTest, ThePictureTakesFocusAndEnterOpensItAtFullSize) {
+  OpenPicked({Log("cam.kss", KissLogBuilder().Frame(CamFrameOfPixels(2, 0, {})))});
+  ui().SSTab1->SetCurrentIndex(3);
+  ASSERT_TRUE(ui().Picture1->focusPolicy() & Qt::TabFocus);
+  ui().Picture1->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(ui().Picture1->hasFocus());
+  QTest::keyClick(ui().Picture1, Qt::Key_Return);
+  ASSERT_NE(w().FullPicture(), nullptr);
+  EXPECT_EQ(w().FullPicture()->Slot(), 2);
+  w().FullPicture()->close();
+}
+
 // --- Reach and contrast ------------------------------------------------------
 
 TEST_F(WindowTest, CountLabelLeavesTheScrollBarArrowInReach) {
@@ -370,6 +469,21 @@ TEST_F(WindowTest, InfoWindowSaysWhereToReportAProblem) {
             info.AddressLine()->width());
 }
 
+TEST_F(WindowTest, InfosReportLineIsInTheMakersFaceAndClosesWithEscape) {
+  w().ShowInfo();
+  InfoWindow* info = w().Info();
+  ASSERT_NE(info, nullptr);
+  QLabel* report = info->ReportLine();
+  EXPECT_GE(report->font().pixelSize() > 0 ? report->font().pixelSize() : report->font().pointSizeF(),
+            info->MakerLine()->font().pixelSize() > 0 ? info->MakerLine()->font().pixelSize()
+                                                      : info->MakerLine()->font().pointSizeF());
+  EXPECT_LE(report->heightForWidth(report->width()), report->height()) << "shown whole";
+  info->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+  QTest::keyClick(info, Qt::Key_Escape);
+  EXPECT_FALSE(info->isVisible());
+}
+
 TEST(DarkDesktopTest, OptionCirclesAndBReadOnADarkPalette) {
   const QPalette saved = QApplication::palette();
   QPalette dark = saved;
@@ -400,6 +514,34 @@ TEST(DarkDesktopTest, OptionCirclesAndBReadOnADarkPalette) {
     EXPECT_GE(std::abs(chartBack.lightness() - b.lightness()), 150) << b.name().toStdString();
   }
   QApplication::setPalette(saved);
+}
+
+TEST_F(WindowTest, DarkDesktopCaptionsReadAndBLiesOnTheChart) {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Button, QColor(60, 60, 64));
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  // WCAG contrast of bold captions: at least 3 to 1.
+  const auto luminance = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  for (const QPalette& palette : {dark, QPalette(QColor(0xf0, 0xf0, 0xf0))}) {
+    const double a = luminance(Panel::CaptionColour(palette));
+    const double b = luminance(palette.color(QPalette::Window));
+    EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 3.0) << palette.color(QPalette::Window).name().toStdString();
+  }
+  // "B" lies wholly on the chart, and its back is the chart's white.
+  const QRect check = CheckInChart(ui());
+  EXPECT_TRUE(ui().MSChart1->rect().contains(check));
+  w().setPalette(dark);
+  QImage shot = ui().Check1->grab().toImage();
+  int lightCorners = 0;
+  for (const QPoint p : {QPoint(shot.width() - 1, 0), QPoint(shot.width() - 1, shot.height() - 1)}) {
+    lightCorners += qGray(shot.pixel(p)) > 200 ? 1 : 0;
+  }
+  EXPECT_EQ(lightCorners, 2);
 }
 
 }  // namespace

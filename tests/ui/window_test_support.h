@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListView>
 #include <QLineEdit>
@@ -78,6 +79,12 @@ inline FrameBytes EpsWithRaw(std::int16_t raw) {
   for (int slot = 1; slot <= 48; ++slot) f.S16LE(24 + 2 * slot, static_cast<std::int16_t>(raw + slot));
   f.S16LE(30, raw);
   return f;
+}
+
+// "B" in the value chart's own coordinates (it lies on the client area).
+inline QRect CheckInChart(const Form1Widgets& ui) {
+  return QRect(ui.Check1->mapTo(ui.Client, QPoint(0, 0)) - ui.MSChart1->mapTo(ui.Client, QPoint(0, 0)),
+               ui.Check1->size());
 }
 
 // The HexDump list's lines as the window shows them.
