@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 
@@ -38,6 +41,17 @@ class ScriptedDialog : public LogFileDialog {
   std::deque<DialogOutcome> answers;
   int asked = 0;
 };
+
+// The contrast of two colours as WCAG measures it: 1 (the same) to 21 (black on white).
+inline double Contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const double x = luminance(a);
+  const double y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 inline QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
