@@ -45,7 +45,7 @@ TEST(Limits, ValueLevelIsTheMostSevereRangeItLiesOutside) {
                         Case{2, -1e9, AlarmLevel::Ok}, Case{2, 5, AlarmLevel::Ok}, Case{2, 6, AlarmLevel::Watch},
                         Case{2, 7.5, AlarmLevel::Distress}, Case{3, 0.5, AlarmLevel::Ok},
                         Case{3, 2, AlarmLevel::Warning}, Case{4, 1e9, AlarmLevel::Ok}}) {
-    EXPECT_EQ(t.LevelOf(c.channel, c.value), c.level) << "channel " << c.channel << " value " << c.value;
+    EXPECT_EQ(t.RawLevelOf(c.channel, c.value), c.level) << "channel " << c.channel << " value " << c.value;
   }
 }
 

@@ -330,7 +330,7 @@ TEST_F(AlarmsWindowTest, BoxesShowTheirValuesLevelByTintAndBorderInLightAndDarkP
       SCOPED_TRACE(testing::Message() << (darkDesktop ? "dark " : "light ") << AlarmLevelName(level));
       w().SelectChannel(5);
       LoadLimits(LimitsPlacing(v, level));
-      EXPECT_EQ(alarms().BoxLevel(3), level);
+      EXPECT_EQ(alarms().BoxRawLevel(3), level);
       const LevelLook look = LookOf(level, darkDesktop);
       QImage shot = box->grab().toImage();
       // Pixels of about that colour (dotted and dashed borders are blended at their ends).

@@ -6,7 +6,7 @@ std::optional<AlarmChange> AlarmTracker::Feed(int channel, double value) {
   const ChannelLimits* limits = limits_.For(channel);
   if (!limits) return std::nullopt;
   State& s = states_[static_cast<std::size_t>(channel)];
-  const auto raw = static_cast<std::uint8_t>(limits_.LevelOf(channel, value));
+  const auto raw = static_cast<std::uint8_t>(limits_.RawLevelOf(channel, value));
   const std::uint64_t m = limits->minViolations;
   if (s.window.size() < m) {
     s.window.push_back(raw);

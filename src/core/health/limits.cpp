@@ -150,7 +150,7 @@ const ChannelLimits* LimitsTable::For(int channel) const {
   return row < 0 ? nullptr : &rows_[static_cast<std::size_t>(row)];
 }
 
-AlarmLevel LimitsTable::LevelOf(int channel, double value) const {
+AlarmLevel LimitsTable::RawLevelOf(int channel, double value) const {
   const ChannelLimits* limits = For(channel);
   if (!limits) return AlarmLevel::Ok;
   for (std::size_t i = limits->ranges.size(); i-- > 0;) {

@@ -40,7 +40,10 @@ class LimitsTable {
  public:
   // The limits of channel 1..98, or nullptr when it has none.
   const ChannelLimits* For(int channel) const;
-  AlarmLevel LevelOf(int channel, double value) const;
+  // The level of one value against the channel's limits, before
+  // min_violations: what a value box shows for the value it shows. The
+  // alarms' level (AlarmTracker) moves only after min_violations of these.
+  AlarmLevel RawLevelOf(int channel, double value) const;
   // Rows in the order of the file.
   const std::vector<ChannelLimits>& Rows() const { return rows_; }
   bool Empty() const { return rows_.empty(); }

@@ -336,15 +336,15 @@ void WindowAlarms::Show() {
   statusCount_->show();
 }
 
-AlarmLevel WindowAlarms::BoxLevel(int channel) const {
+AlarmLevel WindowAlarms::BoxRawLevel(int channel) const {
   if (!limits_ || channel < 1 || channel >= kChannelCount) return AlarmLevel::Ok;
   const std::optional<double> value = window_.ShownCore().BoxValue(channel);
-  return value ? limits_->LevelOf(channel, *value) : AlarmLevel::Ok;
+  return value ? limits_->RawLevelOf(channel, *value) : AlarmLevel::Ok;
 }
 
 void WindowAlarms::ShowBoxLevel(QLineEdit* box, int channel) const {
   if (box == nullptr) return;
-  const AlarmLevel level = BoxLevel(channel);
+  const AlarmLevel level = BoxRawLevel(channel);
   const QVariant shown = level == AlarmLevel::Ok ? QVariant() : QVariant(static_cast<int>(level));
   if (box->property(kBoxLevel) != shown) {
     box->setProperty(kBoxLevel, shown);

@@ -109,8 +109,9 @@ class WindowAlarms : public QObject, public RecordSink, public AlarmListener {
 
   // The list, its count line and the status count from the list's state.
   void Show();
-  // The raw level of the value a box shows.
-  AlarmLevel BoxLevel(int channel) const;
+  // The raw level of the value a box shows (LimitsTable::RawLevelOf): a box
+  // marks its own value at once, the Alarms list waits for min_violations.
+  AlarmLevel BoxRawLevel(int channel) const;
   // The box's level mark: its tint and border (style and width per level),
   // and the level in its tooltip.
   void ShowBoxLevel(QLineEdit* box, int channel) const;
