@@ -175,8 +175,8 @@ std::string NameFromLine(std::string_view line) {
   return std::string(line);
 }
 
-// The satellites of a text, unchecked: each "1 " line followed by a "2 "
-// line, and the line before them as the name when it is neither.
+// The satellites of a text, unchecked: each "1 " line with the line after
+// it, and the line before them as the name when it is not an element line.
 std::vector<Candidate> Candidates(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
@@ -186,19 +186,21 @@ std::vector<Candidate> Candidates(std::string_view text) {
     text.remove_prefix(nl + 1);
   }
   std::vector<Candidate> out;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (!StartsElementLine(lines[i], '1') || !StartsElementLine(lines[i + 1], '2')) continue;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!StartsElementLine(lines[i], '1')) continue;
+    // A line 1 without its line 2 is kept, so that choosing it says what is
+    // wrong with the line after it.
     Candidate c;
     c.line1 = lines[i];
-    c.line2 = lines[i + 1];
+    if (i + 1 < lines.size()) c.line2 = lines[i + 1];
     c.line1_number = static_cast<int>(i) + 1;
     if (i > 0) {
       const std::string_view before = lines[i - 1];
-      const bool previous_pair_end = i >= 2 && StartsElementLine(before, '2') && StartsElementLine(lines[i - 2], '1');
-      if (!previous_pair_end && !Trim(before).empty()) c.name = before;
+      const bool element_line = StartsElementLine(before, '1') || StartsElementLine(before, '2');
+      if (!element_line && !Trim(before).empty()) c.name = before;
     }
     out.push_back(c);
-    ++i;
+    if (StartsElementLine(c.line2, '2')) ++i;
   }
   return out;
 }
