@@ -136,7 +136,7 @@ TEST(ElementSet, AMissingSatelliteAndTheOnlySatellite) {
   EXPECT_FALSE(OnlyElementSet("just a name\n").ok());
 }
 
-// Puts c at a column (counted from 1) and, unless told not to, writes the
+// Puts text at a column (counted from 1) and, unless told not to, writes the
 // checksum the edited line needs, so that the column check itself is reached.
 std::string Edit(std::string line, int column, const std::string& text, bool fix_checksum = true) {
   line.replace(static_cast<std::size_t>(column - 1), text.size(), text);
