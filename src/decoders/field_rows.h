@@ -45,8 +45,32 @@ struct FieldRow {
   double offset = 0;
 };
 
-// The raw reading of a row's reader, widened; empty when it fails.
-std::optional<double> ReadRaw(const FrameBuffer& fb, FieldReader reader, int position);
+namespace detail {
+template <typename Read>
+std::optional<double> Widened(const Read& read) {
+  if (!read) return std::nullopt;
+  return static_cast<double>(*read);
+}
+}  // namespace detail
+
+// The raw reading of a row's reader, widened; empty when it fails. In line,
+// as the readers are: it runs for every field of every record.
+inline std::optional<double> ReadRaw(const FrameBuffer& fb, FieldReader reader, int position) {
+  switch (reader) {
+    case FieldReader::U8: return detail::Widened(ReadU8(fb, position));
+    case FieldReader::S8: return detail::Widened(ReadS8(fb, position));
+    case FieldReader::S16LE: return detail::Widened(ReadS16LE(fb, position));
+    case FieldReader::U16LE: return detail::Widened(ReadU16LE(fb, position));
+    case FieldReader::U32LE: return detail::Widened(ReadU32LE(fb, position));
+    case FieldReader::U32BE: return detail::Widened(ReadU32BE(fb, position));
+    case FieldReader::S16LETimes1000: {
+      const auto raw = ReadS16LE(fb, position);
+      if (!raw) return std::nullopt;
+      return static_cast<double>(1000 * static_cast<std::int32_t>(*raw));
+    }
+  }
+  return std::nullopt;
+}
 
 // gain * raw + offset: two roundings, never fused into one.
 inline std::optional<double> ReadRow(const FrameBuffer& fb, const FieldRow& row) {
