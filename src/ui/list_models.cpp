@@ -54,7 +54,7 @@ void OutputsModel::Sync() {
   const int n = ClampRows(core_.Outputs().size());
   if (n <= rows_) return;
   for (int row = rows_; row < n; ++row) {
-    widest_ = std::max(widest_, ClampRows(core_.Outputs()[static_cast<std::size_t>(row)].size()));
+    widest_ = std::max(widest_, ClampRows(core_.Outputs().LineLength(static_cast<std::size_t>(row))));
   }
   beginInsertRows(QModelIndex(), rows_, n - 1);
   rows_ = n;
