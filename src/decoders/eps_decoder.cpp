@@ -22,7 +22,7 @@ void DecodeEpsPacket(PacketContext& ctx) {
   if (EpsRecord* rec = ctx.stores.AppendEps(ctx.timeText)) {
     // Written in place: a record past the 500th reuses one spare's text.
     WriteEpsClockText(ctx.frame, rec->ObcTime);
-    ApplyRows(ctx.frame, EpsPacketLayout, *rec);
+    ApplyLayout<EpsPacketLayout>(ctx.frame, *rec);
   }
 }
 
