@@ -71,17 +71,18 @@ void Form1::ProgressStart(std::uint64_t maximum) {
 }
 
 void Form1::ProgressValue(std::uint64_t value) {
-  // Called once per frame: the bar moves only when it shows a new step.
+  // Called once per frame: the bar moves only when it shows a new step, and
+  // no more often than the window answers. The bar repaints itself at once
+  // whenever it moves, and moved at every step it cost a tenth of a batch.
   if (progressMax_ == 0) return;
   const int step = static_cast<int>(std::min<std::uint64_t>(value, progressMax_) * kProgressSteps / progressMax_);
   if (step == progressStep_) return;
   progressStep_ = step;
+  if (eventsClock_->elapsed() < kEventsEveryMs) return;
+  eventsClock_->restart();
   ui_.ProgressBar1->setValue(static_cast<int>(std::min(value, progressMax_) >> progressShift_));
   // A batch lets the window answer (Cancel, repaints) a few times a second.
-  if (batchRunning_ && eventsClock_->elapsed() >= kEventsEveryMs) {
-    eventsClock_->restart();
-    QCoreApplication::processEvents();
-  }
+  if (batchRunning_) QCoreApplication::processEvents();
 }
 
 }  // namespace norvala
