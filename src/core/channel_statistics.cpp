@@ -30,20 +30,70 @@ double ChannelStats::StandardDeviation() const {
   return std::sqrt(m2 / static_cast<double>(count - 1));
 }
 
-template <typename Record>
-void ChannelStatistics::AddRecord(const RecordPlace& at, const Record& r, int first, int last) {
-  for (int ch = first; ch <= last; ++ch) {
-    stats_[static_cast<std::size_t>(ch)].Add(static_cast<double>(r.Slot(ch)), at.timeText);
+ChannelStats ChannelStatistics::Of(int channel) const {
+  const auto ch = static_cast<std::size_t>(channel);
+  ChannelStats s;
+  s.count = count_[ch];
+  s.minimum = minimum_[ch];
+  s.maximum = maximum_[ch];
+  s.minimumTime = minimumTime_[ch];
+  s.maximumTime = maximumTime_[ch];
+  s.sum = sum_[ch];
+  s.m2 = m2_[ch];
+  s.runningMean = runningMean_[ch];
+  return s;
+}
+
+template <std::size_t N>
+void ChannelStatistics::AddValues(int first, const std::array<double, N>& values, std::string_view timeText) {
+  const auto at = static_cast<std::size_t>(first);
+  const std::uint64_t count = count_[at] + 1;
+  // The extremes first: a new one is rare once a few records are in.
+  for (std::size_t i = 0; i < N; ++i) {
+    const double v = values[i];
+    if (count == 1 || v < minimum_[at + i]) {
+      minimum_[at + i] = v;
+      minimumTime_[at + i].assign(timeText);
+    }
+    if (count == 1 || v > maximum_[at + i]) {
+      maximum_[at + i] = v;
+      maximumTime_[at + i].assign(timeText);
+    }
+  }
+  const double n = static_cast<double>(count);
+  for (std::size_t i = 0; i < N; ++i) {
+    const double v = values[i];
+    count_[at + i] = count;
+    sum_[at + i] += v;
+    const double delta = v - runningMean_[at + i];
+    runningMean_[at + i] += delta / n;
+    m2_[at + i] += delta * (v - runningMean_[at + i]);
   }
 }
 
-void ChannelStatistics::OnEps(const RecordPlace& at, const EpsRecord& r) { AddRecord(at, r, 1, kEpsLast); }
-void ChannelStatistics::OnCom(const RecordPlace& at, const ComRecord& r) { AddRecord(at, r, kComFirst, kComLast); }
+namespace {
+
+// A record's values of its channels first .. last, widened as Add takes them.
+template <std::size_t N, typename Record>
+std::array<double, N> ValuesOf(const Record& r, int first) {
+  std::array<double, N> values;
+  for (std::size_t i = 0; i < N; ++i) values[i] = static_cast<double>(r.Slot(first + static_cast<int>(i)));
+  return values;
+}
+
+}  // namespace
+
+void ChannelStatistics::OnEps(const RecordPlace& at, const EpsRecord& r) {
+  AddValues(1, ValuesOf<kEpsLast>(r, 1), at.timeText);
+}
+void ChannelStatistics::OnCom(const RecordPlace& at, const ComRecord& r) {
+  AddValues(kComFirst, ValuesOf<kComLast - kComFirst + 1>(r, kComFirst), at.timeText);
+}
 void ChannelStatistics::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  AddRecord(at, r, kCdhsFirst, kCdhsLast);
+  AddValues(kCdhsFirst, ValuesOf<kCdhsLast - kCdhsFirst + 1>(r, kCdhsFirst), at.timeText);
 }
 void ChannelStatistics::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  AddRecord(at, r, kAdcsFirst, kAdcsLast);
+  AddValues(kAdcsFirst, ValuesOf<kAdcsLast - kAdcsFirst + 1>(r, kAdcsFirst), at.timeText);
 }
 
 void WriteChannelStatistics(const ChannelStatistics& statistics, std::ostream& out) {

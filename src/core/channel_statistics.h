@@ -11,6 +11,7 @@
 
 namespace norvala {
 
+// One channel's figures; Add is one record's update of them.
 struct ChannelStats {
   std::uint64_t count = 0;
   double minimum = 0;
@@ -29,7 +30,8 @@ struct ChannelStats {
 
 class ChannelStatistics : public RecordSink {
  public:
-  const ChannelStats& Of(int channel) const { return stats_[static_cast<std::size_t>(channel)]; }
+  // A channel's figures as they stand.
+  ChannelStats Of(int channel) const;
 
   void OnEps(const RecordPlace& at, const EpsRecord& r) override;
   void OnCom(const RecordPlace& at, const ComRecord& r) override;
@@ -38,9 +40,23 @@ class ChannelStatistics : public RecordSink {
   bool ReadsOutputsLines() const override { return false; }
 
  private:
-  template <typename Record>
-  void AddRecord(const RecordPlace& at, const Record& r, int first, int last);
-  std::array<ChannelStats, kChannelCount> stats_{};
+  // One record's values of channels first .. first + N - 1 (one kind's, so
+  // each has as many records): what ChannelStats::Add does to each, with
+  // the same arithmetic in the same order.
+  template <std::size_t N>
+  void AddValues(int first, const std::array<double, N>& values, std::string_view timeText);
+
+  // Each figure of every channel side by side, so that a record's channels
+  // are updated in one pass over short arrays: the window runs this for
+  // every record of a log.
+  std::array<std::uint64_t, kChannelCount> count_{};
+  std::array<double, kChannelCount> minimum_{};
+  std::array<double, kChannelCount> maximum_{};
+  std::array<double, kChannelCount> sum_{};
+  std::array<double, kChannelCount> m2_{};
+  std::array<double, kChannelCount> runningMean_{};
+  std::array<std::string, kChannelCount> minimumTime_;
+  std::array<std::string, kChannelCount> maximumTime_;
 };
 
 // Every channel with at least one record, one row each, tab-separated:
