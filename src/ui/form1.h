@@ -350,6 +350,7 @@ class Form1 : public QMainWindow,
   std::uint64_t progressMax_ = 0;
   int progressShift_ = 0;
   int progressStep_ = -1;
+  std::uint64_t progressNext_ = 0;  // the first value of the step after progressStep_
   // CAM tab
   CamTab* cam_ = nullptr;
   // Snapshot: Picture2's off-screen image and the converter's start.
