@@ -241,6 +241,9 @@ class DecoderCore {
   // The frame time list and the payload list: one item per data frame since start-up.
   std::size_t FrameCount() const { return frames_.size(); }
   FrameEntry Entry(std::size_t i) const;
+  // An entry without its time (which takes a search): for views that look
+  // at every new row.
+  ListedFrame Listed(std::size_t i) const { return frames_.At(i); }
   std::string_view TimeOf(std::size_t i) const { return timePool_[TimeIndexOf(i)]; }
   // A frame's payload as hex: false (and the words that say so) when its log
   // no longer holds the bytes that were decoded.

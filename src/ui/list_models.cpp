@@ -122,14 +122,14 @@ void HexDumpModel::Reload() {
 
 void HexDumpModel::TakeUp(int first, int last) {
   const auto entry = [this](int row) {
-    return core_.Entry(static_cast<std::size_t>(core_.HexDumpFrame(static_cast<std::size_t>(row))));
+    return core_.Listed(static_cast<std::size_t>(core_.HexDumpFrame(static_cast<std::size_t>(row))));
   };
   // The longest and highest so far are held here, not looked up per row:
   // rows read in order are found without a search.
   std::uint16_t longest = longestRow_ < 0 ? 0 : entry(longestRow_).payloadLength;
   std::uint64_t highest = highestRow_ < 0 ? 0 : entry(highestRow_).number;
   for (int row = first; row <= last; ++row) {
-    const FrameEntry e = entry(row);
+    const ListedFrame e = entry(row);
     if (longestRow_ < 0 || e.payloadLength > longest) {
       longestRow_ = row;
       longest = e.payloadLength;
