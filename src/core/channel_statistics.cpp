@@ -1,6 +1,7 @@
 #include "core/channel_statistics.h"
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 
 #include "core/log_report.h"
@@ -30,70 +31,101 @@ double ChannelStats::StandardDeviation() const {
   return std::sqrt(m2 / static_cast<double>(count - 1));
 }
 
-ChannelStats ChannelStatistics::Of(int channel) const {
-  const auto ch = static_cast<std::size_t>(channel);
-  ChannelStats s;
-  s.count = count_[ch];
-  s.minimum = minimum_[ch];
-  s.maximum = maximum_[ch];
-  s.minimumTime = minimumTime_[ch];
-  s.maximumTime = maximumTime_[ch];
-  s.sum = sum_[ch];
-  s.m2 = m2_[ch];
-  s.runningMean = runningMean_[ch];
-  return s;
-}
-
-template <std::size_t N>
-void ChannelStatistics::AddValues(int first, const std::array<double, N>& values, std::string_view timeText) {
-  const auto at = static_cast<std::size_t>(first);
-  const std::uint64_t count = count_[at] + 1;
-  // The extremes first: a new one is rare once a few records are in.
-  for (std::size_t i = 0; i < N; ++i) {
-    const double v = values[i];
-    if (count == 1 || v < minimum_[at + i]) {
-      minimum_[at + i] = v;
-      minimumTime_[at + i].assign(timeText);
-    }
-    if (count == 1 || v > maximum_[at + i]) {
-      maximum_[at + i] = v;
-      maximumTime_[at + i].assign(timeText);
-    }
-  }
-  const double n = static_cast<double>(count);
-  for (std::size_t i = 0; i < N; ++i) {
-    const double v = values[i];
-    count_[at + i] = count;
-    sum_[at + i] += v;
-    const double delta = v - runningMean_[at + i];
-    runningMean_[at + i] += delta / n;
-    m2_[at + i] += delta * (v - runningMean_[at + i]);
-  }
-}
-
 namespace {
 
-// A record's values of its channels first .. last, widened as Add takes them.
-template <std::size_t N, typename Record>
-std::array<double, N> ValuesOf(const Record& r, int first) {
-  std::array<double, N> values;
-  for (std::size_t i = 0; i < N; ++i) values[i] = static_cast<double>(r.Slot(first + static_cast<int>(i)));
+// Two lanes at a time: GCC's and Clang's vector types, whose operators work
+// lane by lane with the same rounding as on single numbers.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = std::int64_t __attribute__((vector_size(16)));
+
+Pair Load(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// A record's values of channels first .. first + channels - 1, widened as
+// Add takes them; the spare lane stays 0.
+template <typename Lanes, typename Record>
+Lanes ValuesOf(const Record& r, int first, std::size_t channels) {
+  Lanes values{};
+  for (std::size_t i = 0; i < channels; ++i) values[i] = static_cast<double>(r.Slot(first + static_cast<int>(i)));
   return values;
 }
 
 }  // namespace
 
+template <int First, int Last>
+void ChannelStatistics::Kind<First, Last>::Add(const Lanes& values, std::string_view timeText) {
+  ++count;
+  // A new extreme is rare once a few records are in: looked for two lanes
+  // at a time, and only then lane by lane for its time.
+  PairMask outside{};
+  for (std::size_t i = 0; i < kLanes; i += 2) {
+    const Pair v = Load(&values[i]);
+    outside |= (v < Load(&minimum[i])) | (v > Load(&maximum[i]));
+  }
+  if (count == 1 || (outside[0] | outside[1]) != 0) {
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      const double v = values[i];
+      if (count == 1 || v < minimum[i]) {
+        minimum[i] = v;
+        minimumTime[i].assign(timeText);
+      }
+      if (count == 1 || v > maximum[i]) {
+        maximum[i] = v;
+        maximumTime[i].assign(timeText);
+      }
+    }
+  }
+  const double c = static_cast<double>(count);
+  const Pair n = {c, c};
+  for (std::size_t i = 0; i < kLanes; i += 2) {
+    const Pair v = Load(&values[i]);
+    Store(&sum[i], Load(&sum[i]) + v);
+    const Pair delta = v - Load(&runningMean[i]);
+    const Pair mean = Load(&runningMean[i]) + delta / n;
+    Store(&runningMean[i], mean);
+    Store(&m2[i], Load(&m2[i]) + delta * (v - mean));
+  }
+}
+
+template <int First, int Last>
+ChannelStats ChannelStatistics::Kind<First, Last>::Of(int channel) const {
+  const auto i = static_cast<std::size_t>(channel - First);
+  ChannelStats s;
+  s.count = count;
+  s.minimum = minimum[i];
+  s.maximum = maximum[i];
+  s.minimumTime = minimumTime[i];
+  s.maximumTime = maximumTime[i];
+  s.sum = sum[i];
+  s.m2 = m2[i];
+  s.runningMean = runningMean[i];
+  return s;
+}
+
+ChannelStats ChannelStatistics::Of(int channel) const {
+  if (channel >= 1 && channel <= kEpsLast) return eps_.Of(channel);
+  if (channel >= kComFirst && channel <= kComLast) return com_.Of(channel);
+  if (channel >= kCdhsFirst && channel <= kCdhsLast) return cdhs_.Of(channel);
+  if (channel >= kAdcsFirst && channel <= kAdcsLast) return adcs_.Of(channel);
+  return {};
+}
+
 void ChannelStatistics::OnEps(const RecordPlace& at, const EpsRecord& r) {
-  AddValues(1, ValuesOf<kEpsLast>(r, 1), at.timeText);
+  eps_.Add(ValuesOf<decltype(eps_)::Lanes>(r, 1, eps_.kChannels), at.timeText);
 }
 void ChannelStatistics::OnCom(const RecordPlace& at, const ComRecord& r) {
-  AddValues(kComFirst, ValuesOf<kComLast - kComFirst + 1>(r, kComFirst), at.timeText);
+  com_.Add(ValuesOf<decltype(com_)::Lanes>(r, kComFirst, com_.kChannels), at.timeText);
 }
 void ChannelStatistics::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  AddValues(kCdhsFirst, ValuesOf<kCdhsLast - kCdhsFirst + 1>(r, kCdhsFirst), at.timeText);
+  cdhs_.Add(ValuesOf<decltype(cdhs_)::Lanes>(r, kCdhsFirst, cdhs_.kChannels), at.timeText);
 }
 void ChannelStatistics::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  AddValues(kAdcsFirst, ValuesOf<kAdcsLast - kAdcsFirst + 1>(r, kAdcsFirst), at.timeText);
+  adcs_.Add(ValuesOf<decltype(adcs_)::Lanes>(r, kAdcsFirst, adcs_.kChannels), at.timeText);
 }
 
 void WriteChannelStatistics(const ChannelStatistics& statistics, std::ostream& out) {

@@ -40,23 +40,35 @@ class ChannelStatistics : public RecordSink {
   bool ReadsOutputsLines() const override { return false; }
 
  private:
-  // One record's values of channels first .. first + N - 1 (one kind's, so
-  // each has as many records): what ChannelStats::Add does to each, with
-  // the same arithmetic in the same order.
-  template <std::size_t N>
-  void AddValues(int first, const std::array<double, N>& values, std::string_view timeText);
+  // The figures of one kind's channels First .. Last, which every record of
+  // the kind updates together (so each has as many records). Each figure of
+  // all of them lies side by side, in lanes updated two at a time, with a
+  // spare lane after an odd number of channels: the window runs this for
+  // every record of a log. Per lane, ChannelStats::Add's arithmetic in its
+  // order.
+  template <int First, int Last>
+  struct Kind {
+    static constexpr std::size_t kChannels = Last - First + 1;
+    static constexpr std::size_t kLanes = (kChannels + 1) / 2 * 2;
+    using Lanes = std::array<double, kLanes>;
 
-  // Each figure of every channel side by side, so that a record's channels
-  // are updated in one pass over short arrays: the window runs this for
-  // every record of a log.
-  std::array<std::uint64_t, kChannelCount> count_{};
-  std::array<double, kChannelCount> minimum_{};
-  std::array<double, kChannelCount> maximum_{};
-  std::array<double, kChannelCount> sum_{};
-  std::array<double, kChannelCount> m2_{};
-  std::array<double, kChannelCount> runningMean_{};
-  std::array<std::string, kChannelCount> minimumTime_;
-  std::array<std::string, kChannelCount> maximumTime_;
+    void Add(const Lanes& values, std::string_view timeText);
+    ChannelStats Of(int channel) const;
+
+    std::uint64_t count = 0;
+    Lanes minimum{};
+    Lanes maximum{};
+    Lanes sum{};
+    Lanes m2{};
+    Lanes runningMean{};
+    std::array<std::string, kChannels> minimumTime;
+    std::array<std::string, kChannels> maximumTime;
+  };
+
+  Kind<1, kEpsLast> eps_;
+  Kind<kComFirst, kComLast> com_;
+  Kind<kCdhsFirst, kCdhsLast> cdhs_;
+  Kind<kAdcsFirst, kAdcsLast> adcs_;
 };
 
 // Every channel with at least one record, one row each, tab-separated:
