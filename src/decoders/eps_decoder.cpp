@@ -1,15 +1,22 @@
 #include "decoders/eps_decoder.h"
 
+#include <algorithm>
+
 #include "base/text_conversions.h"
 
 namespace norvala {
 
 void WriteEpsClockText(const FrameBuffer& fb, std::string& text) {
-  text.clear();
+  // Written out in a buffer and handed over once: every EPS record has one.
+  // A field is its character and at most 20 digits.
+  static_assert(std::all_of(EpsClockLayout.begin(), EpsClockLayout.end(), [](const ClockField& f) { return f.digits <= 20; }));
+  char buffer[EpsClockLayout.size() * 21];
+  char* end = buffer;
   for (const ClockField& field : EpsClockLayout) {
-    if (field.before != '\0') text += field.before;
-    if (const auto b = ReadU8(fb, field.position)) AppendDecimal(text, static_cast<std::uint64_t>(field.add + *b), field.digits);
+    if (field.before != '\0') *end++ = field.before;
+    if (const auto b = ReadU8(fb, field.position)) end = WriteDecimal(end, static_cast<std::uint64_t>(field.add + *b), field.digits);
   }
+  text.assign(buffer, end);
 }
 
 std::string EpsClockText(const FrameBuffer& fb) {
