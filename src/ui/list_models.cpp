@@ -32,6 +32,7 @@ void OutputsModel::Reload() {
   beginResetModel();
   rows_ = 0;
   widest_ = 0;
+  measured_ = 0;
   dropped_ = core_.OutputsDropped();
   endResetModel();
   Sync();
@@ -47,18 +48,23 @@ void OutputsModel::Sync() {
       removing_ = gone;
       beginRemoveRows(QModelIndex(), 0, gone - 1);
       rows_ -= gone;
+      measured_ = std::max(measured_ - gone, 0);
       removing_ = 0;
       endRemoveRows();
     }
   }
   const int n = ClampRows(core_.Outputs().size());
   if (n <= rows_) return;
-  for (int row = rows_; row < n; ++row) {
-    widest_ = std::max(widest_, ClampRows(core_.Outputs().LineLength(static_cast<std::size_t>(row))));
-  }
   beginInsertRows(QModelIndex(), rows_, n - 1);
   rows_ = n;
   endInsertRows();
+}
+
+int OutputsModel::WidestLine() const {
+  for (; measured_ < rows_; ++measured_) {
+    widest_ = std::max(widest_, ClampRows(core_.Outputs().LineLength(static_cast<std::size_t>(measured_))));
+  }
+  return widest_;
 }
 
 HexDumpModel::HexDumpModel(const DecoderCore& core, QObject* parent) : QAbstractListModel(parent), core_(core) {}
