@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <ostream>
 
 #include "core/log_report.h"
@@ -36,7 +39,6 @@ namespace {
 // Two lanes at a time: GCC's and Clang's vector types, whose operators work
 // lane by lane with the same rounding as on single numbers.
 using Pair = double __attribute__((vector_size(16)));
-using PairMask = std::int64_t __attribute__((vector_size(16)));
 
 Pair Load(const double* p) {
   Pair v;
@@ -45,6 +47,27 @@ Pair Load(const double* p) {
 }
 
 void Store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// Whether any lane's value lies below its minimum or above its maximum. The
+// compilers make poor code of the vector types' comparisons, so x86's own
+// are used where there are.
+template <std::size_t L>
+bool AnyOutside(const std::array<double, L>& values, const std::array<double, L>& minimum,
+                const std::array<double, L>& maximum) {
+#if defined(__SSE2__)
+  __m128d outside = _mm_setzero_pd();
+  for (std::size_t i = 0; i < L; i += 2) {
+    const __m128d v = _mm_loadu_pd(&values[i]);
+    outside = _mm_or_pd(outside, _mm_or_pd(_mm_cmplt_pd(v, _mm_loadu_pd(&minimum[i])),
+                                           _mm_cmpgt_pd(v, _mm_loadu_pd(&maximum[i]))));
+  }
+  return _mm_movemask_pd(outside) != 0;
+#else
+  bool outside = false;
+  for (std::size_t i = 0; i < L; ++i) outside = outside || values[i] < minimum[i] || values[i] > maximum[i];
+  return outside;
+#endif
+}
 
 // A record's values of channels first .. first + channels - 1, widened as
 // Add takes them; the spare lane stays 0.
@@ -62,12 +85,7 @@ void ChannelStatistics::Kind<First, Last>::Add(const Lanes& values, std::string_
   ++count;
   // A new extreme is rare once a few records are in: looked for two lanes
   // at a time, and only then lane by lane for its time.
-  PairMask outside{};
-  for (std::size_t i = 0; i < kLanes; i += 2) {
-    const Pair v = Load(&values[i]);
-    outside |= (v < Load(&minimum[i])) | (v > Load(&maximum[i]));
-  }
-  if (count == 1 || (outside[0] | outside[1]) != 0) {
+  if (count == 1 || AnyOutside(values, minimum, maximum)) {
     for (std::size_t i = 0; i < kChannels; ++i) {
       const double v = values[i];
       if (count == 1 || v < minimum[i]) {
