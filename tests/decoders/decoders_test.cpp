@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "base/text_conversions.h"
 #include "decoders/packet_layouts.h"
 #include "core/decoder_core.h"
 #include "support/decode.h"
@@ -187,6 +188,19 @@ TEST_F(DecodersTest, EpsOnBoardClockText) {
     f.Put(138, c.bytes);
     Decode(f);
     EXPECT_EQ(rs().Eps(rs().EpsCount)->ObcTime, c.text);
+  }
+  // Every byte value in every field, against the text written number by number.
+  for (unsigned b = 0; b < 256; ++b) {
+    std::array<std::uint8_t, 512> bytes{};
+    for (const ClockField& field : EpsClockLayout) bytes[static_cast<std::size_t>(field.position - 1)] = static_cast<std::uint8_t>(b);
+    FrameBuffer fb;
+    fb.Store(bytes.data(), bytes.size());
+    std::string expected;
+    for (const ClockField& field : EpsClockLayout) {
+      if (field.before != '\0') expected += field.before;
+      AppendDecimal(expected, static_cast<std::uint64_t>(field.add) + b, field.digits);
+    }
+    ASSERT_EQ(EpsClockText(fb), expected) << b;
   }
 }
 
