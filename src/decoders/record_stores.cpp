@@ -52,8 +52,7 @@ Record* Append(std::vector<Record>& store, Record* spare, std::int64_t& count, R
     if (spare == nullptr) return nullptr;
     // As a stored record of a fresh batch: every value 0.
     ClearValues(*spare);
-    // Records come in runs under one time text: the spare mostly holds it.
-    if (spare->UtcText != timeText) spare->UtcText = timeText;
+    spare->UtcText = timeText;
     return spare;
   }
   handedOut.sinceReset = std::max(handedOut.sinceReset, count);
