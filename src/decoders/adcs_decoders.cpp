@@ -4,15 +4,16 @@ namespace norvala {
 
 namespace {
 
-void DecodeAdcs(PacketContext& ctx, std::span<const FieldRow> layout) {
-  if (AdcsRecord* rec = ctx.stores.AppendAdcs(ctx.timeText)) ApplyRows(ctx.frame, layout, *rec);
+template <const auto& Layout>
+void DecodeAdcs(PacketContext& ctx) {
+  if (AdcsRecord* rec = ctx.stores.AppendAdcs(ctx.timeText)) ApplyLayout<Layout>(ctx.frame, *rec);
   // The selector follows the counter, also past a full store.
   ctx.stores.AdcsSelectorMax = ctx.stores.AdcsCount;
 }
 
 }  // namespace
 
-void DecodeAdcsAPacket(PacketContext& ctx) { DecodeAdcs(ctx, AdcsALayout); }
-void DecodeAdcsBPacket(PacketContext& ctx) { DecodeAdcs(ctx, AdcsBLayout); }
+void DecodeAdcsAPacket(PacketContext& ctx) { DecodeAdcs<AdcsALayout>(ctx); }
+void DecodeAdcsBPacket(PacketContext& ctx) { DecodeAdcs<AdcsBLayout>(ctx); }
 
 }  // namespace norvala

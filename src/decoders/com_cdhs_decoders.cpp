@@ -4,18 +4,19 @@ namespace norvala {
 
 namespace {
 
-void DecodeCom(PacketContext& ctx, std::span<const FieldRow> layout) {
-  if (ComRecord* rec = ctx.stores.AppendCom(ctx.timeText)) ApplyRows(ctx.frame, layout, *rec);
+template <const auto& Layout>
+void DecodeCom(PacketContext& ctx) {
+  if (ComRecord* rec = ctx.stores.AppendCom(ctx.timeText)) ApplyLayout<Layout>(ctx.frame, *rec);
 }
 
 }  // namespace
 
-void DecodeComInEpsPacket(PacketContext& ctx) { DecodeCom(ctx, ComInEpsLayout); }
-void DecodeComPacket(PacketContext& ctx) { DecodeCom(ctx, ComPacketLayout); }
-void DecodeCom2Packet(PacketContext& ctx) { DecodeCom(ctx, Com2PacketLayout); }
+void DecodeComInEpsPacket(PacketContext& ctx) { DecodeCom<ComInEpsLayout>(ctx); }
+void DecodeComPacket(PacketContext& ctx) { DecodeCom<ComPacketLayout>(ctx); }
+void DecodeCom2Packet(PacketContext& ctx) { DecodeCom<Com2PacketLayout>(ctx); }
 
 void DecodeCdhsPacket(PacketContext& ctx) {
-  if (CdhsRecord* rec = ctx.stores.AppendCdhs(ctx.timeText)) ApplyRows(ctx.frame, CdhsPacketLayout, *rec);
+  if (CdhsRecord* rec = ctx.stores.AppendCdhs(ctx.timeText)) ApplyLayout<CdhsPacketLayout>(ctx.frame, *rec);
 }
 
 }  // namespace norvala

@@ -88,7 +88,8 @@ inline constexpr std::array<ClockField, 6> EpsClockLayout{{
     {'\0', 143, 2000, 1}, {'/', 142, 0, 2}, {'/', 141, 0, 2}, {' ', 140, 0, 2}, {':', 139, 0, 2}, {':', 138, 0, 2},
 }};
 
-// The clock's text from the frame.
+// The clock's text from the frame, in place of what `text` held.
+void WriteEpsClockText(const FrameBuffer& fb, std::string& text);
 std::string EpsClockText(const FrameBuffer& fb);
 
 void DecodeEpsPacket(PacketContext& ctx);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "decoders/packet_context.h"
 
@@ -45,8 +46,42 @@ struct FieldRow {
   double offset = 0;
 };
 
-// The raw reading of a row's reader, widened; empty when it fails.
-std::optional<double> ReadRaw(const FrameBuffer& fb, FieldReader reader, int position);
+namespace detail {
+template <typename Read>
+std::optional<double> Widened(const Read& read) {
+  if (!read) return std::nullopt;
+  return static_cast<double>(*read);
+}
+}  // namespace detail
+
+// The raw reading of a reader, widened; empty when it fails.
+template <FieldReader Reader>
+[[gnu::always_inline]] inline std::optional<double> ReadRawAs(const FrameBuffer& fb, int position) {
+  if constexpr (Reader == FieldReader::U8) return detail::Widened(ReadU8(fb, position));
+  if constexpr (Reader == FieldReader::S8) return detail::Widened(ReadS8(fb, position));
+  if constexpr (Reader == FieldReader::S16LE) return detail::Widened(ReadS16LE(fb, position));
+  if constexpr (Reader == FieldReader::U16LE) return detail::Widened(ReadU16LE(fb, position));
+  if constexpr (Reader == FieldReader::U32LE) return detail::Widened(ReadU32LE(fb, position));
+  if constexpr (Reader == FieldReader::U32BE) return detail::Widened(ReadU32BE(fb, position));
+  if constexpr (Reader == FieldReader::S16LETimes1000) {
+    const auto raw = ReadS16LE(fb, position);
+    if (!raw) return std::nullopt;
+    return static_cast<double>(1000 * static_cast<std::int32_t>(*raw));
+  }
+}
+
+inline std::optional<double> ReadRaw(const FrameBuffer& fb, FieldReader reader, int position) {
+  switch (reader) {
+    case FieldReader::U8: return ReadRawAs<FieldReader::U8>(fb, position);
+    case FieldReader::S8: return ReadRawAs<FieldReader::S8>(fb, position);
+    case FieldReader::S16LE: return ReadRawAs<FieldReader::S16LE>(fb, position);
+    case FieldReader::U16LE: return ReadRawAs<FieldReader::U16LE>(fb, position);
+    case FieldReader::U32LE: return ReadRawAs<FieldReader::U32LE>(fb, position);
+    case FieldReader::U32BE: return ReadRawAs<FieldReader::U32BE>(fb, position);
+    case FieldReader::S16LETimes1000: return ReadRawAs<FieldReader::S16LETimes1000>(fb, position);
+  }
+  return std::nullopt;
+}
 
 // gain * raw + offset: two roundings, never fused into one.
 inline std::optional<double> ReadRow(const FrameBuffer& fb, const FieldRow& row) {
@@ -58,6 +93,27 @@ inline std::optional<double> ReadRow(const FrameBuffer& fb, const FieldRow& row)
 template <typename Record>
 void ApplyRows(const FrameBuffer& fb, std::span<const FieldRow> rows, Record& rec) {
   for (const FieldRow& row : rows) StoreIf(rec.Slot(row.slot), ReadRow(fb, row));
+}
+
+// ApplyRows over a layout known when the program is built, unrolled and in
+// line: each row's reader, position and factors are constants, so a row
+// costs a load, a product and a sum. The decoders run it for every record the window's
+// statistics and alarms see.
+template <FieldRow Row>
+[[gnu::always_inline]] inline std::optional<double> ReadRowAs(const FrameBuffer& fb) {
+  const auto raw = ReadRawAs<Row.reader>(fb, Row.position);
+  if (!raw) return std::nullopt;
+  return Row.gain * *raw + Row.offset;
+}
+template <FieldRow Row, typename Record>
+[[gnu::always_inline]] inline void ApplyRow(const FrameBuffer& fb, Record& rec) {
+  StoreIf(rec.Slot(Row.slot), ReadRowAs<Row>(fb));
+}
+template <const auto& Rows, typename Record>
+void ApplyLayout(const FrameBuffer& fb, Record& rec) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (ApplyRow<Rows[I]>(fb, rec), ...);
+  }(std::make_index_sequence<Rows.size()>{});
 }
 
 }  // namespace norvala

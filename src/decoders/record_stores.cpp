@@ -15,6 +15,28 @@ const Record& Blank() {
   return blank;
 }
 
+// A record as a new one holds it, keeping its texts' memory: records past
+// the 500th reuse one spare (or the oldest place of a live session) each.
+// The bindings name every member, so a member added later must be named here.
+void ClearValues(EpsRecord& r) {
+  auto& [utc, obcTime, values] = r;
+  obcTime.clear();
+  values.fill(0);
+}
+void ClearValues(ComRecord& r) {
+  auto& [utc, values] = r;
+  values.fill(0);
+}
+void ClearValues(CdhsRecord& r) {
+  auto& [utc, values] = r;
+  values.fill(0);
+}
+void ClearValues(AdcsRecord& r) {
+  auto& [utc, sun, values] = r;
+  sun.fill(0);
+  values.fill(0);
+}
+
 template <typename Record>
 Record* Append(std::vector<Record>& store, Record* spare, std::int64_t& count, RecordStores::HandedOut& handedOut,
                const std::string& timeText, bool rolling) {
@@ -23,13 +45,13 @@ Record* Append(std::vector<Record>& store, Record* spare, std::int64_t& count, R
     if (rolling) {
       // The oldest record makes room, and nothing of it stays.
       Record& rec = store[static_cast<std::size_t>((count - 1) % static_cast<std::int64_t>(N))];
-      rec = Record{};
+      ClearValues(rec);
       rec.UtcText = timeText;
       return &rec;
     }
     if (spare == nullptr) return nullptr;
     // As a stored record of a fresh batch: every value 0.
-    *spare = Record{};
+    ClearValues(*spare);
     spare->UtcText = timeText;
     return spare;
   }

@@ -38,12 +38,37 @@ class FrameBuffer {
   std::array<std::uint8_t, 512> bytes_{};
 };
 
-std::optional<std::uint8_t> ReadU8(const FrameBuffer& fb, int position);
-std::optional<std::int16_t> ReadS8(const FrameBuffer& fb, int position);
-std::optional<std::int16_t> ReadS16LE(const FrameBuffer& fb, int position);
-std::optional<std::uint16_t> ReadU16LE(const FrameBuffer& fb, int position);
-std::optional<std::uint32_t> ReadU32LE(const FrameBuffer& fb, int position);
-std::optional<std::uint32_t> ReadU32BE(const FrameBuffer& fb, int position);
+// The readers are in line: the decoders run one for every field of every
+// record. Whole-number assembly gives the same values as the little-endian
+// engine below (every reading fits a double exactly).
+inline std::optional<std::uint8_t> ReadU8(const FrameBuffer& fb, int position) { return fb.At(position); }
+inline std::optional<std::int16_t> ReadS8(const FrameBuffer& fb, int position) {
+  const auto b = fb.At(position);
+  if (!b) return std::nullopt;
+  return static_cast<std::int16_t>(static_cast<std::int8_t>(*b));
+}
+inline std::optional<std::uint16_t> ReadU16LE(const FrameBuffer& fb, int position) {
+  const auto run = fb.Run(position, 2);
+  if (!run) return std::nullopt;
+  return static_cast<std::uint16_t>((*run)[0] | (*run)[1] << 8);
+}
+inline std::optional<std::int16_t> ReadS16LE(const FrameBuffer& fb, int position) {
+  const auto u = ReadU16LE(fb, position);
+  if (!u) return std::nullopt;
+  return static_cast<std::int16_t>(*u);
+}
+inline std::optional<std::uint32_t> ReadU32LE(const FrameBuffer& fb, int position) {
+  const auto run = fb.Run(position, 4);
+  if (!run) return std::nullopt;
+  const auto& b = *run;
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+inline std::optional<std::uint32_t> ReadU32BE(const FrameBuffer& fb, int position) {
+  const auto run = fb.Run(position, 4);
+  if (!run) return std::nullopt;
+  const auto& b = *run;
+  return std::uint32_t{b[3]} | std::uint32_t{b[2]} << 8 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[0]} << 24;
+}
 // Five bytes, most significant first (a camera chunk's group of four pixels).
 // Read for every group of every chunk: whole-number shifts, in line.
 inline std::optional<std::uint64_t> ReadU40BE(const FrameBuffer& fb, int position) {

@@ -49,6 +49,7 @@ class InfluxLineSink : public RecordSink {
   void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
   void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
   void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
+  bool ReadsOutputsLines() const override { return false; }
 
   std::uint64_t Lines() const { return lines_; }
   std::uint64_t WithoutTime() const { return withoutTime_; }

@@ -64,6 +64,7 @@ class SidsFrameSink : public RecordSink {
 
   void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
   void OnFileStart(std::string_view path) override;
+  bool ReadsOutputsLines() const override { return false; }
 
   std::uint64_t WithoutTime() const { return withoutTime_; }
   // Frames over 512 bytes, whose end the decoder does not keep: not sent.

@@ -64,6 +64,7 @@ void Form1::ProgressStart(std::uint64_t maximum) {
   while ((maximum >> progressShift_) > static_cast<std::uint64_t>(INT_MAX)) ++progressShift_;
   progressMax_ = maximum;
   progressStep_ = -1;
+  progressNext_ = 0;
   ui_.ProgressBar1->setRange(0, static_cast<int>(maximum >> progressShift_));
   ui_.ProgressBar1->setValue(0);
   ui_.ProgressBar1->show();
@@ -71,17 +72,21 @@ void Form1::ProgressStart(std::uint64_t maximum) {
 }
 
 void Form1::ProgressValue(std::uint64_t value) {
-  // Called once per frame: the bar moves only when it shows a new step.
-  if (progressMax_ == 0) return;
-  const int step = static_cast<int>(std::min<std::uint64_t>(value, progressMax_) * kProgressSteps / progressMax_);
+  // Called once per frame: the bar moves only when it shows a new step, and
+  // no more often than the window answers. The bar repaints itself at once
+  // whenever it moves, and moved at every step it cost a tenth of a batch.
+  if (progressMax_ == 0 || value < progressNext_) return;
+  const std::uint64_t shown = std::min(value, progressMax_);
+  const int step = static_cast<int>(shown * kProgressSteps / progressMax_);
+  // Below this value the step stays: no division for the frames in between.
+  progressNext_ = (static_cast<std::uint64_t>(step + 1) * progressMax_ + kProgressSteps - 1) / kProgressSteps;
   if (step == progressStep_) return;
   progressStep_ = step;
-  ui_.ProgressBar1->setValue(static_cast<int>(std::min(value, progressMax_) >> progressShift_));
+  if (eventsClock_->elapsed() < kEventsEveryMs) return;
+  eventsClock_->restart();
+  ui_.ProgressBar1->setValue(static_cast<int>(shown >> progressShift_));
   // A batch lets the window answer (Cancel, repaints) a few times a second.
-  if (batchRunning_ && eventsClock_->elapsed() >= kEventsEveryMs) {
-    eventsClock_->restart();
-    QCoreApplication::processEvents();
-  }
+  if (batchRunning_) QCoreApplication::processEvents();
 }
 
 }  // namespace norvala

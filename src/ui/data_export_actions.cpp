@@ -87,9 +87,8 @@ std::uint64_t BytesToRead(const std::vector<BatchSource>& sources) {
   return std::max<std::uint64_t>(total, 1);
 }
 
-// Decodes the sources into a core of its own, on a worker thread, with
-// every record handed to sink; a progress dialog with Cancel meanwhile.
-// False when cancelled: the sink's work is then to be thrown away.
+}  // namespace
+
 bool ReadAgainWithProgress(DataExportHost& host, const QString& title, const ShownData& shown, RecordSink& sink) {
   JobProgress progress;
   progress.total = BytesToRead(shown.sources);
@@ -136,6 +135,8 @@ bool ReadAgainWithProgress(DataExportHost& host, const QString& title, const Sho
   if (dialog.wasCanceled()) progress.cancel = true;
   return !progress.cancel;
 }
+
+namespace {
 
 // The records the stores of a live session hold, to a sink, kind by kind.
 void FeedKeptRecords(const DecoderCore& core, const std::string& name, RecordSink& sink) {

@@ -40,4 +40,10 @@ bool SavePicture(DataExportHost& host, const QString& path);
 // Telemetry > "Log report...": read again with progress, then shown.
 void ShowLogReport(DataExportHost& host);
 
+// Decodes what `shown` names into a core of its own, on a worker thread,
+// with every record handed to sink; a progress dialog titled `title` with
+// Cancel meanwhile. False when cancelled: the sink's work is then to be
+// thrown away.
+bool ReadAgainWithProgress(DataExportHost& host, const QString& title, const ShownData& shown, RecordSink& sink);
+
 }  // namespace norvala

@@ -154,10 +154,13 @@ void Form1::SetSharingSink(RecordSink* sink) {
 
 void Form1::UpdateRecordSink() {
   recordSinks_ = RecordSinks{};
-  recordSinks_.Add(&statistics_);
+  // A batch's statistics are worked out when asked for (Statistics()).
+  if (liveShown_) recordSinks_.Add(&statistics_);
   if (sharingSink_ != nullptr) recordSinks_.Add(sharingSink_);
   if (alarms_ != nullptr && alarms_->HasLimits()) recordSinks_.Add(alarms_);
-  core_.SetRecordSink(&recordSinks_);
+  // Without a sink the core decodes no record past the 500th of its kind,
+  // as norvala-decode does.
+  core_.SetRecordSink(recordSinks_.Empty() ? nullptr : &recordSinks_);
 }
 
 bool Form1::CamInFront() const {

@@ -179,8 +179,14 @@ class Form1 : public QMainWindow,
   void Draw_Chart(int index);
   void DrawSunChart(std::int64_t record);
   int SelectedChannel() const;
-  // Every record of the batch or live session shown, not only the kept 500.
-  const ChannelStatistics& Statistics() const { return statistics_; }
+  // The figures of every record of the batch or live session shown, not
+  // only the kept 500. A live session or a replay counts each record as it
+  // comes; a batch's figures are worked out when first asked for, by
+  // reading its logs again as Export CSV does (opening a log costs no more
+  // than norvala-decode's decoding then). nullptr when that was cancelled.
+  const ChannelStatistics* Statistics();
+  // Whether the shown batch or session has a record of the channel's kind.
+  bool HasStatistics(int channel) const;
   // The value chart's "Statistics": the channel's figures in a window of its own.
   QDialog* ShowStatistics(int channel);
   QDialog* StatisticsWindow() const;
@@ -326,7 +332,10 @@ class Form1 : public QMainWindow,
   // window before they show a new batch (the core is cleared by the caller).
   void ClearShownValues();
   // A new batch or session: the statistics start over.
-  void BeginStatistics() { statistics_ = ChannelStatistics{}; }
+  void BeginStatistics() {
+    statistics_ = ChannelStatistics{};
+    batchStatistics_.reset();
+  }
 
   DecoderCore& core_;
   ConfSettings settings_;
@@ -359,6 +368,7 @@ class Form1 : public QMainWindow,
   std::uint64_t progressMax_ = 0;
   int progressShift_ = 0;
   int progressStep_ = -1;
+  std::uint64_t progressNext_ = 0;  // the first value of the step after progressStep_
   // CAM tab
   CamTab* cam_ = nullptr;
   // Snapshot: Picture2's off-screen image and the converter's start.
@@ -376,7 +386,9 @@ class Form1 : public QMainWindow,
   };
   std::vector<ResizeRule> resizeRules_;
 
+  // A live session's or replay's statistics, and a batch's once worked out.
   ChannelStatistics statistics_;
+  std::unique_ptr<ChannelStatistics> batchStatistics_;
   // What the core hands every record to: the statistics, then the forwarding.
   RecordSinks recordSinks_;
   RecordSink* sharingSink_ = nullptr;

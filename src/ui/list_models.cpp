@@ -32,6 +32,7 @@ void OutputsModel::Reload() {
   beginResetModel();
   rows_ = 0;
   widest_ = 0;
+  measured_ = 0;
   dropped_ = core_.OutputsDropped();
   endResetModel();
   Sync();
@@ -47,18 +48,23 @@ void OutputsModel::Sync() {
       removing_ = gone;
       beginRemoveRows(QModelIndex(), 0, gone - 1);
       rows_ -= gone;
+      measured_ = std::max(measured_ - gone, 0);
       removing_ = 0;
       endRemoveRows();
     }
   }
   const int n = ClampRows(core_.Outputs().size());
   if (n <= rows_) return;
-  for (int row = rows_; row < n; ++row) {
-    widest_ = std::max(widest_, ClampRows(core_.Outputs()[static_cast<std::size_t>(row)].size()));
-  }
   beginInsertRows(QModelIndex(), rows_, n - 1);
   rows_ = n;
   endInsertRows();
+}
+
+int OutputsModel::WidestLine() const {
+  for (; measured_ < rows_; ++measured_) {
+    widest_ = std::max(widest_, ClampRows(core_.Outputs().LineLength(static_cast<std::size_t>(measured_))));
+  }
+  return widest_;
 }
 
 HexDumpModel::HexDumpModel(const DecoderCore& core, QObject* parent) : QAbstractListModel(parent), core_(core) {}
@@ -122,14 +128,14 @@ void HexDumpModel::Reload() {
 
 void HexDumpModel::TakeUp(int first, int last) {
   const auto entry = [this](int row) {
-    return core_.Entry(static_cast<std::size_t>(core_.HexDumpFrame(static_cast<std::size_t>(row))));
+    return core_.Listed(static_cast<std::size_t>(core_.HexDumpFrame(static_cast<std::size_t>(row))));
   };
   // The longest and highest so far are held here, not looked up per row:
   // rows read in order are found without a search.
   std::uint16_t longest = longestRow_ < 0 ? 0 : entry(longestRow_).payloadLength;
   std::uint64_t highest = highestRow_ < 0 ? 0 : entry(highestRow_).number;
   for (int row = first; row <= last; ++row) {
-    const FrameEntry e = entry(row);
+    const ListedFrame e = entry(row);
     if (longestRow_ < 0 || e.payloadLength > longest) {
       longestRow_ = row;
       longest = e.payloadLength;

@@ -24,13 +24,15 @@ class OutputsModel : public QAbstractListModel {
   void Sync();
   // Reads the list anew (after the core started over).
   void Reload();
-  // The length of the longest line, in characters.
-  int WidestLine() const { return widest_; }
+  // The length of the longest line, in characters. Lines are measured when
+  // a view asks, not as they come: the list is often not shown at all.
+  int WidestLine() const;
 
  private:
   const DecoderCore& core_;
   int rows_ = 0;
-  int widest_ = 0;
+  mutable int widest_ = 0;
+  mutable int measured_ = 0;  // rows measured for widest_
   std::uint64_t dropped_ = 0;  // the core's OutputsDropped() last seen
   int removing_ = 0;           // rows the core dropped, while their removal is announced
 };

@@ -71,6 +71,8 @@ void Form1::BeginSession() {
   chartRecords_ = {};
   ui_.MSChart1->ResetZoom();
   liveShown_ = true;
+  // A session's statistics count each record as it comes.
+  UpdateRecordSink();
 }
 
 void Form1::CoreStartedOver() {
@@ -134,6 +136,7 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
   std::vector<BatchSource> sources;
   for (const QString& p : paths) sources.push_back({PathBytes(p), 0});
   liveShown_ = false;
+  UpdateRecordSink();  // without the statistics
   shown_ = {ShownData::Kind::Logs, sources,
             n == 1 ? QStringLiteral("Reading ") + paths.front() + QStringLiteral(" again")
                    : QStringLiteral("Reading the %1 logs of the batch again").arg(n)};

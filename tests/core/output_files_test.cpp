@@ -274,6 +274,32 @@ TEST(OutputList, LinesReadAsTheirTextAfterDrops) {
   EXPECT_EQ(lines.LowestTime(99), 99u);
 }
 
+// A line's length is counted without writing it: every width a number can
+// take, on both sides of each padding, and every number of request bytes.
+TEST(OutputList, LineLengthIsTheLengthOfItsText) {
+  TextList times;
+  times.Append("");
+  times.Append("15-Nov-2014 10:00:00.00 UTC");
+  times.Append(std::string(511, 'x'));
+  OutputList lines(times);
+  const std::uint64_t numbers[] = {0, 1, 9, 10, 15, 16, 99, 100, 255, 256, 999, 1000, 4095, 4096, 9999, 10000,
+                                   99999, 100000, 999999, 1000000, 0xFFFFFF, 0x1000000, 0xFFFFFFFF};
+  for (const std::uint64_t n : numbers) {
+    const auto word = static_cast<std::uint32_t>(n);
+    lines.AddCamChunk(static_cast<std::int64_t>(n), static_cast<unsigned>(n & 0xFF), word, 200);
+    lines.AddCamChunk(1, 1, 0, word);
+    lines.AddCamChunk(static_cast<std::int64_t>(n) * 1000003, 3, word, word);
+  }
+  lines.AddCamChunk((std::int64_t{1} << 55) - 1, 255, 0xFFFFFFFF, 0xFFFFFFFF);
+  const std::uint8_t payload[] = {0x02, 0x06, 0x11, 0x22, 0x02, 0x21, 0x00, 0x00, 0xAB};
+  for (std::uint32_t time = 0; time < 3; ++time) {
+    for (std::size_t kept = 0; kept <= 9; ++kept) lines.AddRequest(time, {payload, kept});
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines.LineLength(i), lines[i].size()) << i << ": " << lines[i];
+  lines.DropFront(5);
+  for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines.LineLength(i), lines[i].size()) << i << ": " << lines[i];
+}
+
 // Runs of equal lines are kept once: through appends in runs and alone,
 // drops from the front and clears, every line reads as a plain list of the
 // same texts holds it.
@@ -311,6 +337,7 @@ TEST(OutputList, RunsOfEqualLinesReadAsAPlainListThroughDrops) {
       std::size_t lowest = 99;
       for (std::size_t i = 0; i < plain.size(); ++i) {
         ASSERT_EQ(lines[i], plain[i]) << "step " << step << ", line " << i;
+        ASSERT_EQ(lines.LineLength(i), plain[i].size()) << "step " << step << ", line " << i;
         if (lowest == 99 && plain[i][0] == 't') lowest = static_cast<std::size_t>(plain[i][1] - '0');
       }
       ASSERT_EQ(lines.LowestTime(99), lowest) << step;

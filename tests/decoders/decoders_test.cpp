@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 
+#include "base/text_conversions.h"
 #include "decoders/packet_layouts.h"
 #include "core/decode/decoder_core.h"
 #include "support/decode.h"
@@ -92,6 +95,50 @@ TEST(LayoutTables, PositionsLieInsideThePacketAndSlotsAreUnique) {
   }
 }
 
+// The decoders apply their layouts unrolled; every record must come out bit
+// for bit as the plain loop over the rows makes it, slots no row writes
+// included, on frames of random bytes and of bytes at the readers' edges.
+TEST(LayoutTables, UnrolledLayoutsWriteWhatTheLoopWrites) {
+  std::vector<FrameBuffer> frames;
+  for (const std::uint8_t fill : {0x00, 0x7F, 0x80, 0xFF}) {
+    std::array<std::uint8_t, 512> bytes;
+    bytes.fill(fill);
+    frames.emplace_back().Store(bytes.data(), bytes.size());
+  }
+  std::mt19937 random(31);
+  for (int i = 0; i < 200; ++i) {
+    std::array<std::uint8_t, 512> bytes;
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    frames.emplace_back().Store(bytes.data(), bytes.size());
+  }
+  const auto same = [&frames]<const auto& Layout, typename Record>(const char* name) {
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      Record loop;
+      Record unrolled;
+      // What a slot held before, for the rows that leave it.
+      if constexpr (requires { loop.Sun; }) {
+        loop.Sun.fill(-1.5);
+        unrolled.Sun.fill(-1.5);
+      }
+      loop.Values.fill(7);
+      unrolled.Values.fill(7);
+      ApplyRows(frames[f], Layout, loop);
+      ApplyLayout<Layout>(frames[f], unrolled);
+      EXPECT_EQ(std::memcmp(loop.Values.data(), unrolled.Values.data(), sizeof loop.Values), 0) << name << " frame " << f;
+      if constexpr (requires { loop.Sun; }) {
+        EXPECT_EQ(std::memcmp(loop.Sun.data(), unrolled.Sun.data(), sizeof loop.Sun), 0) << name << " frame " << f;
+      }
+    }
+  };
+  same.operator()<EpsPacketLayout, EpsRecord>("EPS");
+  same.operator()<ComInEpsLayout, ComRecord>("COM-in-EPS");
+  same.operator()<ComPacketLayout, ComRecord>("COM");
+  same.operator()<Com2PacketLayout, ComRecord>("COM-2");
+  same.operator()<CdhsPacketLayout, CdhsRecord>("CDHS");
+  same.operator()<AdcsALayout, AdcsRecord>("ADCS-A");
+  same.operator()<AdcsBLayout, AdcsRecord>("ADCS-B");
+}
+
 // --- EPS ------------------------------------------------------------------
 
 TEST_F(DecodersTest, EpsCalibratesEverySlot) {
@@ -141,6 +188,19 @@ TEST_F(DecodersTest, EpsOnBoardClockText) {
     f.Put(138, c.bytes);
     Decode(f);
     EXPECT_EQ(rs().Eps(rs().EpsCount)->ObcTime, c.text);
+  }
+  // Every byte value in every field, against the text written number by number.
+  for (unsigned b = 0; b < 256; ++b) {
+    std::array<std::uint8_t, 512> bytes{};
+    for (const ClockField& field : EpsClockLayout) bytes[static_cast<std::size_t>(field.position - 1)] = static_cast<std::uint8_t>(b);
+    FrameBuffer fb;
+    fb.Store(bytes.data(), bytes.size());
+    std::string expected;
+    for (const ClockField& field : EpsClockLayout) {
+      if (field.before != '\0') expected += field.before;
+      AppendDecimal(expected, static_cast<std::uint64_t>(field.add) + b, field.digits);
+    }
+    ASSERT_EQ(EpsClockText(fb), expected) << b;
   }
 }
 

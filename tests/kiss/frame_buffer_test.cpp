@@ -82,6 +82,28 @@ TEST(BytesToNumber, SignComesFromTheLastByteOnly) {
   EXPECT_EQ(BytesToNumber(b, 0, 0, false), 255);    // one byte: no sign step
 }
 
+// The readers assemble whole numbers; the values must be the engine's, which
+// the decoders were first written against: every 16-bit pattern, and 32-bit
+// patterns whose bytes take every value in every place.
+TEST(FieldReaders, AgreeWithTheEngineOnEveryPattern) {
+  for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
+    const std::array<std::uint8_t, 2> le{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    const FrameBuffer fb = BufferWith(300, {le[0], le[1]});
+    ASSERT_EQ(*ReadS16LE(fb, 300), BytesToNumber(le, 0, 1, false)) << v;
+    ASSERT_EQ(*ReadU16LE(fb, 300), BytesToNumber(le, 0, 1, true)) << v;
+  }
+  for (int place = 0; place < 4; ++place) {
+    for (std::uint32_t b = 0; b <= 0xFF; ++b) {
+      std::array<std::uint8_t, 4> le{0x5A, 0xA5, 0x0F, 0xF0};
+      le[static_cast<std::size_t>(place)] = static_cast<std::uint8_t>(b);
+      const std::array<std::uint8_t, 4> be{le[3], le[2], le[1], le[0]};
+      const FrameBuffer fb = BufferWith(509, {le[0], le[1], le[2], le[3]});
+      ASSERT_EQ(*ReadU32LE(fb, 509), BytesToNumber(le, 0, 3, true)) << place << " " << b;
+      ASSERT_EQ(*ReadU32BE(fb, 509), BytesToNumber(be, 0, 3, true)) << place << " " << b;
+    }
+  }
+}
+
 TEST(FrameBufferRun, GivesPositionsInsideTheBufferOnly) {
   const FrameBuffer fb = BufferWith(510, {1, 2, 3});
   const auto tail = fb.Run(510, 3);

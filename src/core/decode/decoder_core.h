@@ -103,12 +103,19 @@ class RecordSink {
   // Around each log file that DecodeLogFile reads.
   virtual void OnFileStart(std::string_view /*path*/) {}
   virtual void OnFileEnd(std::string_view /*path*/, const FileResult& /*result*/) {}
+  // Whether this sink reads CamChunkSeen::line and RequestSeen's texts.
+  // Writing them costs more than decoding the frame; when no sink reads
+  // them they are left empty.
+  virtual bool ReadsOutputsLines() const { return true; }
 };
 
 // Hands everything on to several sinks, in order.
 class RecordSinks : public RecordSink {
  public:
-  void Add(RecordSink* sink) { sinks_.push_back(sink); }
+  void Add(RecordSink* sink) {
+    sinks_.push_back(sink);
+    readsLines_ = readsLines_ || sink->ReadsOutputsLines();
+  }
   bool Empty() const { return sinks_.empty(); }
   void OnEps(const RecordPlace& at, const EpsRecord& r) override { for (auto* s : sinks_) s->OnEps(at, r); }
   void OnCom(const RecordPlace& at, const ComRecord& r) override { for (auto* s : sinks_) s->OnCom(at, r); }
@@ -119,9 +126,11 @@ class RecordSinks : public RecordSink {
   void OnFrame(const RecordPlace& at, const FrameSeen& f) override { for (auto* s : sinks_) s->OnFrame(at, f); }
   void OnFileStart(std::string_view path) override { for (auto* s : sinks_) s->OnFileStart(path); }
   void OnFileEnd(std::string_view path, const FileResult& r) override { for (auto* s : sinks_) s->OnFileEnd(path, r); }
+  bool ReadsOutputsLines() const override { return readsLines_; }
 
  private:
   std::vector<RecordSink*> sinks_;
+  bool readsLines_ = false;
 };
 
 // What became of one file.
@@ -232,6 +241,9 @@ class DecoderCore {
   // The frame time list and the payload list: one item per data frame since start-up.
   std::size_t FrameCount() const { return frames_.size(); }
   FrameEntry Entry(std::size_t i) const;
+  // An entry without its time (which takes a search): for views that look
+  // at every new row.
+  ListedFrame Listed(std::size_t i) const { return frames_.At(i); }
   std::string_view TimeOf(std::size_t i) const { return timePool_[TimeIndexOf(i)]; }
   // A frame's payload as hex: false (and the words that say so) when its log
   // no longer holds the bytes that were decoded.

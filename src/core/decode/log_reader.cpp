@@ -115,7 +115,7 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at, std::span<c
     coverage_.AddChunk(slot, address, static_cast<std::uint32_t>(timePool_.size() - 1));
     if (sink_ != nullptr) {
       sinkLine_.clear();
-      outputs_.AppendTo(outputs_.size() - 1, sinkLine_);
+      if (sink_->ReadsOutputsLines()) outputs_.AppendTo(outputs_.size() - 1, sinkLine_);
       sink_->OnCamChunk(at, {records_.CamCount, slot, address, *ReadU32LE(frame_, kCamLengthPosition), sinkLine_});
     }
     return;
@@ -127,8 +127,12 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at, std::span<c
     case SinkEvent::Com: if (const auto* r = records_.LatestCom()) sink_->OnCom(at, *r); break;
     case SinkEvent::Cdhs: if (const auto* r = records_.LatestCdhs()) sink_->OnCdhs(at, *r); break;
     case SinkEvent::Request: {
-      const RequestIdentifiers ids = RequestIdentifierTexts(payload);
       sinkLine_.clear();
+      if (!sink_->ReadsOutputsLines()) {
+        sink_->OnRequest(at, {sinkLine_, {}, {}});
+        break;
+      }
+      const RequestIdentifiers ids = RequestIdentifierTexts(payload);
       outputs_.AppendTo(outputs_.size() - 1, sinkLine_);
       sink_->OnRequest(at, {sinkLine_, ids.frame, ids.command});
       break;

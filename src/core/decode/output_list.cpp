@@ -1,6 +1,7 @@
 #include "core/decode/output_list.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/decode/packet_tests.h"
 #include "images/cam_decoder.h"
@@ -95,6 +96,38 @@ void OutputList::AppendTo(std::size_t i, std::string& out) const {
   out += ids.frame;
   out += " | cmd: ";
   out += ids.command;
+}
+
+namespace {
+
+// Characters AppendCamOutputLine gives a whole number in `base`, padded to `width`.
+std::size_t PaddedLength(std::uint64_t value, std::size_t width, unsigned base = 10) {
+  std::size_t digits = 1;
+  while (value >= base) {
+    value /= base;
+    ++digits;
+  }
+  return std::max(digits, width);
+}
+
+constexpr std::size_t Chars(std::string_view text) { return text.size(); }
+
+}  // namespace
+
+std::size_t OutputList::LineLength(std::size_t i) const {
+  const Record& line = RecordOf(linesDropped_ + i);
+  if ((line.head & kRequest) == 0) {
+    // "cam #" count " | id: " slot " | addr: " address " | " hex address " | len: " length " | "
+    return Chars("cam # | id:  | addr:  |  | len:  | ") + PaddedLength(line.head & kCountMask, 4) +
+           PaddedLength(line.head >> 55 & 0xFF, 3) + PaddedLength(line.words[0], 6) + PaddedLength(line.words[0], 0, 16) +
+           PaddedLength(line.words[1], 4);
+  }
+  // The identifiers are pieces of the kept bytes' dump, three characters a byte.
+  const std::size_t dump = 3 * (line.head >> 32 & 0xF);
+  const std::size_t frame = std::min<std::size_t>(dump, 11);
+  const std::size_t command = dump >= 13 ? std::min<std::size_t>(dump - 12, 11) : 0;
+  return (*times_)[static_cast<std::uint32_t>(line.head)].size() + Chars(" | tlm on request | frame:  | cmd: ") + frame +
+         command;
 }
 
 std::string OutputList::operator[](std::size_t i) const {

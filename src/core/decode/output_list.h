@@ -27,6 +27,9 @@ class OutputList {
   bool empty() const { return size_ == 0; }
   std::string operator[](std::size_t i) const;
   void AppendTo(std::size_t i, std::string& out) const;
+  // operator[](i).size(), counted without writing the line: a view measures
+  // every new line for its widest.
+  std::size_t LineLength(std::size_t i) const;
   // Drops the n oldest lines (n <= size()); line n becomes line 0.
   void DropFront(std::size_t n);
   void Clear();

@@ -64,6 +64,7 @@ class AlarmMonitor : public RecordSink {
   void OnCom(const RecordPlace& at, const ComRecord& r) override;
   void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
   void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  bool ReadsOutputsLines() const override { return false; }
 
  private:
   template <typename Record>

@@ -1,6 +1,10 @@
 #include "core/health/channel_statistics.h"
 
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <ostream>
 
 #include "core/health/log_report.h"
@@ -30,20 +34,116 @@ double ChannelStats::StandardDeviation() const {
   return std::sqrt(m2 / static_cast<double>(count - 1));
 }
 
-template <typename Record>
-void ChannelStatistics::AddRecord(const RecordPlace& at, const Record& r, int first, int last) {
-  for (int ch = first; ch <= last; ++ch) {
-    stats_[static_cast<std::size_t>(ch)].Add(static_cast<double>(r.Slot(ch)), at.timeText);
+namespace {
+
+// Two lanes at a time: GCC's and Clang's vector types, whose operators work
+// lane by lane with the same rounding as on single numbers.
+using Pair = double __attribute__((vector_size(16)));
+
+Pair Load(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// Whether any lane's value lies below its minimum or above its maximum. The
+// compilers make poor code of the vector types' comparisons, so x86's own
+// are used where there are.
+template <std::size_t L>
+bool AnyOutside(const std::array<double, L>& values, const std::array<double, L>& minimum,
+                const std::array<double, L>& maximum) {
+#if defined(__SSE2__)
+  __m128d outside = _mm_setzero_pd();
+  for (std::size_t i = 0; i < L; i += 2) {
+    const __m128d v = _mm_loadu_pd(&values[i]);
+    outside = _mm_or_pd(outside, _mm_or_pd(_mm_cmplt_pd(v, _mm_loadu_pd(&minimum[i])),
+                                           _mm_cmpgt_pd(v, _mm_loadu_pd(&maximum[i]))));
+  }
+  return _mm_movemask_pd(outside) != 0;
+#else
+  bool outside = false;
+  for (std::size_t i = 0; i < L; ++i) outside = outside || values[i] < minimum[i] || values[i] > maximum[i];
+  return outside;
+#endif
+}
+
+// A record's values of channels first .. first + channels - 1, widened as
+// Add takes them; the spare lane stays 0.
+template <typename Lanes, typename Record>
+Lanes ValuesOf(const Record& r, int first, std::size_t channels) {
+  Lanes values{};
+  for (std::size_t i = 0; i < channels; ++i) values[i] = static_cast<double>(r.Slot(first + static_cast<int>(i)));
+  return values;
+}
+
+}  // namespace
+
+template <int First, int Last>
+void ChannelStatistics::Kind<First, Last>::Add(const Lanes& values, std::string_view timeText) {
+  ++count;
+  // A new extreme is rare once a few records are in: looked for two lanes
+  // at a time, and only then lane by lane for its time.
+  if (count == 1 || AnyOutside(values, minimum, maximum)) {
+    for (std::size_t i = 0; i < kChannels; ++i) {
+      const double v = values[i];
+      if (count == 1 || v < minimum[i]) {
+        minimum[i] = v;
+        minimumTime[i].assign(timeText);
+      }
+      if (count == 1 || v > maximum[i]) {
+        maximum[i] = v;
+        maximumTime[i].assign(timeText);
+      }
+    }
+  }
+  const double c = static_cast<double>(count);
+  const Pair n = {c, c};
+  for (std::size_t i = 0; i < kLanes; i += 2) {
+    const Pair v = Load(&values[i]);
+    Store(&sum[i], Load(&sum[i]) + v);
+    const Pair delta = v - Load(&runningMean[i]);
+    const Pair mean = Load(&runningMean[i]) + delta / n;
+    Store(&runningMean[i], mean);
+    Store(&m2[i], Load(&m2[i]) + delta * (v - mean));
   }
 }
 
-void ChannelStatistics::OnEps(const RecordPlace& at, const EpsRecord& r) { AddRecord(at, r, 1, kEpsLast); }
-void ChannelStatistics::OnCom(const RecordPlace& at, const ComRecord& r) { AddRecord(at, r, kComFirst, kComLast); }
+template <int First, int Last>
+ChannelStats ChannelStatistics::Kind<First, Last>::Of(int channel) const {
+  const auto i = static_cast<std::size_t>(channel - First);
+  ChannelStats s;
+  s.count = count;
+  s.minimum = minimum[i];
+  s.maximum = maximum[i];
+  s.minimumTime = minimumTime[i];
+  s.maximumTime = maximumTime[i];
+  s.sum = sum[i];
+  s.m2 = m2[i];
+  s.runningMean = runningMean[i];
+  return s;
+}
+
+ChannelStats ChannelStatistics::Of(int channel) const {
+  if (channel >= 1 && channel <= kEpsLast) return eps_.Of(channel);
+  if (channel >= kComFirst && channel <= kComLast) return com_.Of(channel);
+  if (channel >= kCdhsFirst && channel <= kCdhsLast) return cdhs_.Of(channel);
+  if (channel >= kAdcsFirst && channel <= kAdcsLast) return adcs_.Of(channel);
+  return {};
+}
+
+void ChannelStatistics::OnEps(const RecordPlace& at, const EpsRecord& r) {
+  eps_.Add(ValuesOf<decltype(eps_)::Lanes>(r, 1, eps_.kChannels), at.timeText);
+}
+void ChannelStatistics::OnCom(const RecordPlace& at, const ComRecord& r) {
+  com_.Add(ValuesOf<decltype(com_)::Lanes>(r, kComFirst, com_.kChannels), at.timeText);
+}
 void ChannelStatistics::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  AddRecord(at, r, kCdhsFirst, kCdhsLast);
+  cdhs_.Add(ValuesOf<decltype(cdhs_)::Lanes>(r, kCdhsFirst, cdhs_.kChannels), at.timeText);
 }
 void ChannelStatistics::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  AddRecord(at, r, kAdcsFirst, kAdcsLast);
+  adcs_.Add(ValuesOf<decltype(adcs_)::Lanes>(r, kAdcsFirst, adcs_.kChannels), at.timeText);
 }
 
 void WriteChannelStatistics(const ChannelStatistics& statistics, std::ostream& out) {

@@ -11,6 +11,7 @@
 
 namespace norvala {
 
+// One channel's figures; Add is one record's update of them.
 struct ChannelStats {
   std::uint64_t count = 0;
   double minimum = 0;
@@ -29,17 +30,45 @@ struct ChannelStats {
 
 class ChannelStatistics : public RecordSink {
  public:
-  const ChannelStats& Of(int channel) const { return stats_[static_cast<std::size_t>(channel)]; }
+  // A channel's figures as they stand.
+  ChannelStats Of(int channel) const;
 
   void OnEps(const RecordPlace& at, const EpsRecord& r) override;
   void OnCom(const RecordPlace& at, const ComRecord& r) override;
   void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
   void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  bool ReadsOutputsLines() const override { return false; }
 
  private:
-  template <typename Record>
-  void AddRecord(const RecordPlace& at, const Record& r, int first, int last);
-  std::array<ChannelStats, kChannelCount> stats_{};
+  // The figures of one kind's channels First .. Last, which every record of
+  // the kind updates together (so each has as many records). Each figure of
+  // all of them lies side by side, in lanes updated two at a time, with a
+  // spare lane after an odd number of channels: the window runs this for
+  // every record of a log. Per lane, ChannelStats::Add's arithmetic in its
+  // order.
+  template <int First, int Last>
+  struct Kind {
+    static constexpr std::size_t kChannels = Last - First + 1;
+    static constexpr std::size_t kLanes = (kChannels + 1) / 2 * 2;
+    using Lanes = std::array<double, kLanes>;
+
+    void Add(const Lanes& values, std::string_view timeText);
+    ChannelStats Of(int channel) const;
+
+    std::uint64_t count = 0;
+    Lanes minimum{};
+    Lanes maximum{};
+    Lanes sum{};
+    Lanes m2{};
+    Lanes runningMean{};
+    std::array<std::string, kChannels> minimumTime;
+    std::array<std::string, kChannels> maximumTime;
+  };
+
+  Kind<1, kEpsLast> eps_;
+  Kind<kComFirst, kComLast> com_;
+  Kind<kCdhsFirst, kCdhsLast> cdhs_;
+  Kind<kAdcsFirst, kAdcsLast> adcs_;
 };
 
 // Every channel with at least one record, one row each, tab-separated:

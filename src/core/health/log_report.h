@@ -81,6 +81,7 @@ class LogReportSink : public RecordSink {
   void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override { report_.statistics.OnAdcs(at, r); }
   void OnFileStart(std::string_view path) override;
   void OnFileEnd(std::string_view path, const FileResult& result) override;
+  bool ReadsOutputsLines() const override { return false; }
 
   // The report of the files decoded so far; the batch's camera coverage from the core.
   const LogReport& Report() const { return report_; }

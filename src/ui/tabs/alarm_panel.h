@@ -103,6 +103,7 @@ class WindowAlarms : public QObject, public RecordSink, public AlarmListener {
   void OnCom(const RecordPlace& at, const ComRecord& r) override;
   void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
   void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  bool ReadsOutputsLines() const override { return false; }
 
   // AlarmListener: each change, as the monitor finds it.
   void OnAlarm(const RecordPlace& at, const AlarmChange& change) override;

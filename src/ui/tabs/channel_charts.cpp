@@ -17,6 +17,7 @@
 #include "ui/tabs/channel_panels.h"
 #include "ui/tabs/chart_control.h"
 #include "ui/colours.h"
+#include "ui/data_export_actions.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
 #include "ui/window_widgets.h"
@@ -62,8 +63,7 @@ void Form1::BuildValueChart() {
     QAction* statistics = menu->addAction(QStringLiteral("S&tatistics..."), this,
                                           [this, channel = SelectedChannel()] { ShowStatistics(channel); });
     statistics->setObjectName(QStringLiteral("ChartStatistics"));
-    statistics->setEnabled(SelectedChannel() >= 1 && SelectedChannel() < kChannelCount &&
-                           statistics_.Of(SelectedChannel()).count > 0);
+    statistics->setEnabled(HasStatistics(SelectedChannel()));
   });
 }
 
@@ -108,9 +108,32 @@ QString ReportNumber(double v) {
 
 QDialog* Form1::StatisticsWindow() const { return statisticsWindow_.data(); }
 
+bool Form1::HasStatistics(int channel) const {
+  if (channel < 1 || channel >= kChannelCount) return false;
+  // A batch counts the records of each kind in the core as they come.
+  return liveShown_ ? statistics_.Of(channel).count > 0 : core_.Records().Count(KindOfChannel(channel)) > 0;
+}
+
+const ChannelStatistics* Form1::Statistics() {
+  if (liveShown_) return &statistics_;
+  if (!batchStatistics_) {
+    auto figures = std::make_unique<ChannelStatistics>();
+    const ShownData shown = WhatIsShown();
+    if (!shown.sources.empty() && !ReadAgainWithProgress(*this, QStringLiteral("Statistics"), shown, *figures)) {
+      return nullptr;
+    }
+    batchStatistics_ = std::move(figures);
+  }
+  return batchStatistics_.get();
+}
+
 QDialog* Form1::ShowStatistics(int channel) {
   if (channel < 1 || channel >= kChannelCount) return nullptr;
-  const ChannelStats& s = statistics_.Of(channel);
+  const ChannelStatistics* figures = Statistics();
+  if (figures == nullptr) return nullptr;
+  const ChannelStats s = figures->Of(channel);
+  // Read again, a batch's logs must hold what was decoded from them.
+  const bool changed = !liveShown_ && s.count != static_cast<std::uint64_t>(core_.Records().Count(KindOfChannel(channel)));
   // One window, showing the latest channel asked for: the figures as they
   // stand when asked (a live session goes on without it).
   delete statisticsWindow_.data();
@@ -136,7 +159,10 @@ QDialog* Form1::ShowStatistics(int channel) {
   row(QStringLiteral("Mean:"), QStringLiteral("StatMean"), s.count ? ReportNumber(s.Mean()) : none);
   row(QStringLiteral("Standard deviation (n - 1):"), QStringLiteral("StatDeviation"),
       s.count > 1 ? ReportNumber(s.StandardDeviation()) : none);
-  auto* note = new QLabel(QStringLiteral("Over every record of the batch or live session, not only the 500 kept."), dialog);
+  auto* note = new QLabel(changed ? QStringLiteral("The logs changed since they were decoded: these figures are of the logs "
+                                                   "as they are now.")
+                                  : QStringLiteral("Over every record of the batch or live session, not only the 500 kept."),
+                          dialog);
   note->setWordWrap(true);
   form->addRow(note);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
