@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "net/station.h"
+#include "orbit/station.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "base/buffered_writer.h"
 #include "net/forwarding.h"
 #include "net/sids.h"
-#include "net/station.h"
+#include "orbit/station.h"
 #include "net/web_url.h"
 #include "option_checks.h"
 #include "norvala_version.h"  // made by CMake from the project's version

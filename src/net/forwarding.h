@@ -21,7 +21,7 @@
 #include "net/influx.h"
 #include "net/outbox.h"
 #include "net/sids.h"
-#include "net/station.h"
+#include "orbit/station.h"
 
 namespace norvala {
 

@@ -13,7 +13,7 @@
 #include "core/decode/decoder_core.h"
 #include "net/forwarder.h"
 #include "net/outbox.h"
-#include "net/station.h"
+#include "orbit/station.h"
 
 namespace norvala {
 

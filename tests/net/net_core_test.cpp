@@ -19,7 +19,7 @@
 #include "net/influx.h"
 #include "net/outbox.h"
 #include "net/sids.h"
-#include "net/station.h"
+#include "orbit/station.h"
 #include "net/web_url.h"
 #include "base/stop_request.h"
 #include "support/files.h"

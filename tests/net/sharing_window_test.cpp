@@ -22,7 +22,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
-#include "net/station.h"
+#include "orbit/station.h"
 #include "support/cancelling_dialog.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"

@@ -27,7 +27,7 @@
 #include "base/read_file.h"
 #include "base/replacing_file.h"
 #include "net/forwarding.h"
-#include "net/station.h"
+#include "orbit/station.h"
 #include "net/web_url.h"
 #include "ui/dialogs/network_sharing_host.h"
 

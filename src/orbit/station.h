@@ -1,10 +1,13 @@
 #pragma once
-// The receiving station as the telemetry servers know it: station.ini's
-// [station] section (callsign, position, the satellite's catalogue number).
+// The receiving station: station.ini's [station] section (callsign, position,
+// height, the lowest elevation it hears from, the satellite's catalogue
+// number). The telemetry servers and the orbit's look angles both read it.
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "orbit/tracker.h"
 
 namespace norvala {
 
@@ -13,7 +16,15 @@ struct Station {
   std::optional<double> latitude;   // decimal degrees, north positive
   std::optional<double> longitude;  // decimal degrees, east positive
   std::string noradId;              // digits only
+  std::optional<double> altitude;      // metres above the WGS-84 ellipsoid, -500 to 10,000
+  std::optional<double> minElevation;  // degrees, -90 to 90: a pass is the time above it
 };
+
+// Where the station stands for the orbit's look angles, when its latitude
+// and longitude are known; the height defaults to 0 and the minimum
+// elevation to 0, unless `minElevation` (the command line's) overrides it.
+std::optional<orbit::StationPlace> StationPlaceOf(const Station& station,
+                                                  std::optional<double> minElevation = std::nullopt);
 
 // $XDG_CONFIG_HOME/norvala-decoder/station.ini (~/.config when unset).
 std::string DefaultStationPath();

@@ -1,6 +1,7 @@
-#include "net/station.h"
+#include "orbit/station.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -23,16 +24,18 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-std::optional<double> ReadDegrees(const std::string& text, double limit) {
+std::optional<double> ReadNumber(const std::string& text, double low, double high) {
   if (text.empty()) return std::nullopt;
   errno = 0;
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v) || std::fabs(v) > limit) {
+  if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(v) || v < low || v > high) {
     return std::nullopt;
   }
   return v;
 }
+
+std::optional<double> ReadDegrees(const std::string& text, double limit) { return ReadNumber(text, -limit, limit); }
 
 std::string Degrees(double v, char positive, char negative) {
   char text[32];
@@ -116,6 +119,12 @@ ParsedStation ParseStation(const std::string& file) {
     } else if (key == "longitude") {
       station.longitude = ReadDegrees(value, 180);
       if (!station.longitude) bad();
+    } else if (key == "altitude") {
+      station.altitude = ReadNumber(value, -500, 10000);
+      if (!station.altitude) bad();
+    } else if (key == "min_elevation") {
+      station.minElevation = ReadDegrees(value, 90);
+      if (!station.minElevation) bad();
     } else if (key == "norad_id") {
       const bool digits = !value.empty() && value.size() <= 9 &&
                           value.find_first_not_of("0123456789") == std::string::npos;
@@ -145,7 +154,27 @@ std::string StationIniText(const Station& s) {
   text += std::string("latitude = ") + lat + "     ; decimal degrees, north positive\n";
   text += std::string("longitude = ") + lon + "    ; decimal degrees, east positive\n";
   text += "norad_id = " + s.noradId + "        ; the satellite's catalogue number, as the servers know it\n";
+  // Written only when set, so that a file saved by the window keeps its
+  // defaults for the orbit's look angles.
+  auto number = [](double v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  };
+  if (s.altitude) text += "altitude = " + number(*s.altitude) + "     ; metres above the WGS-84 ellipsoid\n";
+  if (s.minElevation) {
+    text += "min_elevation = " + number(*s.minElevation) + "  ; degrees: a pass is the time above it\n";
+  }
   return text;
+}
+
+std::optional<orbit::StationPlace> StationPlaceOf(const Station& s, std::optional<double> minElevation) {
+  if (!s.latitude || !s.longitude) return std::nullopt;
+  orbit::StationPlace place;
+  place.where.latitude_deg = *s.latitude;
+  place.where.longitude_deg = *s.longitude;
+  place.where.height_km = s.altitude.value_or(0.0) / 1000.0;
+  place.min_elevation_deg = minElevation.value_or(s.minElevation.value_or(0.0));
+  return place;
 }
 
 std::string SidsLatitude(double latitude) { return Degrees(latitude, 'N', 'S'); }
