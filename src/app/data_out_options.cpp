@@ -92,7 +92,7 @@ bool DataOutRun::LoadLimits() {
 
 bool DataOutRun::Begin(DecoderCore& core) {
   if (!options_.csvDir.empty()) {
-    csv_ = std::make_unique<CsvExport>(options_.csvDir);
+    csv_ = std::make_unique<CsvExport>(options_.csvDir, orbit_);
     if (const Status opened = csv_->Open(); !opened.ok()) {
       std::cerr << "norvala-decode: cannot write CSV: " << opened.error() << "\n";
       return false;
@@ -112,11 +112,16 @@ bool DataOutRun::Begin(DecoderCore& core) {
       return false;
     }
     jsonl_ = std::make_unique<JsonlExport>(*jsonlOut_, flushEachLine);
+    jsonl_->SetOrbit(orbit_);
     sinks_.Add(jsonl_.get());
   }
   if (options_.report) {
     report_ = std::make_unique<LogReportSink>();
     sinks_.Add(report_.get());
+    if (orbit_ != nullptr) {
+      passes_ = std::make_unique<PassTally>(orbit_->Tracker());
+      sinks_.Add(passes_.get());
+    }
   }
   if (limits_) {
     // After the exports, so that a change follows the record line that made it.
@@ -172,6 +177,7 @@ bool DataOutRun::End(DecoderCore& core) {
 
 void DataOutRun::WriteReport(std::ostream& out) const {
   if (report_) WriteLogReport(report_->Report(), out);
+  if (passes_) WritePassTable(passes_->Table(), out);
 }
 
 void DataOutRun::WriteAlarmCounts(std::ostream& out) const {

@@ -13,6 +13,7 @@
 #include "core/decode/decoder_core.h"
 #include "core/health/limits.h"
 #include "core/health/log_report.h"
+#include "core/health/pass_tally.h"
 #include "core/out/csv_export.h"
 #include "core/out/jsonl_export.h"
 
@@ -40,6 +41,9 @@ class DataOutRun {
   bool LoadLimits();
   // Opens the outputs and attaches them to the core; false (said on stderr) when one cannot be opened.
   bool Begin(DecoderCore& core);
+  // Before Begin: each record's place joins the CSV and JSON Lines, and the
+  // report lists the passes.
+  void SetOrbit(RecordOrbit* orbit) { orbit_ = orbit; }
   // Before Begin: one more sink to feed (forwarding to servers).
   void AddSink(RecordSink* sink) { sinks_.Add(sink); }
   // After the batch: the CSV and JSON Lines files into place, the FITS
@@ -58,6 +62,8 @@ class DataOutRun {
   std::unique_ptr<BufferedWriter> jsonlOut_;
   std::unique_ptr<JsonlExport> jsonl_;
   std::unique_ptr<LogReportSink> report_;
+  RecordOrbit* orbit_ = nullptr;
+  std::unique_ptr<PassTally> passes_;
   std::optional<LimitsTable> limits_;
   std::unique_ptr<AlarmMonitor> alarmMonitor_;
   std::unique_ptr<BufferedWriter> alarmOut_;

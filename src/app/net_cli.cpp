@@ -21,19 +21,14 @@ namespace norvala {
 
 namespace {
 
-// What a station file gave: the station, or the exit status of a failure.
-struct StationRead {
-  std::optional<Station> station;  // none: no file (the default one missing)
-  int status = 0;
-  std::string path;
-};
+}  // namespace
 
-StationRead ReadStation(const NetArgs& args) {
+StationRead ReadStation(const std::string& given) {
   StationRead read;
-  read.path = args.station.empty() ? DefaultStationPath() : args.station;
+  read.path = given.empty() ? DefaultStationPath() : given;
   const Result<std::string> file = ReadSmallFile(read.path, 1 << 20);
   if (!file.ok()) {
-    if (args.station.empty() && file.errnum() == ENOENT) return read;
+    if (given.empty() && file.errnum() == ENOENT) return read;
     std::cerr << "norvala-decode: cannot read the station file " << read.path << ": " << file.error() << "\n";
     read.status = 1;
     return read;
@@ -47,6 +42,8 @@ StationRead ReadStation(const NetArgs& args) {
   }
   return read;
 }
+
+namespace {
 
 std::string Join(const std::vector<std::string>& parts) {
   std::string text;
@@ -148,7 +145,7 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
   if (!args_.Forwarding() && !args_.OutboxCommand() && args_.station.empty()) return 0;
   // --influx takes the station tag from the default file too, when there is one.
   if (args_.Forwarding() || !args_.station.empty()) {
-    StationRead read = ReadStation(args_);
+    StationRead read = ReadStation(args_.station);
     if (read.status != 0) return read.status;
     s.station = read.station;
     if (!args_.sids.empty()) {
@@ -187,6 +184,7 @@ int NetRun::Begin(DataOutRun* dataRun, bool live) {
   plan.outbox = args_.outbox;
   plan.outboxMaxBytes = args_.outboxMaxBytes;
   plan.retryRejected = args_.outboxRetryRejected;
+  plan.orbit = orbit_;
   ForwardingHooks hooks;
   hooks.tell = [](const std::string& text) { std::cerr << "norvala-decode: " << text << "\n"; };
   Result<std::unique_ptr<Forwarding>> started = StartForwarding(plan, std::move(hooks));

@@ -5,10 +5,12 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data_out_options.h"
+#include "orbit/station.h"
 
 namespace norvala {
 
@@ -32,10 +34,21 @@ void AddNetOptions(CLI::App& app, NetArgs& args);
 // is the option table's), said on stderr: 2, or 0 when none.
 int CheckNetUsage(const NetArgs& args, const DataOutOptions& dataOut, const std::string& jsonPath);
 
+// What a station file gave: the station, or the exit status of a failure
+// (said on stderr). The default file may be missing; a file given may not.
+struct StationRead {
+  std::optional<Station> station;  // none: no file (the default one missing)
+  int status = 0;
+  std::string path;
+};
+StationRead ReadStation(const std::string& given);
+
 class NetRun {
  public:
   explicit NetRun(const NetArgs& args);
   ~NetRun();
+  // Before Begin: InfluxDB points carry their record's place.
+  void SetOrbit(RecordOrbit* orbit) { orbit_ = orbit; }
   // Reads the station and starts the forwarding these options plan
   // (net/forwarding.h); its sink joins dataRun. The exit status when it
   // cannot (said on stderr), else 0.
@@ -52,6 +65,7 @@ class NetRun {
   struct State;
   const NetArgs& args_;
   std::unique_ptr<State> state_;
+  RecordOrbit* orbit_ = nullptr;
 };
 
 }  // namespace norvala

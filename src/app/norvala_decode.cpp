@@ -25,6 +25,7 @@
 #include "images/png_file.h"
 #include "data_out_options.h"
 #include "net_cli.h"
+#include "orbit_cli.h"
 #include "option_checks.h"
 #include "option_table.h"
 #include "stop_signals.h"
@@ -111,6 +112,8 @@ int Run(int argc, char** argv) {
   app.add_option("LOG", logs, "log files, decoded in this order");
   norvala::MergeArgs merge;
   norvala::AddMergeOptions(app, merge);
+  norvala::OrbitArgs orbitArgs;
+  norvala::AddOrbitOptions(app, orbitArgs);
   try {
     norvala::ParseRefusingEmptyValues(app, argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version
@@ -139,6 +142,11 @@ int Run(int argc, char** argv) {
   norvala::SetProtectedFiles(inputs);
 
   if (merge.Wanted()) return norvala::RunMerge(merge, logs);
+  norvala::OrbitRun orbit(orbitArgs, net.station);
+  if (orbitArgs.Wanted()) {
+    if (const int loaded = orbit.Load(); loaded != 0) return loaded;
+    if (orbitArgs.Table()) return orbit.WriteTable();
+  }
   if (dataOut.channels) {
     norvala::WriteChannelTable(std::cout);
     if (logs.empty() && !live.Live() && !net.Forwarding() && !net.OutboxCommand()) return std::cout.flush() ? 0 : 1;
@@ -164,7 +172,9 @@ int Run(int argc, char** argv) {
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::DataOutRun dataRun(dataOut);
   if (!dataRun.LoadLimits()) return 2;
+  dataRun.SetOrbit(orbit.Orbit());
   norvala::NetRun netRun(net);
+  netRun.SetOrbit(orbit.Orbit());
   if (const int begun = netRun.Begin(&dataRun, live.Live()); begun != 0) return begun;
   if (!dataRun.Begin(*core)) return 1;
   int status = 0;
@@ -276,6 +286,7 @@ int Run(int argc, char** argv) {
     SayCannotWrite("standard output", written.error());
     status = 1;
   }
+  orbit.SayAfterDecoding();
   if (netRun.Finish() != 0) status = 1;
   return status;
 }

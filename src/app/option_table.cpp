@@ -36,7 +36,8 @@ const std::vector<OptionRule>& OptionRules() {
       {"--channels", K::Listing, {}, {}, {}},
       {"--limits", K::Check, {}, {}, {kAnInput}},
       {"--alarms", K::Check, {}, {}, {{"--limits"}}},
-      {"--station", K::ForwardingSetting, {}, {}, {kASender}},
+      // The station tags and forms what is sent, and places the passes.
+      {"--station", K::ForwardingSetting, {}, {}, {{"--sids", "--influx", "--tle"}}},
       {"--sids", K::Forwarding, {}, {}, {}},
       {"--sids-wait", K::ForwardingSetting, {}, {}, {kASender}},
       // Sends nothing and touches no outbox: what would steer either has no use.
@@ -52,10 +53,25 @@ const std::vector<OptionRule>& OptionRules() {
       // second run on the merged log.
       {"--merge", K::Merge,
        {K::LiveSource, K::LiveSetting, K::Output, K::Listing, K::Check, K::Forwarding, K::ForwardingSetting, K::DryRun,
-        K::OutboxCommand},
+        K::OutboxCommand, K::Orbit, K::OrbitSetting, K::OrbitTable},
        {},
        {{"LOG"}}},
       {"--merge-window", K::MergeSetting, {}, {}, {{"--merge"}}},
+      {"--tle", K::Orbit, {}, {}, {{"LOG", "--connect", "--follow", "--replay", "--track", "--passes"}}},
+      {"--norad", K::OrbitSetting, {}, {}, {{"--tle"}}},
+      // Only passes use it: the report's and --passes'.
+      {"--min-elevation", K::OrbitSetting, {}, {"--track"}, {{"--tle"}}},
+      // Each prints only its table.
+      {"--track", K::OrbitTable,
+       {K::Input, K::LiveSource, K::LiveSetting, K::Output, K::Listing, K::Check, K::Forwarding, K::DryRun,
+        K::OutboxCommand, K::Merge, K::MergeSetting, K::OrbitTable},
+       {},
+       {{"--tle"}}},
+      {"--passes", K::OrbitTable,
+       {K::Input, K::LiveSource, K::LiveSetting, K::Output, K::Listing, K::Check, K::Forwarding, K::DryRun,
+        K::OutboxCommand, K::Merge, K::MergeSetting, K::OrbitTable},
+       {},
+       {{"--tle"}}},
   };
   return rules;
 }

@@ -23,6 +23,9 @@ enum class OptionKind {
   OutboxCommand,      // what the outbox holds, listed or queued again
   Merge,              // stations' logs merged into one, nothing decoded
   MergeSetting,
+  Orbit,         // element sets: each record's place
+  OrbitSetting,  // which satellite, which passes
+  OrbitTable,    // the track or the passes printed, nothing decoded
 };
 
 struct OptionRule {

@@ -126,6 +126,7 @@ Result<std::unique_ptr<Forwarding>> StartForwarding(const ForwardingPlan& plan, 
                                                     const FrameId id = InfluxLineId(line);
                                                     forwarder->Offer(destination, id, std::move(line));
                                                   });
+    f->influx_->SetOrbit(plan.orbit);
     f->sinks_.Add(f->influx_.get());
   }
   if (f->hooks_.onChange) f->forwarder_->SetOnChange(f->hooks_.onChange);

@@ -39,6 +39,9 @@ struct ForwardingPlan {
   std::uint64_t outboxMaxBytes = kOutboxDefaultMaxBytes;
   // Every destination's rejected items are queued again before anything is sent.
   bool retryRejected = false;
+  // With element sets, InfluxDB points carry their record's place; it
+  // outlives the Forwarding.
+  RecordOrbit* orbit = nullptr;
   // A destination of another kind (MQTT) joins as a field here, with its
   // sink in the Forwarding's fan-out and its name for Items.
 

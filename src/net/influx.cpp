@@ -99,6 +99,11 @@ void InfluxLineSink::Hold(std::string_view kind, const RecordPlace& at, std::str
     pending_.push_back({kind, {}, ~std::uint64_t{0}});
     return;
   }
+  if (orbit_ != nullptr) {
+    fields += position_.Text(*orbit_, at.timeText, [](std::string& text, const orbit::Place* place) {
+      if (place != nullptr) AppendInfluxPosition(text, *place);
+    });
+  }
   pending_.push_back({kind, std::move(fields), *millis});
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/decode/decoder_core.h"
 #include "core/decode/packet_tests.h"
+#include "core/out/position_text.h"
 #include "net/forwarder.h"
 #include "net/sids.h"
 
@@ -51,6 +52,9 @@ class InfluxLineSink : public RecordSink {
   void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
   bool ReadsOutputsLines() const override { return false; }
 
+  // With element sets: each point carries where its record was sent from.
+  void SetOrbit(RecordOrbit* orbit) { orbit_ = orbit; }
+
   std::uint64_t Lines() const { return lines_; }
   std::uint64_t WithoutTime() const { return withoutTime_; }
 
@@ -69,6 +73,8 @@ class InfluxLineSink : public RecordSink {
   std::array<std::unordered_map<std::string, std::uint32_t>, kPacketTests.size()> seq_;  // per packet: time text -> records
   std::vector<std::string> channelKeys_;
   std::vector<std::string> sunKeys_;
+  RecordOrbit* orbit_ = nullptr;
+  PositionTextCache position_;
   std::uint64_t lines_ = 0;
   std::uint64_t withoutTime_ = 0;
 };

@@ -30,6 +30,9 @@ class OptionPairs : public ::testing::Test {
                     std::string("min_violations,channel,watch_low,watch_high,warning_low,warning_high,distress_low,"
                                 "distress_high,critical_low,critical_high,severe_low,severe_high\n"
                                 "1,\"Power 3V3 A out [V]\",3.305,3.32,,,,,,,,\n"));
+    test::WriteFile(dir_ / "sets.tle",
+                    std::string("1 99901U 26001A   26347.50000000  .00001000  00000-0  50000-4 0  9994\n"
+                                "2 99901  97.5000 120.0000 0010000  90.0000 270.0000 15.20000000    12\n"));
     // No default station or outbox of the user's is read.
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
@@ -72,6 +75,11 @@ class OptionPairs : public ::testing::Test {
         {"--outbox-retry-rejected", {"--outbox-retry-rejected"}},
         {"--merge", {"--merge", "merged.kss"}},
         {"--merge-window", {"--merge-window", "5"}},
+        {"--tle", {"--tle", (dir_ / "sets.tle").string()}},
+        {"--norad", {"--norad", "99901"}},
+        {"--min-elevation", {"--min-elevation", "5"}},
+        {"--track", {"--track", "2026-12-14T00:00:00Z", "+10m", "60"}},
+        {"--passes", {"--passes", "2026-12-14T00:00:00Z", "+24h"}},
     };
     const auto at = words.find(option);
     return at == words.end() ? std::vector<std::string>{} : at->second;
@@ -119,7 +127,7 @@ std::set<std::string> RunnableSet(const std::string& a, const std::string& b) {
   };
   const bool sends = (Has(s, "--sids") || Has(s, "--influx")) && !Has(s, "--sids-dry-run");
   if (sends) add("--sids-wait");
-  if (Has(s, "--sids")) add("--station");
+  if (Has(s, "--sids") || Has(s, "--tle")) add("--station");
   if (Has(s, "--connect") || Has(s, "--follow")) add("--stop-after-seconds");
   if (sends || Has(s, "--outbox-list") || Has(s, "--outbox-retry-rejected")) add("--outbox");
   return s;

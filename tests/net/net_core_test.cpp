@@ -20,6 +20,8 @@
 #include "net/outbox.h"
 #include "net/sids.h"
 #include "orbit/station.h"
+#include "core/decode/record_orbit.h"
+#include "core/decode/export_names.h"
 #include "net/web_url.h"
 #include "base/stop_request.h"
 #include "support/files.h"
@@ -627,6 +629,39 @@ TEST(InfluxLines, PacketAndSequenceTagsKeepPointsApart) {
   EXPECT_TRUE(lines[6].ends_with(" 1710409300123"));  // a binary stamp's milliseconds
   EXPECT_NE(lines[4].find("i,"), std::string::npos);  // CDHS values are integers
   EXPECT_NE(lines[5].find(",Sun\\ 24="), std::string::npos);
+}
+
+TEST(InfluxLines, PointsCarryTheirRecordsPlaceWithElementSets) {
+  const Result<orbit::ElementSet> set = orbit::OnlyElementSet(
+      "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+      "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n");
+  ASSERT_TRUE(set.ok());
+  for (const bool station : {false, true}) {
+    std::optional<orbit::StationPlace> place;
+    if (station) place = orbit::StationPlace{{49.87, 8.65, 0.1}, 0.0};
+    RecordOrbit orbit(orbit::Tracker::Create(set.value(), place).value());
+    const Bytes log = KissLogBuilder().Frame(test::CdhsFrame()).Utc("20-Sep-2008 12:00:00.00").Frame(test::CdhsFrame()).bytes();
+    std::vector<std::string> lines;
+    InfluxLineSink sink("", [&](std::string line) { lines.push_back(std::move(line)); });
+    sink.SetOrbit(&orbit);
+    DecoderCore core;
+    core.SetRecordSink(&sink);
+    core.BeginBatch();
+    core.DecodeLogBytes(log.data(), log.size());
+    core.SetRecordSink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);  // the first has no time
+    const orbit::Place p = orbit.Tracker().PlaceAt(1221912000.0).value();
+    std::string fields = ",latitude_deg=";
+    AppendNumber(fields, p.ground.latitude_deg);
+    fields += ",longitude_deg=";
+    AppendNumber(fields, p.ground.longitude_deg);
+    fields += ",altitude_km=";
+    AppendNumber(fields, p.ground.height_km);
+    fields += p.sunlit ? ",sunlit=true" : ",sunlit=false";
+    EXPECT_NE(lines[0].find(fields), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(",elevation_deg=") != std::string::npos, station) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" 1221912000000")) << lines[0];
+  }
 }
 
 // --- The forwarder ------------------------------------------------------------

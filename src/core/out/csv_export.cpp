@@ -7,7 +7,7 @@
 
 namespace norvala {
 
-CsvExport::CsvExport(const std::string& folder) : folder_(folder) {}
+CsvExport::CsvExport(const std::string& folder, RecordOrbit* orbit) : folder_(folder), orbit_(orbit) {}
 
 Status CsvExport::Open() {
   std::error_code ec;
@@ -21,7 +21,14 @@ Status CsvExport::Open() {
       return opened_;
     }
     std::string& h = file->Text();
-    h += "utc,time,file,frame";
+    h += "utc,time";
+    if (orbit_ != nullptr) {
+      for (const std::string_view name : kPositionNames) {
+        h += ',';
+        h += name;
+      }
+    }
+    h += ",file,frame";
     if (kind == RecordKind::Eps) h += ",obc_time";
     for (int ch = 1; ch < kChannelCount; ++ch) {
       if (ChannelTable[static_cast<std::size_t>(ch)].kind != kind) continue;
@@ -58,6 +65,7 @@ std::string& CsvExport::BeginRow(RecordKind kind, const RecordPlace& at) {
   row += place_.CsvUtc(at.timeText);
   row += ',';
   row += place_.Iso(at.timeText);
+  if (orbit_ != nullptr) row += position_.Text(*orbit_, at.timeText, AppendCsvPosition);
   row += ',';
   row += place_.CsvFile(at.file);
   row += ',';

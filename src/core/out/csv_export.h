@@ -11,6 +11,7 @@
 #include "base/result.h"
 #include "core/decode/decoder_core.h"
 #include "core/out/export_place.h"
+#include "core/out/position_text.h"
 
 namespace norvala {
 
@@ -19,7 +20,8 @@ class CsvExport : public RecordSink {
  public:
   static constexpr std::array<RecordKind, 4> kKinds{RecordKind::Eps, RecordKind::Com, RecordKind::Cdhs,
                                                     RecordKind::Adcs};
-  explicit CsvExport(const std::string& folder);
+  // With an orbit, the place of each record follows its time.
+  explicit CsvExport(const std::string& folder, RecordOrbit* orbit = nullptr);
   // Creates the folder when missing and the four temporary files, and writes the header rows.
   Status Open();
   // Renames all four files into place, only when every write succeeded.
@@ -39,6 +41,8 @@ class CsvExport : public RecordSink {
   std::array<std::unique_ptr<BufferedWriter>, 4> files_;
   std::array<std::int64_t, 4> rows_{};
   ExportPlaceCache place_;
+  RecordOrbit* orbit_;
+  PositionTextCache position_;
   Status opened_;
 };
 

@@ -48,10 +48,18 @@ void JsonlExport::Member(std::string& line, int channel, double value, bool firs
   AppendJsonNumber(line, value);
 }
 
+void JsonlExport::Position(std::string& line, const RecordPlace& at) {
+  if (orbit_ == nullptr) return;
+  line += position_.Text(*orbit_, at.timeText, [](std::string& text, const orbit::Place* place) {
+    if (place != nullptr) AppendJsonPosition(text, *place);
+  });
+}
+
 void JsonlExport::OnEps(const RecordPlace& at, const EpsRecord& r) {
   std::string& line = Begin("eps", at);
   line += ",\"obc_time\":";
   line += JsonString(Latin1ToUtf8(r.ObcTime));
+  Position(line, at);
   line += ",\"channels\":{";
   for (int ch = 1; ch <= kEpsLast; ++ch) Member(line, ch, r.Slot(ch), ch == 1);
   End("}}");
@@ -59,6 +67,7 @@ void JsonlExport::OnEps(const RecordPlace& at, const EpsRecord& r) {
 
 void JsonlExport::OnCom(const RecordPlace& at, const ComRecord& r) {
   std::string& line = Begin("com", at);
+  Position(line, at);
   line += ",\"channels\":{";
   for (int ch = kComFirst; ch <= kComLast; ++ch) Member(line, ch, r.Slot(ch), ch == kComFirst);
   End("}}");
@@ -66,6 +75,7 @@ void JsonlExport::OnCom(const RecordPlace& at, const ComRecord& r) {
 
 void JsonlExport::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
   std::string& line = Begin("cdhs", at);
+  Position(line, at);
   line += ",\"channels\":{";
   for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
     if (ch != kCdhsFirst) line += ',';
@@ -77,6 +87,7 @@ void JsonlExport::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
 
 void JsonlExport::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
   std::string& line = Begin("adcs", at);
+  Position(line, at);
   line += ",\"channels\":{";
   for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) Member(line, ch, r.Slot(ch), ch == kAdcsFirst);
   for (std::size_t i = 0; i < r.Sun.size(); ++i) {

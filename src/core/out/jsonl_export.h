@@ -11,6 +11,7 @@
 #include "base/buffered_writer.h"
 #include "core/decode/decoder_core.h"
 #include "core/out/export_place.h"
+#include "core/out/position_text.h"
 
 namespace norvala {
 
@@ -22,6 +23,9 @@ class JsonlExport : public RecordSink, public AlarmListener {
   JsonlExport(BufferedWriter& out, bool flushEachLine);
   ~JsonlExport() override;
   std::int64_t Lines() const { return lines_; }
+  // With element sets: each housekeeping record with a time says where it
+  // was sent from.
+  void SetOrbit(RecordOrbit* orbit) { orbit_ = orbit; }
 
   void OnEps(const RecordPlace& at, const EpsRecord& r) override;
   void OnCom(const RecordPlace& at, const ComRecord& r) override;
@@ -37,11 +41,14 @@ class JsonlExport : public RecordSink, public AlarmListener {
   // Ends the line (closing what the caller opened after Begin).
   void End(std::string_view closing);
   void Member(std::string& line, int channel, double value, bool first);
+  void Position(std::string& line, const RecordPlace& at);
 
   BufferedWriter& out_;
   bool flushEachLine_;
   std::int64_t lines_ = 0;
   ExportPlaceCache place_;
+  RecordOrbit* orbit_ = nullptr;
+  PositionTextCache position_;
   // Keys escaped once: the channels' ("\"name\":") and the sun values'.
   std::vector<std::string> channelKeys_;
   std::vector<std::string> sunKeys_;
