@@ -76,8 +76,9 @@ void AddOrbitOptions(CLI::App& app, OrbitArgs& a) {
                  "Lines and InfluxDB outputs and the report lists the passes")
       ->type_name("FILE");
   app.add_option("--norad", a.norad,
-                 "the satellite in the element sets, by catalogue number (default: the station file's norad_id)")
-      ->type_name("N");
+                 "the satellite in the element sets, by catalogue number, Alpha-5 ones too (default: the station "
+                 "file's norad_id)")
+      ->type_name("NORAD");
   app.add_option("--min-elevation", a.minElevation,
                  "the lowest elevation of a pass, degrees from -90 to 90 (default: the station file's "
                  "min_elevation, else 0)")

@@ -223,6 +223,9 @@ TEST_F(OrbitCli, UsageErrorsNameWhatIsWrong) {
       {{"--track", from, "+1h", "10", "--norad", "12345"}, "satellite 12345"},
       {{"--track", from, "+1h", "10", "--min-elevation", "5"}, "cannot go together"},
       {{"--passes", from, "+1h", "--min-elevation", "91"}, "-90 to 90"},
+      {{"--passes", from, "+1h", "--min-elevation", "nan"}, "-90 to 90"},
+      {{"--passes", from, "+1h", "--min-elevation", "0x10"}, "-90 to 90"},
+      {{"--passes", from, "+1h", "--min-elevation", "5deg"}, "-90 to 90"},
       {{"--track", from, "+1h", "10", "--norad", "x1"}, "not a catalogue number"},
   };
   for (const Case& c : cases) {
