@@ -123,9 +123,14 @@ bool DataOutRun::Begin(DecoderCore& core) {
       sinks_.Add(passes_.get());
     }
   }
-  if (limits_) {
+  if (orbit_ != nullptr && orbit_->HasStation()) {
+    passWatch_ = std::make_unique<PassWatch>(orbit_->Tracker(), passMargin_, silentPassElevation_);
+    if (jsonl_) passWatch_->AddListener(jsonl_.get());
+  }
+  if (limits_ || passWatch_) {
     // After the exports, so that a change follows the record line that made it.
-    alarmMonitor_ = std::make_unique<AlarmMonitor>(*limits_);
+    alarmMonitor_ = std::make_unique<AlarmMonitor>(limits_ ? *limits_ : noLimits_);
+    if (passWatch_) passWatch_->SetAlarms(alarmMonitor_.get());
     if (jsonl_) alarmMonitor_->AddListener(jsonl_.get());
     if (options_.alarms) {
       alarmOut_ = std::make_unique<BufferedWriter>(STDOUT_FILENO);
@@ -138,12 +143,15 @@ bool DataOutRun::Begin(DecoderCore& core) {
     }
     sinks_.Add(alarmMonitor_.get());
   }
+  if (passWatch_) sinks_.Add(passWatch_.get());
   if (!sinks_.Empty()) core.SetRecordSink(&sinks_);
   return true;
 }
 
 bool DataOutRun::End(DecoderCore& core) {
   core.SetRecordSink(nullptr);
+  // The input ended: a pass under way gets its line now.
+  if (passWatch_) passWatch_->Finish();
   bool ok = true;
   if (const Status s = csv_ ? csv_->Finish() : Status(); !s.ok()) {
     std::cerr << "norvala-decode: cannot write CSV: " << s.error() << "\n";

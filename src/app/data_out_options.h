@@ -14,6 +14,7 @@
 #include "core/health/limits.h"
 #include "core/health/log_report.h"
 #include "core/health/pass_tally.h"
+#include "core/health/pass_watch.h"
 #include "core/out/csv_export.h"
 #include "core/out/jsonl_export.h"
 
@@ -43,7 +44,13 @@ class DataOutRun {
   bool Begin(DecoderCore& core);
   // Before Begin: each record's place joins the CSV and JSON Lines, and the
   // report lists the passes.
-  void SetOrbit(RecordOrbit* orbit) { orbit_ = orbit; }
+  // With a station, each pass gets a JSON Lines line and a silent one an
+  // alarm: margin counts frames before AOS and after LOS to the pass.
+  void SetOrbit(RecordOrbit* orbit, double passMargin, double silentPassElevation) {
+    orbit_ = orbit;
+    passMargin_ = passMargin;
+    silentPassElevation_ = silentPassElevation;
+  }
   // Before Begin: one more sink to feed (forwarding to servers).
   void AddSink(RecordSink* sink) { sinks_.Add(sink); }
   // After the batch: the CSV and JSON Lines files into place, the FITS
@@ -64,6 +71,10 @@ class DataOutRun {
   std::unique_ptr<LogReportSink> report_;
   RecordOrbit* orbit_ = nullptr;
   std::unique_ptr<PassTally> passes_;
+  double passMargin_ = 0;
+  double silentPassElevation_ = 0;
+  std::unique_ptr<PassWatch> passWatch_;
+  LimitsTable noLimits_;  // the monitor's, when only passes make alarms
   std::optional<LimitsTable> limits_;
   std::unique_ptr<AlarmMonitor> alarmMonitor_;
   std::unique_ptr<BufferedWriter> alarmOut_;

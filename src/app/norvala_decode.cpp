@@ -172,7 +172,7 @@ int Run(int argc, char** argv) {
   auto core = std::make_unique<norvala::DecoderCore>();
   norvala::DataOutRun dataRun(dataOut);
   if (!dataRun.LoadLimits()) return 2;
-  dataRun.SetOrbit(orbit.Orbit());
+  dataRun.SetOrbit(orbit.Orbit(), orbit.PassMargin(), orbit.SilentPassElevation());
   norvala::NetRun netRun(net);
   netRun.SetOrbit(orbit.Orbit());
   if (const int begun = netRun.Begin(&dataRun, live.Live()); begun != 0) return begun;

@@ -35,7 +35,8 @@ const std::vector<OptionRule>& OptionRules() {
       {"--report", K::Output, {}, {"--sids-dry-run"}, {kAnInput}},
       {"--channels", K::Listing, {}, {}, {}},
       {"--limits", K::Check, {}, {}, {kAnInput}},
-      {"--alarms", K::Check, {}, {}, {{"--limits"}}},
+      // Channels' alarms need limits; a silent pass's need only the passes.
+      {"--alarms", K::Check, {}, {}, {{"--limits", "--tle"}}},
       // The station tags and forms what is sent, and places the passes.
       {"--station", K::ForwardingSetting, {}, {}, {{"--sids", "--influx", "--tle"}}},
       {"--sids", K::Forwarding, {}, {}, {}},
@@ -59,6 +60,7 @@ const std::vector<OptionRule>& OptionRules() {
       {"--merge-window", K::MergeSetting, {}, {}, {{"--merge"}}},
       {"--tle", K::Orbit, {}, {}, {{"LOG", "--connect", "--follow", "--replay", "--track", "--passes"}}},
       {"--norad", K::OrbitSetting, {}, {}, {{"--tle"}}},
+      {"--pass-margin", K::OrbitSetting, {}, {"--track", "--passes"}, {{"--tle"}}},
       // Only passes use it: the report's and --passes'.
       {"--min-elevation", K::OrbitSetting, {}, {"--track"}, {{"--tle"}}},
       // Each prints only its table.

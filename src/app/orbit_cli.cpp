@@ -83,6 +83,9 @@ void AddOrbitOptions(CLI::App& app, OrbitArgs& a) {
                  "the lowest elevation of a pass, degrees from -90 to 90 (default: the station file's "
                  "min_elevation, else 0)")
       ->type_name("DEG");
+  app.add_option("--pass-margin", a.passMargin,
+                 "seconds before AOS and after LOS whose frames still count to the pass, 0 to 3600 (default 120)")
+      ->type_name("S");
   app.add_option("--track", a.track,
                  "print the satellite's ground track as CSV, one row per STEP seconds from FROM to TO "
                  "(ISO 8601 UTC; FROM may be 'now', TO '+24h' or '+90m')")
@@ -108,8 +111,17 @@ int OrbitRun::Load() {
       return 2;
     }
   }
+  if (!args_.passMargin.empty()) {
+    const std::optional<double> margin = Decimal(args_.passMargin);
+    if (!margin || *margin < 0 || *margin > 3600) {
+      Say("--pass-margin " + args_.passMargin + ": give seconds from 0 to 3600");
+      return 2;
+    }
+    passMargin_ = *margin;
+  }
   const StationRead station = ReadStation(stationPath_);
   if (station.status != 0) return station.status;
+  if (station.station) silentPassElevation_ = station.station->silentPassElevation.value_or(kDefaultSilentPassElevation);
   const std::string file = PrintablePath(args_.tle);
   const Result<std::string> text = ReadSmallFile(args_.tle);
   if (!text.ok()) {

@@ -16,6 +16,7 @@ struct OrbitArgs {
   std::string tle;    // --tle FILE
   std::string norad;  // --norad N
   std::string minElevation;
+  std::string passMargin;  // --pass-margin S
   std::vector<std::string> track;   // FROM TO STEP
   std::vector<std::string> passes;  // FROM TO
   bool Wanted() const { return !tle.empty(); }
@@ -33,6 +34,8 @@ class OrbitRun {
   int Load();
   // The records' places, once loaded.
   RecordOrbit* Orbit() { return orbit_.get(); }
+  double PassMargin() const { return passMargin_; }
+  double SilentPassElevation() const { return silentPassElevation_; }
   // --track or --passes on standard output: the exit status.
   int WriteTable();
   // After a decoding: what the run should know of its places (the epoch's
@@ -43,6 +46,8 @@ class OrbitRun {
   const OrbitArgs& args_;
   std::string stationPath_;
   std::unique_ptr<RecordOrbit> orbit_;
+  double passMargin_ = 120;
+  double silentPassElevation_ = 10;
 };
 
 }  // namespace norvala

@@ -125,6 +125,9 @@ ParsedStation ParseStation(const std::string& file) {
     } else if (key == "min_elevation") {
       station.minElevation = ReadDegrees(value, 90);
       if (!station.minElevation) bad();
+    } else if (key == "silent_pass_elevation") {
+      station.silentPassElevation = ReadNumber(value, 0, 90);
+      if (!station.silentPassElevation) bad();
     } else if (key == "norad_id") {
       const bool digits = !value.empty() && value.size() <= 9 &&
                           value.find_first_not_of("0123456789") == std::string::npos;
@@ -163,6 +166,10 @@ std::string StationIniText(const Station& s) {
   if (s.altitude) text += "altitude = " + number(*s.altitude) + "     ; metres above the WGS-84 ellipsoid\n";
   if (s.minElevation) {
     text += "min_elevation = " + number(*s.minElevation) + "  ; degrees: a pass is the time above it\n";
+  }
+  if (s.silentPassElevation) {
+    text += "silent_pass_elevation = " + number(*s.silentPassElevation) +
+            "  ; degrees: a pass above it that brings no frame is an alarm\n";
   }
   return text;
 }

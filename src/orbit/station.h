@@ -18,7 +18,11 @@ struct Station {
   std::string noradId;              // digits only
   std::optional<double> altitude;      // metres above the WGS-84 ellipsoid, -500 to 10,000
   std::optional<double> minElevation;  // degrees, -90 to 90: a pass is the time above it
+  // Degrees, 0 to 90: a pass above it that brings no frame is silent.
+  std::optional<double> silentPassElevation;
 };
+
+inline constexpr double kDefaultSilentPassElevation = 10.0;
 
 // Where the station stands for the orbit's look angles, when its latitude
 // and longitude are known; the height defaults to 0 and the minimum

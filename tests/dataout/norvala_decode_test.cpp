@@ -125,6 +125,9 @@ TEST(NorvalaDecode, EveryNumberAnOptionTakesIsDecimalFiniteAndInRange) {
       KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(test::EpsFrame()).WriteTo(dir / "pass.kss").string();
   const std::string outbox = (dir / "outbox").string();
   const std::string merged = (dir / "merged.kss").string();
+  const std::string sets = (dir / "sets.tle").string();
+  test::WriteFile(sets, std::string("1 99901U 14001A   14319.00000000  .00001000  00000-0  50000-4 0  9992\n"
+                                    "2 99901  97.5000 120.0000 0010000  90.0000 270.0000 15.20000000    12\n"));
   struct Row {
     std::string option;
     std::vector<std::string> good;  // values that run
@@ -141,6 +144,7 @@ TEST(NorvalaDecode, EveryNumberAnOptionTakesIsDecimalFiniteAndInRange) {
       {"--stop-after-seconds", {"0.001", "2.5", "31536000"}, {"0", "31536001"}, {"--replay", log, "--speed", "max"}},
       {"--outbox-max-bytes", {"1048576", "+268435456", "1099511627776"}, {"1048575", "1099511627777", "1e6", "2.5"},
        {"--outbox", outbox, "--influx", "http://127.0.0.1:9/write?db=x"}},
+      {"--pass-margin", {"0", "120.5", "3600"}, {"3600.5"}, {"--tle", sets, log}},
   };
   const std::vector<std::string> everyOption = {"nan", "inf", "-inf", "-1", "1e308", "0x10", "0x1p3", "soon", "1,5",
                                                 "5s", "NaN", "infinity", "--1"};

@@ -78,6 +78,7 @@ class OptionPairs : public ::testing::Test {
         {"--tle", {"--tle", (dir_ / "sets.tle").string()}},
         {"--norad", {"--norad", "99901"}},
         {"--min-elevation", {"--min-elevation", "5"}},
+        {"--pass-margin", {"--pass-margin", "60"}},
         {"--track", {"--track", "2026-12-14T00:00:00Z", "+10m", "60"}},
         {"--passes", {"--passes", "2026-12-14T00:00:00Z", "+24h"}},
     };

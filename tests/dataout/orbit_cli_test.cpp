@@ -390,3 +390,90 @@ TEST_F(OrbitCli, ReportListsThePassesWithTheFramesHeard) {
 
 }  // namespace
 }  // namespace norvala
+
+namespace norvala {
+namespace {
+
+// A day of frames heard only inside predicted passes, except two high
+// passes in a row and one low pass that bring none, and a few frames far
+// between passes: a line per pass in AOS order with its frames, and the
+// station's alarm going warning, critical, then ok.
+TEST_F(OrbitCli, EachPassGetsALineAndSilentPassesAreAlarms) {
+  const orbit::Tracker tracker = Tracker(99901, true);
+  const std::vector<orbit::Pass> passes = tracker.Passes(kDay, kDay + 86400);
+  std::size_t silent = passes.size();
+  for (std::size_t i = 1; i + 2 < passes.size(); ++i) {
+    if (passes[i].max_elevation_deg >= 10 && passes[i + 1].max_elevation_deg >= 10) {
+      silent = i;
+      break;
+    }
+  }
+  ASSERT_LT(silent, passes.size()) << "no two high passes in a row";
+  std::size_t low = passes.size();
+  for (std::size_t i = silent + 2; i + 1 < passes.size(); ++i) {
+    if (passes[i].max_elevation_deg < 10) low = i;
+  }
+  KissLogBuilder b;
+  std::vector<std::uint64_t> heard(passes.size(), 0);
+  for (std::size_t i = 0; i < passes.size(); ++i) {
+    const orbit::Pass& p = passes[i];
+    if (i == silent || i == silent + 1 || i == low) continue;
+    for (const double t : {std::ceil(p.aos + 10), std::round(p.max), std::floor(p.los - 10)}) {
+      b.Utc(StampText(t)).Frame(test::EpsFrame());
+      ++heard[i];
+    }
+    // Far from any pass: counted in none.
+    if (i + 1 < passes.size()) b.Utc(StampText(std::round((p.los + passes[i + 1].aos) / 2))).Frame(test::ComFrame());
+  }
+  const std::string log = b.WriteTo(dir_ / "day.kss");
+  const auto run = Decode(dir_, {log, "--tle", Sets(), "--station", StationFile(), "--jsonl",
+                                 (dir_ / "day.jsonl").string(), "--alarms"});
+  ASSERT_EQ(run.status, 0) << run.err;  // silent passes do not fail the run
+  std::vector<json> lines;
+  std::vector<json> alarms;
+  for (const std::string& text : Lines(ReadFile(dir_ / "day.jsonl"))) {
+    const json j = json::parse(text);
+    if (j["kind"] == "pass") lines.push_back(j);
+    if (j["kind"] == "alarm") alarms.push_back(j);
+  }
+  // The first frame lies in the first pass and the last in the last.
+  ASSERT_EQ(lines.size(), passes.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    const json& l = lines[i];
+    EXPECT_EQ(l["norad"], 99901);
+    EXPECT_NEAR(*orbit::ParseIsoUtc(l["aos_utc"].get<std::string>()), passes[i].aos, 0.1);
+    EXPECT_NEAR(*orbit::ParseIsoUtc(l["los_utc"].get<std::string>()), passes[i].los, 0.1);
+    EXPECT_NEAR(l["max_elevation_deg"].get<double>(), passes[i].max_elevation_deg, 0.05);
+    EXPECT_EQ(l["frames"], heard[i]);
+    EXPECT_EQ(l["silent"], i == silent || i == silent + 1);
+    EXPECT_TRUE(l["recording"].is_null());
+    if (heard[i] == 0) {
+      EXPECT_TRUE(l["first_frame"].is_null());
+      EXPECT_TRUE(l["last_elevation_deg"].is_null());
+    } else {
+      EXPECT_EQ(l["first_frame"], orbit::IsoUtcMillis(std::ceil(passes[i].aos + 10)));
+      EXPECT_EQ(l["last_frame"], orbit::IsoUtcMillis(std::floor(passes[i].los - 10)));
+      EXPECT_NEAR(l["first_elevation_deg"].get<double>(), *tracker.ElevationAt(std::ceil(passes[i].aos + 10)), 0.05);
+    }
+  }
+  ASSERT_EQ(alarms.size(), 3u);
+  const std::pair<const char*, const char*> levels[] = {{"ok", "warning"}, {"warning", "critical"}, {"critical", "ok"}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(alarms[k]["channel"].is_null());
+    EXPECT_TRUE(alarms[k]["frame"].is_null());
+    EXPECT_EQ(alarms[k]["name"], "pass");
+    EXPECT_EQ(alarms[k]["previous"], levels[k].first);
+    EXPECT_EQ(alarms[k]["level"], levels[k].second);
+  }
+  EXPECT_EQ(alarms[0]["value"], lines[silent]["max_elevation_deg"]);  // the silent pass's own maximum
+  // --alarms prints the same changes.
+  EXPECT_NE(run.out.find("\tpass\t"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("warning -> critical"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("alarm changes: ok 1, watch 0, warning 1, distress 0, critical 1"), std::string::npos)
+      << run.out;
+}
+
+}  // namespace
+}  // namespace norvala

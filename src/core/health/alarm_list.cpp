@@ -47,9 +47,9 @@ std::string AlarmList::Csv() const {
   for (const AlarmEntry& e : entries_) {
     AppendCsvText(out, Latin1ToUtf8(e.timeText));
     out += ',';
-    out += std::to_string(e.change.channel);
+    if (e.change.channel != kPassAlarm) out += std::to_string(e.change.channel);
     out += ',';
-    AppendCsvText(out, ChannelExportName(e.change.channel));
+    AppendCsvText(out, AlarmName(e.change));
     out += ',';
     AppendNumber(out, e.change.value);
     out += ',';
@@ -61,8 +61,13 @@ std::string AlarmList::Csv() const {
   return out;
 }
 
+const std::string& AlarmName(const AlarmChange& change) {
+  static const std::string kPass = "pass";
+  return change.channel == kPassAlarm ? kPass : ChannelExportName(change.channel);
+}
+
 void AppendAlarmFields(std::string& line, const AlarmChange& change) {
-  line += ChannelExportName(change.channel);
+  line += AlarmName(change);
   line += '\t';
   AppendNumber(line, change.value);
   line += '\t';

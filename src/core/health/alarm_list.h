@@ -57,6 +57,9 @@ class AlarmList : public AlarmListener {
   std::array<std::uint64_t, kAlarmLevelCount> open_{};
 };
 
+// What a change is called: its channel's export name, or "pass".
+const std::string& AlarmName(const AlarmChange& change);
+
 // A change as `--alarms` prints it after the time: name, value and
 // "previous -> level", tab-separated, without the line end.
 void AppendAlarmFields(std::string& line, const AlarmChange& change);

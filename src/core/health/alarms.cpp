@@ -48,10 +48,13 @@ void AlarmMonitor::Check(const RecordPlace& at, const Record& r, int first, int 
   for (int ch = first; ch <= last; ++ch) {
     if (!limits_.For(ch)) continue;
     const auto change = tracker_.Feed(ch, static_cast<double>(r.Slot(ch)));
-    if (!change) continue;
-    ++changes_[static_cast<std::size_t>(change->level)];
-    for (AlarmListener* l : listeners_) l->OnAlarm(at, *change);
+    if (change) Report(at, *change);
   }
+}
+
+void AlarmMonitor::Report(const RecordPlace& at, const AlarmChange& change) {
+  ++changes_[static_cast<std::size_t>(change.level)];
+  for (AlarmListener* l : listeners_) l->OnAlarm(at, change);
 }
 
 void AlarmMonitor::OnEps(const RecordPlace& at, const EpsRecord& r) { Check(at, r, 1, kEpsLast); }

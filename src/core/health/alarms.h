@@ -12,8 +12,12 @@
 
 namespace norvala {
 
+// The alarm of the station's own health, which has no channel: a pass that
+// should have brought frames and brought none.
+inline constexpr int kPassAlarm = 0;
+
 struct AlarmChange {
-  int channel = 0;
+  int channel = 0;  // kPassAlarm for a pass
   double value = 0;  // the value of the record that made the change
   AlarmLevel level = AlarmLevel::Ok;
   AlarmLevel previous = AlarmLevel::Ok;
@@ -59,6 +63,9 @@ class AlarmMonitor : public RecordSink {
   // Changes to each level so far.
   std::uint64_t Changes(AlarmLevel level) const { return changes_[static_cast<std::size_t>(level)]; }
   const AlarmTracker& Tracker() const { return tracker_; }
+  // A change found elsewhere (a silent pass), counted and handed on as the
+  // channels' are.
+  void Report(const RecordPlace& at, const AlarmChange& change);
 
   void OnEps(const RecordPlace& at, const EpsRecord& r) override;
   void OnCom(const RecordPlace& at, const ComRecord& r) override;

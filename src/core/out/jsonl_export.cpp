@@ -2,6 +2,7 @@
 
 #include "base/text_conversions.h"
 #include "core/decode/export_names.h"
+#include "orbit/utc_time.h"
 
 namespace norvala {
 
@@ -126,12 +127,18 @@ void JsonlExport::OnRequest(const RecordPlace& at, const RequestSeen& request) {
 
 void JsonlExport::OnAlarm(const RecordPlace& at, const AlarmChange& change) {
   std::string& line = Begin("alarm", at);
-  line += ",\"channel\":";
-  line += std::to_string(change.channel);
-  line += ",\"name\":";
-  // The channel key is the escaped name and a colon.
-  const std::string& key = channelKeys_[static_cast<std::size_t>(change.channel)];
-  line.append(key, 0, key.size() - 1);
+  if (change.channel == kPassAlarm) {
+    // A pass is no channel and comes in no frame.
+    line.resize(line.rfind(",\"frame\":"));
+    line += ",\"frame\":null,\"channel\":null,\"name\":\"pass\"";
+  } else {
+    line += ",\"channel\":";
+    line += std::to_string(change.channel);
+    line += ",\"name\":";
+    // The channel key is the escaped name and a colon.
+    const std::string& key = channelKeys_[static_cast<std::size_t>(change.channel)];
+    line.append(key, 0, key.size() - 1);
+  }
   line += ",\"value\":";
   AppendJsonNumber(line, change.value);
   line += ",\"level\":\"";
@@ -139,6 +146,51 @@ void JsonlExport::OnAlarm(const RecordPlace& at, const AlarmChange& change) {
   line += "\",\"previous\":\"";
   line += AlarmLevelName(change.previous);
   End("\"}");
+}
+
+void JsonlExport::OnPass(const PassLine& p) {
+  std::string& line = out_.Text();
+  auto time = [&line](const std::optional<double>& t) {
+    if (t) {
+      line += '"';
+      line += orbit::IsoUtcMillis(*t);
+      line += '"';
+    } else {
+      line += "null";
+    }
+  };
+  auto number = [&line](const std::optional<double>& v) {
+    if (v) {
+      AppendJsonNumber(line, *v);
+    } else {
+      line += "null";
+    }
+  };
+  line += "{\"kind\":\"pass\",\"norad\":";
+  AppendUnsigned(line, p.norad);
+  line += ",\"aos_utc\":";
+  time(p.pass.aos);
+  line += ",\"los_utc\":";
+  time(p.pass.los);
+  line += ",\"max_utc\":";
+  time(p.pass.max);
+  line += ",\"max_elevation_deg\":";
+  number(p.pass.max_elevation_deg);
+  line += ",\"frames\":";
+  AppendUnsigned(line, p.frames);
+  line += ",\"first_frame\":";
+  time(p.firstFrame);
+  line += ",\"last_frame\":";
+  time(p.lastFrame);
+  line += ",\"first_elevation_deg\":";
+  number(p.firstElevation);
+  line += ",\"last_elevation_deg\":";
+  number(p.lastElevation);
+  line += ",\"recording\":";
+  line += p.recording.empty() ? std::string("null") : JsonString(PathToUtf8(p.recording));
+  line += ",\"silent\":";
+  line += p.silent ? "true" : "false";
+  End("}");
 }
 
 }  // namespace norvala

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/health/alarms.h"
+#include "core/health/pass_watch.h"
 #include "base/buffered_writer.h"
 #include "core/decode/decoder_core.h"
 #include "core/out/export_place.h"
@@ -17,7 +18,7 @@ namespace norvala {
 
 // One JSON object per line for each record, camera chunk and telemetry
 // request, written as it is decoded, and for each change of an alarm level.
-class JsonlExport : public RecordSink, public AlarmListener {
+class JsonlExport : public RecordSink, public AlarmListener, public PassListener {
  public:
   // With flushEachLine every line leaves at once (a reader waits on it).
   JsonlExport(BufferedWriter& out, bool flushEachLine);
@@ -34,6 +35,7 @@ class JsonlExport : public RecordSink, public AlarmListener {
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
   void OnRequest(const RecordPlace& at, const RequestSeen& request) override;
   void OnAlarm(const RecordPlace& at, const AlarmChange& change) override;
+  void OnPass(const PassLine& line) override;
 
  private:
   // Starts a line: kind, utc, time, file and frame.
