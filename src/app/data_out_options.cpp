@@ -30,7 +30,7 @@ void AddDataOutOptions(CLI::App& app, DataOutOptions& o) {
   app.add_flag("--alarms", o.alarms,
                "print each change of a channel's alarm level (time, channel, value, previous -> level) to standard "
                "output, and the changes per level after the summary; needs --limits");
-  app.add_flag("--channels", o.channels, "print the channel table: number, name, unit, kind, panel");
+  app.add_flag("--channels", o.channels, "print the channel table: number, name, unit, kind, panel, field");
   app.add_flag("--report", o.report,
                "print an account of the logs in place of the summary: frames, packet kinds, framing faults, "
                "repeats, camera coverage, time gaps");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -300,28 +301,38 @@ TEST(JsonlExport, AFileIsWrittenWholeAndStandardOutputCannotBeShared) {
   EXPECT_NE(missing.err.find("cannot write"), std::string::npos);
 }
 
-TEST(ChannelTable, EveryChannelOnceWithAUniqueUtf8Name) {
+TEST(ChannelTable, EveryChannelOnceWithAUniqueUtf8NameAndField) {
   test::TempDir dir;
   const Outcome r = Decode(dir, {"--channels"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::istringstream in(r.out);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "number\tname\tunit\tkind\tpanel");
+  EXPECT_EQ(line, "number\tname\tunit\tkind\tpanel\tfield");
   std::set<std::string> names;
+  std::set<std::string> fields;
+  std::map<int, std::string> fieldOf;
   int expected = 1;
   for (; std::getline(in, line); ++expected) {
     std::vector<std::string> cells;
-    std::istringstream fields(line);
-    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
-    ASSERT_GE(cells.size(), 4u) << line;
+    std::istringstream cellText(line);
+    for (std::string cell; std::getline(cellText, cell, '\t');) cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 6u) << line;
     EXPECT_EQ(cells[0], std::to_string(expected));
     EXPECT_TRUE(names.insert(cells[1]).second) << "repeated name " << cells[1];
+    EXPECT_TRUE(fields.insert(cells[5]).second) << "repeated field " << cells[5];
+    fieldOf[expected] = cells[5];
   }
   EXPECT_EQ(expected, kChannelCount);
   EXPECT_TRUE(names.count("Gyro 0 x axis [\u00b0/s]"));
   EXPECT_TRUE(names.count("EPS COM 3V3 [V] (ch 29)"));
   EXPECT_TRUE(names.count("EPS COM 3V3 [V] (ch 37)"));
+  // The field is the name's identifier, also for a panel left out (66) and
+  // the names told apart by their channel number.
+  const std::map<int, std::string> known{{1, "spb_mppt_bus_voltage_v"}, {29, "eps_com_3v3_v_ch_29"},
+                                         {37, "eps_com_3v3_v_ch_37"},   {66, "power_fwd_c"},
+                                         {78, "adcs_temps_temp_1"},     {80, "gyro_0_x_axis_s"}};
+  for (const auto& [channel, field] : known) EXPECT_EQ(fieldOf[channel], field) << channel;
   EXPECT_NO_THROW((void)json(r.out).dump()) << "the table is not UTF-8";
 }
 

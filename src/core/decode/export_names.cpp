@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text_conversions.h"
+#include "decoders/value_id.h"
 
 namespace norvala {
 
@@ -75,11 +76,11 @@ std::string_view RecordKindName(RecordKind kind) {
 }
 
 void WriteChannelTable(std::ostream& out) {
-  out << "number\tname\tunit\tkind\tpanel\n";
+  out << "number\tname\tunit\tkind\tpanel\tfield\n";
   for (int ch = 1; ch < kChannelCount; ++ch) {
     const Channel& c = ChannelTable[static_cast<std::size_t>(ch)];
     out << ch << '\t' << ChannelExportName(ch) << '\t' << Latin1ToUtf8(c.unit) << '\t' << RecordKindName(c.kind)
-        << '\t' << Latin1ToUtf8(Trimmed(c.frame)) << '\n';
+        << '\t' << Latin1ToUtf8(Trimmed(c.frame)) << '\t' << ValueIdentifier(ChannelExportName(ch)) << '\n';
   }
 }
 

@@ -20,7 +20,8 @@ const std::string& ChannelExportName(int channel);
 const std::string& SunExportName(int i);
 std::string_view RecordKindName(RecordKind kind);  // "eps", "com", "cdhs", "adcs"
 
-// The channel table as text: number, name, unit, kind, panel, tab-separated.
+// The channel table as text: number, name, unit, kind, panel and field (the
+// name's ValueIdentifier), tab-separated.
 void WriteChannelTable(std::ostream& out);
 
 // The shortest text that reads back as exactly v ("" for NaN or infinity).
