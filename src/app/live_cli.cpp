@@ -73,7 +73,7 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
 }
 
 int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files,
-            const std::function<bool()>& outputBroken) {
+            const std::function<bool()>& outputBroken, const std::function<void()>& tick) {
   std::unique_ptr<ByteSource> source;
   if (!args.connect.empty()) {
     Result<HostPort> split = SplitHostPort(args.connect);
@@ -122,7 +122,8 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
   try {
     outcome = RunLiveSession(core, *source, recorder.IsOpen() ? &recorder : nullptr, limits,
                              [&] { return StopRequested() || (outputBroken && outputBroken()); },
-                             [](const std::string& message) { std::cerr << "norvala-decode: " << message << "\n"; });
+                             [](const std::string& message) { std::cerr << "norvala-decode: " << message << "\n"; },
+                             tick);
   } catch (const std::bad_alloc&) {
     // The outputs of what was decoded are still written.
     outOfMemory = true;

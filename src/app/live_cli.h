@@ -26,7 +26,8 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args);
 // Runs the session until a limit, SIGINT, SIGTERM or SIGHUP, or until
 // outputBroken() (a closed standard output) says so; the source becomes the
 // batch's one file. Returns the exit status so far (0 or 1), messages on stderr.
+// tick is called several times a second, for what goes by the clock.
 int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files,
-            const std::function<bool()>& outputBroken);
+            const std::function<bool()>& outputBroken, const std::function<void()>& tick = {});
 
 }  // namespace norvala

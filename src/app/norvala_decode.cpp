@@ -26,6 +26,8 @@
 #include "data_out_options.h"
 #include "net_cli.h"
 #include "orbit_cli.h"
+#include "pass_commands.h"
+#include "kiss/time_stamp.h"
 #include "option_checks.h"
 #include "option_table.h"
 #include "stop_signals.h"
@@ -176,11 +178,28 @@ int Run(int argc, char** argv) {
   norvala::NetRun netRun(net);
   netRun.SetOrbit(orbit.Orbit());
   if (const int begun = netRun.Begin(&dataRun, live.Live()); begun != 0) return begun;
+  // --on-aos and --on-los go by the clock of the live session; the frames
+  // heard in each pass are counted as they are decoded.
+  std::function<void()> tick;
+  std::unique_ptr<norvala::PassEvents> passEvents;
+  std::unique_ptr<norvala::PassCommands> passCommands;
+  if (orbitArgs.Commands()) {
+    passEvents = std::make_unique<norvala::PassEvents>(orbit.Orbit()->Tracker(), orbit.PassMargin());
+    passCommands = std::make_unique<norvala::PassCommands>(
+        orbitArgs.onAos, orbitArgs.onLos, orbit.Orbit()->Tracker().Elements().norad, live.record,
+        [](const std::string& text) { std::cerr << "norvala-decode: " << text << "\n"; });
+    dataRun.AddSink(passEvents.get());
+    tick = [&] {
+      const double now = static_cast<double>(norvala::ClockMillis()) / 1000.0;
+      for (const norvala::PassEvent& event : passEvents->Due(now)) passCommands->Run(event);
+      passCommands->Poll();
+    };
+  }
   if (!dataRun.Begin(*core)) return 1;
   int status = 0;
   std::vector<norvala::BatchFile> files;
   if (live.Live()) {
-    status = norvala::RunLive(live, *core, files, [&dataRun] { return dataRun.StandardOutputBroken(); });
+    status = norvala::RunLive(live, *core, files, [&dataRun] { return dataRun.StandardOutputBroken(); }, tick);
   } else {
     // A stop lets the decoding go on for a moment and the outputs be written
     // before the run ends; a second stop ends it at once.

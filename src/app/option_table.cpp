@@ -61,6 +61,9 @@ const std::vector<OptionRule>& OptionRules() {
       {"--tle", K::Orbit, {}, {}, {{"LOG", "--connect", "--follow", "--replay", "--track", "--passes"}}},
       {"--norad", K::OrbitSetting, {}, {}, {{"--tle"}}},
       {"--pass-margin", K::OrbitSetting, {}, {"--track", "--passes"}, {{"--tle"}}},
+      // By the clock of a live session: a replay's or a batch's passes are gone by.
+      {"--on-aos", K::OrbitSetting, {}, {}, {{"--tle"}, {"--connect", "--follow"}}},
+      {"--on-los", K::OrbitSetting, {}, {}, {{"--tle"}, {"--connect", "--follow"}}},
       // Only passes use it: the report's and --passes'.
       {"--min-elevation", K::OrbitSetting, {}, {"--track"}, {{"--tle"}}},
       // Each prints only its table.

@@ -86,6 +86,14 @@ void AddOrbitOptions(CLI::App& app, OrbitArgs& a) {
   app.add_option("--pass-margin", a.passMargin,
                  "seconds before AOS and after LOS whose frames still count to the pass, 0 to 3600 (default 120)")
       ->type_name("S");
+  app.add_option("--on-aos", a.onAos,
+                 "run CMD through /bin/sh at each AOS of a live session (--connect, --follow), with NORVALA_AOS, "
+                 "NORVALA_LOS, NORVALA_MAX_ELEVATION and NORVALA_NORAD in its environment")
+      ->type_name("CMD");
+  app.add_option("--on-los", a.onLos,
+                 "run CMD the same way at each LOS, with NORVALA_FRAMES (the data frames heard in the pass) and "
+                 "NORVALA_FILE (the recording, or empty) as well")
+      ->type_name("CMD");
   app.add_option("--track", a.track,
                  "print the satellite's ground track as CSV, one row per STEP seconds from FROM to TO "
                  "(ISO 8601 UTC; FROM may be 'now', TO '+24h' or '+90m')")
@@ -151,6 +159,11 @@ int OrbitRun::Load() {
   Result<orbit::Tracker> tracker = orbit::Tracker::Create(set.value(), place);
   if (!tracker.ok()) {
     Say(file + ": " + tracker.error());
+    return 2;
+  }
+  if (args_.Commands() && !place) {
+    Say(std::string(args_.onAos.empty() ? "--on-los" : "--on-aos") +
+        " needs the station's latitude and longitude (the station file, or --station FILE)");
     return 2;
   }
   orbit_ = std::make_unique<RecordOrbit>(std::move(tracker).value());

@@ -17,10 +17,13 @@ struct OrbitArgs {
   std::string norad;  // --norad N
   std::string minElevation;
   std::string passMargin;  // --pass-margin S
+  std::string onAos;       // --on-aos CMD
+  std::string onLos;       // --on-los CMD
   std::vector<std::string> track;   // FROM TO STEP
   std::vector<std::string> passes;  // FROM TO
   bool Wanted() const { return !tle.empty(); }
   bool Table() const { return !track.empty() || !passes.empty(); }
+  bool Commands() const { return !onAos.empty() || !onLos.empty(); }
 };
 
 void AddOrbitOptions(CLI::App& app, OrbitArgs& args);

@@ -79,6 +79,8 @@ class OptionPairs : public ::testing::Test {
         {"--norad", {"--norad", "99901"}},
         {"--min-elevation", {"--min-elevation", "5"}},
         {"--pass-margin", {"--pass-margin", "60"}},
+        {"--on-aos", {"--on-aos", "true"}},
+        {"--on-los", {"--on-los", "true"}},
         {"--track", {"--track", "2026-12-14T00:00:00Z", "+10m", "60"}},
         {"--passes", {"--passes", "2026-12-14T00:00:00Z", "+24h"}},
     };

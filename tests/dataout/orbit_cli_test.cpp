@@ -227,6 +227,11 @@ TEST_F(OrbitCli, UsageErrorsNameWhatIsWrong) {
       {{"--passes", from, "+1h", "--min-elevation", "0x10"}, "-90 to 90"},
       {{"--passes", from, "+1h", "--min-elevation", "5deg"}, "-90 to 90"},
       {{"--track", from, "+1h", "10", "--norad", "x1"}, "not a catalogue number"},
+      // Commands at AOS and LOS go by a live session's clock, and need the station.
+      {{"--replay", log, "--on-aos", "true"}, "cannot go together"},
+      {{log, "--on-los", "true"}, "--on-los needs --connect or --follow"},
+      {{"--follow", log, "--on-aos", "true", "--station", (dir_ / "nowhere.ini").string()},
+       "--on-aos needs the station's latitude and longitude"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--tle", Sets()};

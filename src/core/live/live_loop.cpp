@@ -17,7 +17,8 @@ constexpr int kWaitMs = 200;
 
 LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder* recorder, const LiveLimits& limits,
                            const std::function<bool()>& stopRequested,
-                           const std::function<void(const std::string&)>& say) {
+                           const std::function<void(const std::string&)>& say,
+                           const std::function<void()>& tick) {
   using Clock = std::chrono::steady_clock;
   core.BeginLive();
   core.SetCurrentLogPath(source.Name());
@@ -28,6 +29,7 @@ LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder*
   const auto start = Clock::now();
   const auto deadline = start + SaturatingSeconds<Clock::duration>(limits.maxSeconds);
   while (!stopRequested()) {
+    if (tick) tick();
     int wait = kWaitMs;
     if (limits.maxSeconds > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

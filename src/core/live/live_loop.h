@@ -29,10 +29,12 @@ struct LiveOutcome {
 };
 
 // Starts a live batch in core and runs it. stopRequested is asked several
-// times a second; recorder may be null. A recording that fails is closed and
-// said through `say`; the session goes on unrecorded.
+// times a second, and tick called as often (for what goes by the clock);
+// recorder may be null. A recording that fails is closed and said through
+// `say`; the session goes on unrecorded.
 LiveOutcome RunLiveSession(DecoderCore& core, ByteSource& source, FrameRecorder* recorder, const LiveLimits& limits,
                            const std::function<bool()>& stopRequested,
-                           const std::function<void(const std::string&)>& say = {});
+                           const std::function<void(const std::string&)>& say = {},
+                           const std::function<void()>& tick = {});
 
 }  // namespace norvala

@@ -1,0 +1,65 @@
+#include "core/live/pass_events.h"
+
+#include "core/decode/time_text.h"
+
+namespace norvala {
+
+namespace {
+
+constexpr double kHorizon = 86400;
+
+}  // namespace
+
+void PassEvents::Extend(double to) {
+  while (predictedTo_ < to) {
+    const double from = predictedTo_;
+    predictedTo_ = from + kHorizon;
+    for (const orbit::Pass& p : tracker_.Passes(from, predictedTo_)) {
+      if (lastAos_ && p.aos <= *lastAos_ + 1.0) continue;  // found again from the next span
+      lastAos_ = p.aos;
+      passes_.push_back(Watched{p, 0, false});
+    }
+  }
+}
+
+std::vector<PassEvent> PassEvents::Due(double now) {
+  std::vector<PassEvent> due;
+  if (!started_) {
+    started_ = true;
+    predictedTo_ = now;
+    Extend(now + kHorizon);
+    // A pass under way at the start: its AOS went by before the watch began.
+    if (!passes_.empty() && passes_.front().pass.aos <= now) passes_.front().aosGiven = true;
+  }
+  Extend(now + kHorizon);
+  while (!passes_.empty()) {
+    Watched& w = passes_.front();
+    if (!w.aosGiven && w.pass.aos <= now) {
+      w.aosGiven = true;
+      due.push_back(PassEvent{PassEvent::Kind::Aos, w.pass, w.frames});
+    }
+    if (w.pass.los > now) break;
+    due.push_back(PassEvent{PassEvent::Kind::Los, w.pass, w.frames});
+    passes_.pop_front();
+  }
+  return due;
+}
+
+void PassEvents::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
+  if (frame.timestamp) return;
+  if (at.timeText != timeText_) {
+    timeText_.assign(at.timeText);
+    const std::optional<UtcTime> t = ParseTimeText(at.timeText);
+    time_ = t ? std::optional<double>(t->seconds) : std::nullopt;
+  }
+  if (!time_) return;
+  for (Watched& w : passes_) {
+    if (w.pass.aos - margin_ > *time_) break;
+    if (*time_ <= w.pass.los + margin_) {
+      ++w.frames;
+      break;
+    }
+  }
+}
+
+}  // namespace norvala
