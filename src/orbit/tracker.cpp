@@ -1,5 +1,6 @@
 #include "orbit/tracker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -58,8 +59,26 @@ double Crossing(F f, double below, double above) {
 }  // namespace
 
 Result<Tracker> Tracker::Create(const ElementSet& elements, std::optional<StationPlace> station) {
+  // No orbit above the ground goes round faster than about 17.04 times a
+  // day (84.5 minutes at the surface); a set that says so is no satellite's,
+  // and its positions jump about the globe.
+  if (elements.mean_motion_rev_per_day > kMaxMeanMotion) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.8g", elements.mean_motion_rev_per_day);
+    return Failure{"satellite " + NoradText(elements.norad) + ": a mean motion of " + text +
+                       " revolutions a day would put it below the Earth's surface",
+                   0};
+  }
   Result<Sgp4> sgp4 = Sgp4::Create(elements);
   if (!sgp4.ok()) return std::move(sgp4).failure();
+  // As the propagator's own initialisation does: elements that give no
+  // position at their epoch (a mean motion that puts the orbit inside the
+  // Earth) describe no satellite.
+  if (const StateVector at = sgp4->Propagate(0.0); !at.ok()) {
+    return Failure{"satellite " + NoradText(elements.norad) + ": its elements give no position at their epoch (" +
+                       Sgp4ErrorText(at.error) + ")",
+                   0};
+  }
   return Tracker(elements, std::move(sgp4).value(), station);
 }
 
@@ -103,7 +122,7 @@ Pass Tracker::PassAround(double inside) const {
   // No pass of a low orbit lasts a period; the bound keeps a station inside
   // the orbit's reach all the time (a polar station, a high minimum turned
   // low) from searching for ever.
-  const double reach = PeriodSeconds();
+  const double reach = std::max(PeriodSeconds(), 3600.0);
   double before = inside;
   while (above(before) > 0 && inside - before < reach) before -= kStepSeconds;
   double after = inside;

@@ -37,10 +37,14 @@ struct Pass {
   double los_azimuth_deg = 0;
 };
 
+// Revolutions a day past which an orbit would lie below the surface.
+inline constexpr double kMaxMeanMotion = 17.1;
+
 class Tracker {
  public:
   // Fails as the propagator does (a deep-space set, elements SGP4 cannot
-  // start from), naming the satellite.
+  // start from or that give no position at their epoch), and for a mean
+  // motion no orbit above the ground has, naming the satellite.
   static Result<Tracker> Create(const ElementSet& elements, std::optional<StationPlace> station);
 
   const ElementSet& Elements() const { return elements_; }

@@ -112,6 +112,32 @@ TEST(Tracker, PlacesWithoutAStationHaveNoLookAngles) {
   EXPECT_LT(sunlit, 1440 * 0.75);
 }
 
+TEST(Tracker, ASetNoOrbitAboveTheGroundCouldHaveIsRefused) {
+  const std::string text = kIss;
+  const std::size_t line2 = text.find("\n2 ") + 1;
+  struct Case {
+    const char* meanMotion;
+    const char* refusal;  // "" when the set is taken
+  };
+  // 17.05 a day is at the surface: the propagator's first position there is
+  // already below it.
+  for (const Case c : {Case{"16.46015938", ""}, Case{"17.05000000", "give no position at their epoch"},
+                       Case{"17.50000000", "below the Earth's surface"}, Case{"99.00000000", "below the Earth's surface"}}) {
+    SCOPED_TRACE(c.meanMotion);
+    std::string l2 = text.substr(line2, 69);
+    l2.replace(52, 11, c.meanMotion);
+    l2[68] = static_cast<char>('0' + ElementLineChecksum(l2));
+    const Result<ElementSet> set = OnlyElementSet(text.substr(0, line2) + l2 + "\n");
+    ASSERT_TRUE(set.ok()) << set.error();
+    const Result<Tracker> t = Tracker::Create(set.value(), std::nullopt);
+    EXPECT_EQ(t.ok(), std::string(c.refusal).empty());
+    if (!t.ok()) {
+      EXPECT_NE(t.error().find("satellite 25544"), std::string::npos) << t.error();
+      EXPECT_NE(t.error().find(c.refusal), std::string::npos) << t.error();
+    }
+  }
+}
+
 TEST(Tracker, EpochAgeWarnsOnceWithTheLargestAge) {
   const Tracker tracker = MakeTracker(49.87, 8.65, 0.0);
   EpochAgeWatch watch;

@@ -141,6 +141,22 @@ void StationSeeds(const fs::path& dir) {
   Write(dir / "backslash.ini", std::string("[station]\r\ncallsign = N0\\,CALL\\\r\nnorad_id = 12a\r\n"));
 }
 
+// Element sets: a named set and a bare one in one catalogue, a "0 " name
+// line, CR LF line ends, and a set whose line 2 lost its checksum.
+void ElementSetSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  const std::string norvala = "1 99901U 26001A   26347.50000000  .00001000  00000-0  50000-4 0  9994\n"
+                              "2 99901  97.5000 120.0000 0010000  90.0000 270.0000 15.20000000    12\n";
+  const std::string iss = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+                          "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n";
+  Write(dir / "one.tle", norvala);
+  Write(dir / "catalogue.tle", "NORVALA-1\n" + norvala + "0 ISS (ZARYA)\n" + iss);
+  std::string crlf;
+  for (const char c : iss) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  Write(dir / "crlf.tle", crlf);
+  Write(dir / "damaged.tle", norvala.substr(0, norvala.size() - 2) + "\n");
+}
+
 void OutboxJournalSeeds(const fs::path& dir) {
   fs::create_directories(dir);
   const fs::path path = dir / "journal";
@@ -243,6 +259,7 @@ int Run(int argc, char** argv) {
     ConfIniSeeds(dir / "conf_ini");
     LimitsSeeds(dir / "limits");
     StationSeeds(dir / "station");
+    ElementSetSeeds(dir / "element_sets");
     OutboxJournalSeeds(dir / "outbox_journal");
     MergeSeeds(dir / "merge");
     ReplayPacingSeeds(dir / "replay_pacing");
