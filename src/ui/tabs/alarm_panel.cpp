@@ -79,10 +79,12 @@ QVariant AlarmsModel::data(const QModelIndex& index, int role) const {
       case Time:
         return Latin1(e.timeText);
       case Channel:
-        return QString::fromStdString(ChannelExportName(e.change.channel));
+        return QString::fromStdString(AlarmName(e.change));
       case Value:
-        // Shown as the value boxes show it; the tooltip holds it whole.
-        return role == Qt::ToolTipRole ? NumberText(e.change.value) : BoxText(e.change.channel, e.change.value);
+        // Shown as the value boxes show it; the tooltip holds it whole. A
+        // pass's value is its maximum elevation, which has no box.
+        return role == Qt::ToolTipRole || e.change.channel == kPassAlarm ? NumberText(e.change.value)
+                                                                          : BoxText(e.change.channel, e.change.value);
       case Previous:
         return LevelName(e.change.previous);
       case Level: {
