@@ -4,32 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/civil_date.h"
+
 namespace norvala::orbit {
 
 namespace {
-
-// Days from 1970-01-01 of a proleptic Gregorian date: March-based years
-// put the leap day last, so each 400-year era repeats exactly.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
-}
 
 bool Digits(std::string_view text, std::size_t at, std::size_t n, int& value) {
   if (at + n > text.size()) return false;
@@ -82,9 +61,9 @@ std::string IsoUtcMillis(double unix_seconds) {
     rest += 86400000;
     --days;
   }
-  std::int64_t y = 0;
-  unsigned m = 0, d = 0;
-  CivilFromDays(days, y, m, d);
+  const CivilDate date = CivilFromDays(days);
+  const std::int64_t y = date.year;
+  const unsigned m = date.month, d = date.day;
   char text[40];
   std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(y), m, d,
                 static_cast<long long>(rest / 3600000), static_cast<long long>(rest / 60000 % 60),

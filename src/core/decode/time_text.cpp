@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/civil_date.h"
 #include "kiss/time_stamp.h"
 
 namespace norvala {
@@ -38,16 +39,6 @@ bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 int DaysIn(int year, int month) {
   static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && LeapYear(year) ? 29 : kDays[static_cast<std::size_t>(month - 1)];
-}
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-long long DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 }  // namespace
@@ -92,7 +83,7 @@ std::optional<UtcTime> ParseTimeText(std::string_view text) {
   double fractionSeconds = 0;
   double scale = 0.1;
   for (std::size_t i = 1; i < fraction.size(); ++i, scale /= 10) fractionSeconds += (fraction[i] - '0') * scale;
-  t.seconds = static_cast<double>(DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) +
+  t.seconds = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 + minute * 60 + second) +
               fractionSeconds;
   return t;
 }

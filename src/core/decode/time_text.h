@@ -19,6 +19,26 @@ struct UtcTime {
 // abbreviation in any letter case), or nothing for any other text.
 std::optional<UtcTime> ParseTimeText(std::string_view text);
 
+// The seconds of each time text in a run of frames that share it, read once
+// per text rather than once per frame.
+class TimeTextSeconds {
+ public:
+  std::optional<double> Of(std::string_view timeText) {
+    if (!known_ || timeText != text_) {
+      text_.assign(timeText);
+      known_ = true;
+      const std::optional<UtcTime> t = ParseTimeText(timeText);
+      seconds_ = t ? std::optional<double>(t->seconds) : std::nullopt;
+    }
+    return seconds_;
+  }
+
+ private:
+  std::string text_;
+  bool known_ = false;
+  std::optional<double> seconds_;
+};
+
 // The time text a timestamp frame sets, into `out`: `stored` holds the
 // frame's first bytes (at most 512, command byte 9 first), `length` its whole
 // de-escaped length. A binary stamp gives the station logs' form; a text with

@@ -12,19 +12,15 @@ namespace norvala {
 
 void PassTally::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   if (frame.timestamp) return;
-  if (at.timeText != timeText_) {
-    timeText_.assign(at.timeText);
-    const std::optional<UtcTime> t = ParseTimeText(at.timeText);
-    time_ = t ? std::optional<double>(t->seconds) : std::nullopt;
-  }
-  if (!time_) {
+  const std::optional<double> time = seconds_.Of(at.timeText);
+  if (!time) {
     ++withoutTime_;
     return;
   }
-  if (!runs_.empty() && runs_.back().first == *time_) {
+  if (!runs_.empty() && runs_.back().first == *time) {
     ++runs_.back().second;
   } else {
-    runs_.emplace_back(*time_, 1);
+    runs_.emplace_back(*time, 1);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/decode/decoder_core.h"
+#include "core/decode/time_text.h"
 #include "core/decode/record_orbit.h"
 
 namespace norvala {
@@ -46,8 +47,7 @@ class PassTally : public RecordSink {
 
  private:
   const orbit::Tracker& tracker_;
-  std::string timeText_;
-  std::optional<double> time_;
+  TimeTextSeconds seconds_;
   // Runs of frames that share a time: (time, frames).
   std::vector<std::pair<double, std::uint64_t>> runs_;
   std::uint64_t withoutTime_ = 0;

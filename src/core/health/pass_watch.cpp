@@ -35,13 +35,9 @@ void PassWatch::Extend(double to) {
 
 void PassWatch::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   if (frame.timestamp) return;
-  if (at.timeText != timeText_) {
-    timeText_.assign(at.timeText);
-    const std::optional<UtcTime> t = ParseTimeText(at.timeText);
-    time_ = t ? std::optional<double>(t->seconds) : std::nullopt;
-  }
-  if (!time_) return;
-  const double t = *time_;
+  const std::optional<double> time = seconds_.Of(at.timeText);
+  if (!time) return;
+  const double t = *time;
   if (at.file != file_) file_.assign(at.file);
   if (!started_) {
     // The pass under way at the first frame counts; one whose LOS lies

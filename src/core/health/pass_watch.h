@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/decode/decoder_core.h"
+#include "core/decode/time_text.h"
 #include "core/health/alarms.h"
 #include "orbit/tracker.h"
 
@@ -69,8 +70,7 @@ class PassWatch : public RecordSink {
   std::vector<PassListener*> listeners_;
   AlarmMonitor* alarms_ = nullptr;
 
-  std::string timeText_;
-  std::optional<double> time_;
+  TimeTextSeconds seconds_;
   std::string file_;
   bool started_ = false;
   double end_ = 0;

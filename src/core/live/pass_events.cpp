@@ -47,15 +47,11 @@ std::vector<PassEvent> PassEvents::Due(double now) {
 
 void PassEvents::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   if (frame.timestamp) return;
-  if (at.timeText != timeText_) {
-    timeText_.assign(at.timeText);
-    const std::optional<UtcTime> t = ParseTimeText(at.timeText);
-    time_ = t ? std::optional<double>(t->seconds) : std::nullopt;
-  }
-  if (!time_) return;
+  const std::optional<double> time = seconds_.Of(at.timeText);
+  if (!time) return;
   for (Watched& w : passes_) {
-    if (w.pass.aos - margin_ > *time_) break;
-    if (*time_ <= w.pass.los + margin_) {
+    if (w.pass.aos - margin_ > *time) break;
+    if (*time <= w.pass.los + margin_) {
       ++w.frames;
       break;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/decode/decoder_core.h"
+#include "core/decode/time_text.h"
 #include "orbit/tracker.h"
 
 namespace norvala {
@@ -50,8 +51,7 @@ class PassEvents : public RecordSink {
   double predictedTo_ = 0;
   std::optional<double> lastAos_;
   std::deque<Watched> passes_;  // not yet at LOS, in AOS order
-  std::string timeText_;
-  std::optional<double> time_;
+  TimeTextSeconds seconds_;
 };
 
 }  // namespace norvala
