@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers shared by the file-naming rules.
+// Small text helpers shared by the file-naming rules and the settings readers.
 
 #include <string>
 #include <string_view>
@@ -17,6 +17,13 @@ inline std::string ReplaceAll(std::string_view text, std::string_view from, std:
   }
   out += text.substr(at);
   return out;
+}
+
+// `text` without the characters of `what` at either end.
+inline std::string_view TrimOf(std::string_view text, std::string_view what) {
+  const auto first = text.find_first_not_of(what);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(what) - first + 1);
 }
 
 }  // namespace norvala

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/path_text.h"
+#include "base/text_util.h"
 #include "base/text_conversions.h"
 
 
@@ -17,12 +18,7 @@ namespace norvala {
 
 namespace {
 
-std::string Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r");
-  return std::string(s.substr(first, last - first + 1));
-}
+std::string Trim(std::string_view s) { return std::string(TrimOf(s, " \t\r")); }
 
 std::optional<double> ReadNumber(const std::string& text, double low, double high) {
   if (text.empty()) return std::nullopt;

@@ -3,18 +3,14 @@
 #include <cerrno>
 
 #include "base/read_file.h"
+#include "base/text_util.h"
 
 namespace norvala {
 
 namespace {
 
 // The old platform's Trim: blanks only, not tabs.
-std::string_view TrimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(' ');
-  return s.substr(first, last - first + 1);
-}
+std::string_view TrimBlanks(std::string_view s) { return TrimOf(s, " "); }
 
 // ASCII letters only: the keys and "YES" are ASCII.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
