@@ -107,34 +107,26 @@ void InfluxLineSink::Hold(std::string_view kind, const RecordPlace& at, std::str
   pending_.push_back({kind, std::move(fields), *millis});
 }
 
-void InfluxLineSink::OnEps(const RecordPlace& at, const EpsRecord& r) {
-  std::string fields = "obc_time=" + InfluxString(PathToUtf8(r.ObcTime));
-  for (int ch = 1; ch <= kEpsLast; ++ch) Field(fields, channelKeys_[static_cast<std::size_t>(ch)], r.Slot(ch));
-  Hold("eps", at, std::move(fields));
-}
-
-void InfluxLineSink::OnCom(const RecordPlace& at, const ComRecord& r) {
+void InfluxLineSink::OnRecord(const RecordPlace& at, const RecordSeen& r) {
   std::string fields;
-  for (int ch = kComFirst; ch <= kComLast; ++ch) Field(fields, channelKeys_[static_cast<std::size_t>(ch)], r.Slot(ch));
-  Hold("com", at, std::move(fields));
-}
-
-void InfluxLineSink::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  std::string fields;
-  for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
-    if (!fields.empty()) fields += ',';
-    fields += channelKeys_[static_cast<std::size_t>(ch)];
-    fields += std::to_string(r.Slot(ch));
-    fields += 'i';
+  if (const EpsRecord* eps = r.Eps()) fields = "obc_time=" + InfluxString(PathToUtf8(eps->ObcTime));
+  const CdhsRecord* cdhs = r.Cdhs();
+  for (int ch = r.First(); ch <= r.Last(); ++ch) {
+    const std::string& key = channelKeys_[static_cast<std::size_t>(ch)];
+    if (cdhs != nullptr) {
+      // Counters: integer fields.
+      if (!fields.empty()) fields += ',';
+      fields += key;
+      fields += std::to_string(cdhs->Slot(ch));
+      fields += 'i';
+    } else {
+      Field(fields, key, r.Value(ch));
+    }
   }
-  Hold("cdhs", at, std::move(fields));
-}
-
-void InfluxLineSink::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  std::string fields;
-  for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) Field(fields, channelKeys_[static_cast<std::size_t>(ch)], r.Slot(ch));
-  for (std::size_t i = 0; i < r.Sun.size(); ++i) Field(fields, sunKeys_[i], r.Sun[i]);
-  Hold("adcs", at, std::move(fields));
+  if (const AdcsRecord* adcs = r.Adcs()) {
+    for (std::size_t i = 0; i < adcs->Sun.size(); ++i) Field(fields, sunKeys_[i], adcs->Sun[i]);
+  }
+  Hold(RecordKindName(r.Kind()), at, std::move(fields));
 }
 
 void InfluxLineSink::OnFrame(const RecordPlace& at, const FrameSeen& frame) {

@@ -45,10 +45,7 @@ class InfluxLineSink : public RecordSink {
   // station: the callsign tag, or "" for none.
   InfluxLineSink(std::string station, Take take);
 
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override;
-  void OnCom(const RecordPlace& at, const ComRecord& r) override;
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  void OnRecord(const RecordPlace& at, const RecordSeen& r) override;
   void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
   bool ReadsOutputsLines() const override { return false; }
 

@@ -142,13 +142,17 @@ namespace {
 void FeedKeptRecords(const DecoderCore& core, const std::string& name, RecordSink& sink) {
   const RecordStores& rs = core.Records();
   const auto place = [&name](const std::string& time) { return RecordPlace{name, 0, time}; };
-  for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Eps); ++r) sink.OnEps(place(rs.Eps(r)->UtcText), *rs.Eps(r));
-  for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Com); ++r) sink.OnCom(place(rs.Com(r)->UtcText), *rs.Com(r));
+  for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Eps); ++r) {
+    sink.OnRecord(place(rs.Eps(r)->UtcText), RecordSeen(*rs.Eps(r)));
+  }
+  for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Com); ++r) {
+    sink.OnRecord(place(rs.Com(r)->UtcText), RecordSeen(*rs.Com(r)));
+  }
   for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Cdhs); ++r) {
-    sink.OnCdhs(place(rs.Cdhs(r)->UtcText), *rs.Cdhs(r));
+    sink.OnRecord(place(rs.Cdhs(r)->UtcText), RecordSeen(*rs.Cdhs(r)));
   }
   for (std::int64_t r = 1; r <= rs.StoredCount(RecordKind::Adcs); ++r) {
-    sink.OnAdcs(place(rs.Adcs(r)->UtcText), *rs.Adcs(r));
+    sink.OnRecord(place(rs.Adcs(r)->UtcText), RecordSeen(*rs.Adcs(r)));
   }
 }
 

@@ -196,10 +196,11 @@ TEST(Alarms, MonitorReportsEachChangeOfARecordInChannelOrder) {
   EpsRecord r;
   r.Slot(3) = 2;
   r.Slot(9) = 2;
-  monitor.OnEps(RecordPlace{"a.kss", 1, "t1"}, r);
+  monitor.OnRecord(RecordPlace{"a.kss", 1, "t1"}, RecordSeen(r));
   r.Slot(9) = 0;
-  monitor.OnEps(RecordPlace{"a.kss", 2, "t2"}, r);
-  monitor.OnCom(RecordPlace{"a.kss", 3, "t3"}, ComRecord{});  // another kind: no change
+  monitor.OnRecord(RecordPlace{"a.kss", 2, "t2"}, RecordSeen(r));
+  const ComRecord com{};
+  monitor.OnRecord(RecordPlace{"a.kss", 3, "t3"}, RecordSeen(com));  // another kind: no change
   ASSERT_EQ(seen.changes.size(), 3u);
   EXPECT_EQ(seen.changes[0].second.channel, 3);
   EXPECT_EQ(seen.changes[1].second.channel, 9);
@@ -222,7 +223,7 @@ TEST(Statistics, EqualAPlainComputationOverEveryRecord) {
     r.Slot(4) = v;
     times.push_back("t" + std::to_string(i));
     values.push_back(v);
-    stats.OnEps(RecordPlace{"a.kss", static_cast<std::uint64_t>(i + 1), times.back()}, r);
+    stats.OnRecord(RecordPlace{"a.kss", static_cast<std::uint64_t>(i + 1), times.back()}, RecordSeen(r));
   }
   double sum = 0;
   for (const double v : values) sum += v;

@@ -416,8 +416,9 @@ Plain PlainStatistics(const KissLogBuilder& log, int channel) {
   struct Collect : RecordSink {
     int channel;
     std::vector<std::pair<double, std::string>> values;
-    void OnEps(const RecordPlace& at, const EpsRecord& r) override {
-      values.emplace_back(static_cast<double>(r.Slot(channel)), std::string(at.timeText));
+    void OnRecord(const RecordPlace& at, const RecordSeen& r) override {
+      if (r.Kind() != RecordKind::Eps) return;
+      values.emplace_back(r.Value(channel), std::string(at.timeText));
     }
   } collect;
   collect.channel = channel;

@@ -87,15 +87,67 @@ struct FrameSeen {
   PacketTag tag;
 };
 
+// One housekeeping record as every sink sees it: its kind, its channels'
+// range in the channel table, and their values.
+class RecordSeen {
+ public:
+  explicit RecordSeen(const EpsRecord& r) : kind_(RecordKind::Eps), eps_(&r) {}
+  explicit RecordSeen(const ComRecord& r) : kind_(RecordKind::Com), com_(&r) {}
+  explicit RecordSeen(const CdhsRecord& r) : kind_(RecordKind::Cdhs), cdhs_(&r) {}
+  explicit RecordSeen(const AdcsRecord& r) : kind_(RecordKind::Adcs), adcs_(&r) {}
+
+  RecordKind Kind() const { return kind_; }
+  // The kind's channels, in table order (an EPS record's time, channel 0, is
+  // no value of its own).
+  int First() const { return ChannelRangeOf(kind_).first; }
+  int Last() const { return ChannelRangeOf(kind_).last; }
+  double Value(int channel) const {
+    switch (kind_) {
+      case RecordKind::Eps: return eps_->Slot(channel);
+      case RecordKind::Com: return com_->Slot(channel);
+      case RecordKind::Cdhs: return cdhs_->Slot(channel);
+      case RecordKind::Adcs: return adcs_->Slot(channel);
+    }
+    return 0;
+  }
+  // The record itself, for what only its kind has (the on-board clock,
+  // CDHS's whole numbers, the sun values); null for another kind.
+  const EpsRecord* Eps() const { return eps_; }
+  const CdhsRecord* Cdhs() const { return cdhs_; }
+  const AdcsRecord* Adcs() const { return adcs_; }
+
+  struct Range {
+    int first;
+    int last;
+  };
+  static Range ChannelRangeOf(RecordKind kind) {
+    static const std::array<Range, 4> ranges = [] {
+      std::array<Range, 4> r{};
+      r.fill({kChannelCount, 0});
+      for (int ch = 1; ch < kChannelCount; ++ch) {
+        Range& k = r[static_cast<std::size_t>(ChannelTable[static_cast<std::size_t>(ch)].kind)];
+        k.first = std::min(k.first, ch);
+        k.last = std::max(k.last, ch);
+      }
+      return r;
+    }();
+    return ranges[static_cast<std::size_t>(kind)];
+  }
+
+ private:
+  RecordKind kind_;
+  const EpsRecord* eps_ = nullptr;
+  const ComRecord* com_ = nullptr;
+  const CdhsRecord* cdhs_ = nullptr;
+  const AdcsRecord* adcs_ = nullptr;
+};
+
 // Whoever wants every record as it is decoded: exports stream from here and
 // keep nothing per record (the record stores keep only the first 500).
 class RecordSink {
  public:
   virtual ~RecordSink() = default;
-  virtual void OnEps(const RecordPlace& /*at*/, const EpsRecord& /*record*/) {}
-  virtual void OnCom(const RecordPlace& /*at*/, const ComRecord& /*record*/) {}
-  virtual void OnCdhs(const RecordPlace& /*at*/, const CdhsRecord& /*record*/) {}
-  virtual void OnAdcs(const RecordPlace& /*at*/, const AdcsRecord& /*record*/) {}
+  virtual void OnRecord(const RecordPlace& /*at*/, const RecordSeen& /*record*/) {}
   virtual void OnCamChunk(const RecordPlace& /*at*/, const CamChunkSeen& /*chunk*/) {}
   virtual void OnRequest(const RecordPlace& /*at*/, const RequestSeen& /*request*/) {}
   // Every frame, after its records.
@@ -117,10 +169,7 @@ class RecordSinks : public RecordSink {
     readsLines_ = readsLines_ || sink->ReadsOutputsLines();
   }
   bool Empty() const { return sinks_.empty(); }
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override { for (auto* s : sinks_) s->OnEps(at, r); }
-  void OnCom(const RecordPlace& at, const ComRecord& r) override { for (auto* s : sinks_) s->OnCom(at, r); }
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override { for (auto* s : sinks_) s->OnCdhs(at, r); }
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override { for (auto* s : sinks_) s->OnAdcs(at, r); }
+  void OnRecord(const RecordPlace& at, const RecordSeen& r) override { for (auto* s : sinks_) s->OnRecord(at, r); }
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& c) override { for (auto* s : sinks_) s->OnCamChunk(at, c); }
   void OnRequest(const RecordPlace& at, const RequestSeen& r) override { for (auto* s : sinks_) s->OnRequest(at, r); }
   void OnFrame(const RecordPlace& at, const FrameSeen& f) override { for (auto* s : sinks_) s->OnFrame(at, f); }

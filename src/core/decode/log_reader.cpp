@@ -122,10 +122,10 @@ void DecoderCore::AfterTest(std::size_t test, const RecordPlace& at, std::span<c
   }
   if (sink_ == nullptr) return;
   switch (event) {
-    case SinkEvent::Eps: if (const auto* r = records_.LatestEps()) sink_->OnEps(at, *r); break;
-    case SinkEvent::Adcs: if (const auto* r = records_.LatestAdcs()) sink_->OnAdcs(at, *r); break;
-    case SinkEvent::Com: if (const auto* r = records_.LatestCom()) sink_->OnCom(at, *r); break;
-    case SinkEvent::Cdhs: if (const auto* r = records_.LatestCdhs()) sink_->OnCdhs(at, *r); break;
+    case SinkEvent::Eps: if (const auto* r = records_.LatestEps()) sink_->OnRecord(at, RecordSeen(*r)); break;
+    case SinkEvent::Adcs: if (const auto* r = records_.LatestAdcs()) sink_->OnRecord(at, RecordSeen(*r)); break;
+    case SinkEvent::Com: if (const auto* r = records_.LatestCom()) sink_->OnRecord(at, RecordSeen(*r)); break;
+    case SinkEvent::Cdhs: if (const auto* r = records_.LatestCdhs()) sink_->OnRecord(at, RecordSeen(*r)); break;
     case SinkEvent::Request: {
       sinkLine_.clear();
       if (!sink_->ReadsOutputsLines()) {

@@ -42,12 +42,11 @@ AlarmLevel AlarmTracker::Current(int channel) const {
   return states_[static_cast<std::size_t>(channel)].current;
 }
 
-template <typename Record>
-void AlarmMonitor::Check(const RecordPlace& at, const Record& r, int first, int last) {
+void AlarmMonitor::OnRecord(const RecordPlace& at, const RecordSeen& r) {
   // In channel order, so that a record's changes come out the same whatever the file's row order.
-  for (int ch = first; ch <= last; ++ch) {
+  for (int ch = r.First(); ch <= r.Last(); ++ch) {
     if (!limits_.For(ch)) continue;
-    const auto change = tracker_.Feed(ch, static_cast<double>(r.Slot(ch)));
+    const auto change = tracker_.Feed(ch, r.Value(ch));
     if (change) Report(at, *change);
   }
 }
@@ -57,9 +56,5 @@ void AlarmMonitor::Report(const RecordPlace& at, const AlarmChange& change) {
   for (AlarmListener* l : listeners_) l->OnAlarm(at, change);
 }
 
-void AlarmMonitor::OnEps(const RecordPlace& at, const EpsRecord& r) { Check(at, r, 1, kEpsLast); }
-void AlarmMonitor::OnCom(const RecordPlace& at, const ComRecord& r) { Check(at, r, kComFirst, kComLast); }
-void AlarmMonitor::OnCdhs(const RecordPlace& at, const CdhsRecord& r) { Check(at, r, kCdhsFirst, kCdhsLast); }
-void AlarmMonitor::OnAdcs(const RecordPlace& at, const AdcsRecord& r) { Check(at, r, kAdcsFirst, kAdcsLast); }
 
 }  // namespace norvala

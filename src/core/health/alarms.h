@@ -67,16 +67,10 @@ class AlarmMonitor : public RecordSink {
   // channels' are.
   void Report(const RecordPlace& at, const AlarmChange& change);
 
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override;
-  void OnCom(const RecordPlace& at, const ComRecord& r) override;
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  void OnRecord(const RecordPlace& at, const RecordSeen& r) override;
   bool ReadsOutputsLines() const override { return false; }
 
  private:
-  template <typename Record>
-  void Check(const RecordPlace& at, const Record& r, int first, int last);
-
   AlarmTracker tracker_;
   const LimitsTable& limits_;
   std::vector<AlarmListener*> listeners_;

@@ -71,10 +71,10 @@ bool AnyOutside(const std::array<double, L>& values, const std::array<double, L>
 
 // A record's values of channels first .. first + channels - 1, widened as
 // Add takes them; the spare lane stays 0.
-template <typename Lanes, typename Record>
-Lanes ValuesOf(const Record& r, int first, std::size_t channels) {
+template <typename Lanes>
+Lanes ValuesOf(const RecordSeen& r, std::size_t channels) {
   Lanes values{};
-  for (std::size_t i = 0; i < channels; ++i) values[i] = static_cast<double>(r.Slot(first + static_cast<int>(i)));
+  for (std::size_t i = 0; i < channels; ++i) values[i] = r.Value(r.First() + static_cast<int>(i));
   return values;
 }
 
@@ -133,17 +133,13 @@ ChannelStats ChannelStatistics::Of(int channel) const {
   return {};
 }
 
-void ChannelStatistics::OnEps(const RecordPlace& at, const EpsRecord& r) {
-  eps_.Add(ValuesOf<decltype(eps_)::Lanes>(r, 1, eps_.kChannels), at.timeText);
-}
-void ChannelStatistics::OnCom(const RecordPlace& at, const ComRecord& r) {
-  com_.Add(ValuesOf<decltype(com_)::Lanes>(r, kComFirst, com_.kChannels), at.timeText);
-}
-void ChannelStatistics::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  cdhs_.Add(ValuesOf<decltype(cdhs_)::Lanes>(r, kCdhsFirst, cdhs_.kChannels), at.timeText);
-}
-void ChannelStatistics::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  adcs_.Add(ValuesOf<decltype(adcs_)::Lanes>(r, kAdcsFirst, adcs_.kChannels), at.timeText);
+void ChannelStatistics::OnRecord(const RecordPlace& at, const RecordSeen& r) {
+  switch (r.Kind()) {
+    case RecordKind::Eps: eps_.Add(ValuesOf<decltype(eps_)::Lanes>(r, eps_.kChannels), at.timeText); break;
+    case RecordKind::Com: com_.Add(ValuesOf<decltype(com_)::Lanes>(r, com_.kChannels), at.timeText); break;
+    case RecordKind::Cdhs: cdhs_.Add(ValuesOf<decltype(cdhs_)::Lanes>(r, cdhs_.kChannels), at.timeText); break;
+    case RecordKind::Adcs: adcs_.Add(ValuesOf<decltype(adcs_)::Lanes>(r, adcs_.kChannels), at.timeText); break;
+  }
 }
 
 void WriteChannelStatistics(const ChannelStatistics& statistics, std::ostream& out) {

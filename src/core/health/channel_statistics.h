@@ -33,10 +33,7 @@ class ChannelStatistics : public RecordSink {
   // A channel's figures as they stand.
   ChannelStats Of(int channel) const;
 
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override;
-  void OnCom(const RecordPlace& at, const ComRecord& r) override;
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  void OnRecord(const RecordPlace& at, const RecordSeen& r) override;
   bool ReadsOutputsLines() const override { return false; }
 
  private:

@@ -75,10 +75,7 @@ class LogReportSink : public RecordSink {
   LogReportSink();
   void OnFrame(const RecordPlace& at, const FrameSeen& frame) override;
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override { report_.statistics.OnEps(at, r); }
-  void OnCom(const RecordPlace& at, const ComRecord& r) override { report_.statistics.OnCom(at, r); }
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override { report_.statistics.OnCdhs(at, r); }
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override { report_.statistics.OnAdcs(at, r); }
+  void OnRecord(const RecordPlace& at, const RecordSeen& r) override { report_.statistics.OnRecord(at, r); }
   void OnFileStart(std::string_view path) override;
   void OnFileEnd(std::string_view path, const FileResult& result) override;
   bool ReadsOutputsLines() const override { return false; }

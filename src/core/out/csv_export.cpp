@@ -79,46 +79,28 @@ void CsvExport::EndRow(RecordKind kind, std::string& row) {
   files_[static_cast<std::size_t>(kind)]->Spill();
 }
 
-void CsvExport::OnEps(const RecordPlace& at, const EpsRecord& r) {
-  std::string& row = BeginRow(RecordKind::Eps, at);
-  row += ',';
-  AppendCsvText(row, r.ObcTime);  // digits, slashes, blanks and colons
-  for (int ch = 1; ch <= kEpsLast; ++ch) {
+void CsvExport::OnRecord(const RecordPlace& at, const RecordSeen& r) {
+  std::string& row = BeginRow(r.Kind(), at);
+  if (const EpsRecord* eps = r.Eps()) {
     row += ',';
-    AppendNumber(row, r.Slot(ch));
+    AppendCsvText(row, eps->ObcTime);  // digits, slashes, blanks and colons
   }
-  EndRow(RecordKind::Eps, row);
-}
-
-void CsvExport::OnCom(const RecordPlace& at, const ComRecord& r) {
-  std::string& row = BeginRow(RecordKind::Com, at);
-  for (int ch = kComFirst; ch <= kComLast; ++ch) {
+  const CdhsRecord* cdhs = r.Cdhs();
+  for (int ch = r.First(); ch <= r.Last(); ++ch) {
     row += ',';
-    AppendNumber(row, r.Slot(ch));
+    if (cdhs != nullptr) {
+      AppendUnsigned(row, cdhs->Slot(ch));  // counters: whole numbers
+    } else {
+      AppendNumber(row, r.Value(ch));
+    }
   }
-  EndRow(RecordKind::Com, row);
-}
-
-void CsvExport::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  std::string& row = BeginRow(RecordKind::Cdhs, at);
-  for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
-    row += ',';
-    AppendUnsigned(row, r.Slot(ch));
+  if (const AdcsRecord* adcs = r.Adcs()) {
+    for (const double v : adcs->Sun) {
+      row += ',';
+      AppendNumber(row, v);
+    }
   }
-  EndRow(RecordKind::Cdhs, row);
-}
-
-void CsvExport::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  std::string& row = BeginRow(RecordKind::Adcs, at);
-  for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) {
-    row += ',';
-    AppendNumber(row, r.Slot(ch));
-  }
-  for (const double v : r.Sun) {
-    row += ',';
-    AppendNumber(row, v);
-  }
-  EndRow(RecordKind::Adcs, row);
+  EndRow(r.Kind(), row);
 }
 
 }  // namespace norvala

@@ -28,10 +28,7 @@ class CsvExport : public RecordSink {
   Status Finish();
   std::int64_t Rows(RecordKind kind) const { return rows_[static_cast<std::size_t>(kind)]; }
 
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override;
-  void OnCom(const RecordPlace& at, const ComRecord& r) override;
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  void OnRecord(const RecordPlace& at, const RecordSeen& r) override;
 
  private:
   std::string& BeginRow(RecordKind kind, const RecordPlace& at);

@@ -43,12 +43,6 @@ void JsonlExport::End(std::string_view closing) {
   }
 }
 
-void JsonlExport::Member(std::string& line, int channel, double value, bool first) {
-  if (!first) line += ',';
-  line += channelKeys_[static_cast<std::size_t>(channel)];
-  AppendJsonNumber(line, value);
-}
-
 void JsonlExport::Position(std::string& line, const RecordPlace& at) {
   if (orbit_ == nullptr) return;
   line += position_.Text(*orbit_, at.timeText, [](std::string& text, const orbit::Place* place) {
@@ -56,45 +50,30 @@ void JsonlExport::Position(std::string& line, const RecordPlace& at) {
   });
 }
 
-void JsonlExport::OnEps(const RecordPlace& at, const EpsRecord& r) {
-  std::string& line = Begin("eps", at);
-  line += ",\"obc_time\":";
-  line += JsonString(Latin1ToUtf8(r.ObcTime));
-  Position(line, at);
-  line += ",\"channels\":{";
-  for (int ch = 1; ch <= kEpsLast; ++ch) Member(line, ch, r.Slot(ch), ch == 1);
-  End("}}");
-}
-
-void JsonlExport::OnCom(const RecordPlace& at, const ComRecord& r) {
-  std::string& line = Begin("com", at);
-  Position(line, at);
-  line += ",\"channels\":{";
-  for (int ch = kComFirst; ch <= kComLast; ++ch) Member(line, ch, r.Slot(ch), ch == kComFirst);
-  End("}}");
-}
-
-void JsonlExport::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  std::string& line = Begin("cdhs", at);
-  Position(line, at);
-  line += ",\"channels\":{";
-  for (int ch = kCdhsFirst; ch <= kCdhsLast; ++ch) {
-    if (ch != kCdhsFirst) line += ',';
-    line += channelKeys_[static_cast<std::size_t>(ch)];
-    AppendUnsigned(line, r.Slot(ch));
+void JsonlExport::OnRecord(const RecordPlace& at, const RecordSeen& r) {
+  std::string& line = Begin(RecordKindName(r.Kind()), at);
+  if (const EpsRecord* eps = r.Eps()) {
+    line += ",\"obc_time\":";
+    line += JsonString(Latin1ToUtf8(eps->ObcTime));
   }
-  End("}}");
-}
-
-void JsonlExport::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  std::string& line = Begin("adcs", at);
   Position(line, at);
   line += ",\"channels\":{";
-  for (int ch = kAdcsFirst; ch <= kAdcsLast; ++ch) Member(line, ch, r.Slot(ch), ch == kAdcsFirst);
-  for (std::size_t i = 0; i < r.Sun.size(); ++i) {
-    line += ',';
-    line += sunKeys_[i];
-    AppendJsonNumber(line, r.Sun[i]);
+  const CdhsRecord* cdhs = r.Cdhs();
+  for (int ch = r.First(); ch <= r.Last(); ++ch) {
+    if (ch != r.First()) line += ',';
+    line += channelKeys_[static_cast<std::size_t>(ch)];
+    if (cdhs != nullptr) {
+      AppendUnsigned(line, cdhs->Slot(ch));  // counters: whole numbers
+    } else {
+      AppendJsonNumber(line, r.Value(ch));
+    }
+  }
+  if (const AdcsRecord* adcs = r.Adcs()) {
+    for (std::size_t i = 0; i < adcs->Sun.size(); ++i) {
+      line += ',';
+      line += sunKeys_[i];
+      AppendJsonNumber(line, adcs->Sun[i]);
+    }
   }
   End("}}");
 }

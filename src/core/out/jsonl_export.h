@@ -28,10 +28,7 @@ class JsonlExport : public RecordSink, public AlarmListener, public PassListener
   // was sent from.
   void SetOrbit(RecordOrbit* orbit) { orbit_ = orbit; }
 
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override;
-  void OnCom(const RecordPlace& at, const ComRecord& r) override;
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  void OnRecord(const RecordPlace& at, const RecordSeen& r) override;
   void OnCamChunk(const RecordPlace& at, const CamChunkSeen& chunk) override;
   void OnRequest(const RecordPlace& at, const RequestSeen& request) override;
   void OnAlarm(const RecordPlace& at, const AlarmChange& change) override;
@@ -42,7 +39,6 @@ class JsonlExport : public RecordSink, public AlarmListener, public PassListener
   std::string& Begin(std::string_view kind, const RecordPlace& at);
   // Ends the line (closing what the caller opened after Begin).
   void End(std::string_view closing);
-  void Member(std::string& line, int channel, double value, bool first);
   void Position(std::string& line, const RecordPlace& at);
 
   BufferedWriter& out_;

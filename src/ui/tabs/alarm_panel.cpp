@@ -284,17 +284,8 @@ void WindowAlarms::Restart() {
   Show();
 }
 
-void WindowAlarms::OnEps(const RecordPlace& at, const EpsRecord& r) {
-  if (monitor_) monitor_->OnEps(at, r);
-}
-void WindowAlarms::OnCom(const RecordPlace& at, const ComRecord& r) {
-  if (monitor_) monitor_->OnCom(at, r);
-}
-void WindowAlarms::OnCdhs(const RecordPlace& at, const CdhsRecord& r) {
-  if (monitor_) monitor_->OnCdhs(at, r);
-}
-void WindowAlarms::OnAdcs(const RecordPlace& at, const AdcsRecord& r) {
-  if (monitor_) monitor_->OnAdcs(at, r);
+void WindowAlarms::OnRecord(const RecordPlace& at, const RecordSeen& r) {
+  if (monitor_) monitor_->OnRecord(at, r);
 }
 
 void WindowAlarms::OnAlarm(const RecordPlace& at, const AlarmChange& change) {

@@ -99,10 +99,7 @@ class WindowAlarms : public QObject, public RecordSink, public AlarmListener {
   void Restart();
   // RecordSink: every record of the window's core goes to the monitor of
   // the limits loaded now (none without limits).
-  void OnEps(const RecordPlace& at, const EpsRecord& r) override;
-  void OnCom(const RecordPlace& at, const ComRecord& r) override;
-  void OnCdhs(const RecordPlace& at, const CdhsRecord& r) override;
-  void OnAdcs(const RecordPlace& at, const AdcsRecord& r) override;
+  void OnRecord(const RecordPlace& at, const RecordSeen& r) override;
   bool ReadsOutputsLines() const override { return false; }
 
   // AlarmListener: each change, as the monitor finds it.
