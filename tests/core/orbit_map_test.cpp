@@ -327,32 +327,37 @@ TEST(OrbitMap, SpansAndTheCountdownInWords) {
   struct Now {
     double now;
     std::optional<std::size_t> pass;
+    std::size_t begun;
     const char* text;
   };
-  for (const Now& c : {Now{0, 0u, "AOS in 16 min 40 s"}, Now{999.2, 0u, "AOS in 1 s"}, Now{1000, 0u, "LOS in 10 min 00 s"},
-                       Now{1599.5, 0u, "LOS in 1 s"}, Now{1600, 1u, "AOS in 1 h 28 min"}, Now{7400, {}, ""}}) {
+  for (const Now& c : {Now{0, 0u, 0, "AOS in 16 min 40 s"}, Now{999.2, 0u, 0, "AOS in 1 s"},
+                       Now{1000, 0u, 0, "LOS in 10 min 00 s"}, Now{1599.5, 0u, 0, "LOS in 1 s"},
+                       Now{1600, 1u, 0, "AOS in 1 h 28 min"}, Now{6900, 1u, 1, "LOS in 8 min 20 s"},
+                       Now{7400, {}, 1, ""}}) {
     EXPECT_EQ(CurrentOrNextPass(passes, c.now), c.pass) << c.now;
+    EXPECT_EQ(LastBegunOrNextPass(passes, c.now), c.begun) << c.now;
     EXPECT_EQ(PassCountdownText(passes, c.now), c.text) << c.now;
   }
+  EXPECT_EQ(LastBegunOrNextPass({}, 0), std::nullopt);
   EXPECT_EQ(PassCountdownText({}, 0), "");
 }
 
 TEST(OrbitMap, RampRisesInLightnessFromEndToEnd) {
-  const auto luminance = [](Rgb c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+  const auto luminance = [](RampRgb c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
   double last = -1;
   for (int i = 0; i <= 200; ++i) {
     const double now = luminance(RampColour(i / 200.0));
     EXPECT_GT(now, last) << i;
     last = now;
   }
-  const Rgb low = RampColour(0);
-  const Rgb high = RampColour(1);
+  const RampRgb low = RampColour(0);
+  const RampRgb high = RampColour(1);
   EXPECT_GT(luminance(high) - luminance(low), 150);
   for (const double outside : {-3.0, std::nan("")}) {
-    const Rgb c = RampColour(outside);
+    const RampRgb c = RampColour(outside);
     EXPECT_EQ(std::tie(c.r, c.g, c.b), std::tie(low.r, low.g, low.b)) << outside;
   }
-  const Rgb past = RampColour(7);
+  const RampRgb past = RampColour(7);
   EXPECT_EQ(std::tie(past.r, past.g, past.b), std::tie(high.r, high.g, high.b));
 }
 

@@ -227,6 +227,13 @@ std::optional<std::size_t> CurrentOrNextPass(std::span<const orbit::Pass> passes
   return std::nullopt;
 }
 
+std::optional<std::size_t> LastBegunOrNextPass(std::span<const orbit::Pass> passes, double t) {
+  if (passes.empty()) return std::nullopt;
+  std::size_t begun = 0;
+  while (begun + 1 < passes.size() && passes[begun + 1].aos <= t) ++begun;
+  return begun;
+}
+
 std::string PassCountdownText(std::span<const orbit::Pass> passes, double now) {
   const std::optional<std::size_t> i = CurrentOrNextPass(passes, now);
   if (!i) return {};
@@ -236,9 +243,9 @@ std::string PassCountdownText(std::span<const orbit::Pass> passes, double now) {
   return (under ? "LOS in " : "AOS in ") + SpanText(left);
 }
 
-Rgb RampColour(double place) {
+RampRgb RampColour(double place) {
   // Nine steps of a blue-green-yellow ramp of rising lightness.
-  static constexpr std::array<Rgb, 9> kSteps{{{68, 1, 84},
+  static constexpr std::array<RampRgb, 9> kSteps{{{68, 1, 84},
                                               {72, 40, 120},
                                               {62, 73, 137},
                                               {49, 104, 142},

@@ -132,6 +132,11 @@ std::string SpanText(std::int64_t seconds);
 // of passes in AOS order; nothing when every pass has ended.
 std::optional<std::size_t> CurrentOrNextPass(std::span<const orbit::Pass> passes, double now);
 
+// The last pass begun by `t` (under way, or the latest ended), else the
+// first after it: what a batch's sky plot shows, whose last frames often
+// come just after the LOS.
+std::optional<std::size_t> LastBegunOrNextPass(std::span<const orbit::Pass> passes, double t);
+
 // What the status line counts down: "AOS in 12 min 05 s" before the next
 // pass, "LOS in 4 min 10 s" during one; empty when no pass is known. The
 // seconds are rounded up, so that "AOS in 0 s" is shown only at the AOS.
@@ -139,7 +144,7 @@ std::string PassCountdownText(std::span<const orbit::Pass> passes, double now);
 
 // --- Value colours ---------------------------------------------------------
 
-struct Rgb {
+struct RampRgb {
   int r = 0;
   int g = 0;
   int b = 0;
@@ -148,6 +153,6 @@ struct Rgb {
 // through green to yellow whose lightness rises all the way, so that the
 // order of the values reads without telling hues apart. Places outside 0..1
 // take the end's colour.
-Rgb RampColour(double place);
+RampRgb RampColour(double place);
 
 }  // namespace norvala
