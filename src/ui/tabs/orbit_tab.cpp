@@ -50,7 +50,7 @@ constexpr double kTrackStep = 30;   // seconds between the track's points
 constexpr double kSkyStep = 5;      // and the sky plot's
 constexpr int kFootprintPoints = 120;
 constexpr double kHitRadius = 6;    // pixels round a record that the pointer finds it in
-constexpr int kRightColumn = 273;   // the sky plot and the pass list
+constexpr int kRightColumn = 292;   // the sky plot and the pass list
 // The map's picture: a whole Earth, twice as wide as high, of a sensible size.
 constexpr std::uint64_t kEarthFileLimit = std::uint64_t{64} << 20;
 constexpr int kEarthMaxWidth = 16384;
@@ -141,7 +141,7 @@ MapColours MapColoursFor(const QPalette& palette, bool picture) {
   c.halo = picture ? QColor(Qt::black) : chart.background;
   c.grid = picture ? QColor(255, 255, 255, 60) : chart.grid;
   c.axis = picture ? QColor(255, 255, 255, 110) : chart.axis;
-  c.night = QColor(0, 0, 0, picture ? 110 : (dark ? 120 : 45));
+  c.night = QColor(0, 0, 0, picture ? 140 : (dark ? 120 : 45));
   c.terminator = picture ? QColor(255, 255, 255, 140) : chart.axis;
   // Yellow reads over the picture's blues and browns; on the plain map the
   // charts' own series colour.
@@ -288,8 +288,14 @@ void OrbitMapView::paintEvent(QPaintEvent*) {
     DrawLines(p, f, s.futureTrack);
   }
 
-  // The records at their places, in the colours of their values.
-  p.setPen(QPen(c.outline, 1));
+  // The records at their places, in the colours of their values: the rims
+  // first, so that where records crowd (every few seconds of a pass) the
+  // colours show and the rim goes round them all.
+  p.setPen(Qt::NoPen);
+  p.setBrush(c.outline);
+  for (const RecordOnTrack& r : s.records) {
+    p.drawEllipse(At(f, {r.place.ground.latitude_deg, r.place.ground.longitude_deg}), 4.5, 4.5);
+  }
   for (const RecordOnTrack& r : s.records) {
     p.setBrush(ToColour(RampColour(ScalePlace(s, r.value))));
     p.drawEllipse(At(f, {r.place.ground.latitude_deg, r.place.ground.longitude_deg}), 3.5, 3.5);
@@ -387,8 +393,10 @@ void SkyPlotView::paintEvent(QPaintEvent*) {
   p.drawEllipse(path.front(), 4, 4);
   p.setBrush(c.series);
   p.drawEllipse(path.back(), 4, 4);
-  // The frames heard.
-  p.setPen(QPen(c.text, 1));
+  // The frames heard: rims first, as the map's records.
+  p.setPen(Qt::NoPen);
+  p.setBrush(c.text);
+  for (const LookSample& h : s.heard) p.drawEllipse(point(h.azimuth, h.elevation), 4, 4);
   p.setBrush(c.overlay);
   for (const LookSample& h : s.heard) p.drawEllipse(point(h.azimuth, h.elevation), 3, 3);
   // The satellite at the time shown, while the pass is under way.
@@ -561,6 +569,10 @@ OrbitTab::OrbitTab(OrbitTabHost& window, QMenu* telemetry, QWidget* page, QWidge
   passList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   passList_->verticalHeader()->hide();
   passList_->verticalHeader()->setDefaultSectionSize(passList_->fontMetrics().height() + 4);
+  // Every column in sight: the duration takes what the others leave.
+  passList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  passList_->horizontalHeader()->setMinimumSectionSize(16);
+  passList_->horizontalHeader()->setDefaultSectionSize(40);
   passList_->horizontalHeader()->setStretchLastSection(true);
   // Each column as wide as its header and the widest text it shows, in the
   // bold face of the pass under way.
@@ -990,7 +1002,7 @@ void OrbitTab::ShowLines() {
     const bool under = s.pass->aos <= s.time;
     sky = QStringLiteral("%1 %2\u2013%3 UTC, highest %4\n%5 frames heard")
               .arg(under ? QStringLiteral("Pass") : QStringLiteral("Next pass"),
-                   UtcText(s.pass->aos, QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                   UtcText(s.pass->aos, QStringLiteral("HH:mm:ss")),
                    UtcText(s.pass->los, QStringLiteral("HH:mm:ss")), Degrees(s.pass->max_elevation_deg))
               .arg(s.heardFrames);
   }
