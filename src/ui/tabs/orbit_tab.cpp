@@ -782,7 +782,8 @@ void OrbitTab::BatchBegins() {
 }
 
 void OrbitTab::CoreChanged() {
-  heard_.Update(window_.ShownCore());
+  // The frames are counted when the scene is next worked out: a batch
+  // opened behind another tab costs nothing here.
   Changed();
 }
 
@@ -944,6 +945,7 @@ void OrbitTab::BuildScene() {
     }
     s.pass = PassAround(s.time, FollowsClock() || window_.ReplayActive());
     if (s.pass) {
+      heard_.Update(window_.ShownCore());
       s.path = LookPath(tracker, s.pass->aos, s.pass->los, kSkyStep);
       for (const HeardFrames::Run& run : heard_.Within(s.pass->aos, s.pass->los)) {
         const Result<orbit::Place> p = tracker.PlaceAt(run.seconds);

@@ -187,7 +187,8 @@ class OrbitTab : public QObject {
   // A batch or live session begins: its frames are counted from here, the
   // chosen record and time are forgotten.
   void BatchBegins();
-  // The core's state changed (a file read, a live tick).
+  // The core's state changed (a file read, a live tick): the tab in front
+  // shows it at once, another later.
   void CoreChanged();
   // The value chart shows another channel: the map colours by it too.
   void ChannelCharted(int channel);
