@@ -392,10 +392,29 @@ TEST_F(OrbitTabTest, HoverNamesARecordAndAClickShowsItsTimeInTheOtherTabs) {
 
 // --- Passes --------------------------------------------------------------------
 
+// The local time zone for one scope.
+class TimeZoneFor {
+ public:
+  explicit TimeZoneFor(const char* zone) : old_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~TimeZoneFor() {
+    if (had_) {
+      qputenv("TZ", old_);
+    } else {
+      qunsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  QByteArray old_;
+  bool had_;
+};
+
 TEST_F(OrbitTabTest, PassListAndCountdownFollowTheClock) {
-  const QByteArray oldTz = qgetenv("TZ");
-  qputenv("TZ", "Asia/Kolkata");  // 5 h 30 min ahead of UTC, all year
-  tzset();
+  const TimeZoneFor india("Asia/Kolkata");  // 5 h 30 min ahead of UTC, all year
   ASSERT_TRUE(Load("sets.tle", kOrbitSets));
   const orbit::Pass first = FirstPass();
   now_ = first.aos - 605.4;
@@ -442,13 +461,6 @@ TEST_F(OrbitTabTest, PassListAndCountdownFollowTheClock) {
   EXPECT_FALSE(countdown.isVisible());
   EXPECT_EQ(list.rowCount(), 0);
   EXPECT_TRUE(orbit().HasElements()) << "the map still has its track";
-
-  if (oldTz.isNull()) {
-    qunsetenv("TZ");
-  } else {
-    qputenv("TZ", oldTz);
-  }
-  tzset();
 }
 
 TEST_F(OrbitTabTest, ALiveSessionIsFollowedOnTheClockAndTheSkyPlotShowsThePassUnderWay) {
