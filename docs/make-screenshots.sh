@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-scripts/install-deps.sh $(grep -v '^#' scripts/packages.txt) xvfb
+# xplanet-images gives the Orbit tab its picture of the Earth.
+scripts/install-deps.sh $(grep -v '^#' scripts/packages.txt) xvfb xplanet-images
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target norvala-window-shots
 # The window renders slot 2 and writes its export into the working folder.
@@ -38,3 +39,11 @@ shot 1024x1100x24 "$shots" --replay "$out" "$log"
 limits=$(pwd)/docs/screenshot-limits.csv
 shot 1024x900x24 "$shots" --alarms "$limits" "$out" "$log"
 shot 1024x900x24 "$shots" --dark --alarms "$limits" "$out" "$log"
+# The Orbit tab over the demo pass: made-up elements of a satellite that passes
+# near a made-up station during it (docs/screenshot-elements.tle,
+# docs/screenshot-station.ini), its middle record chosen; light, dark and at scale 2.
+elements=$(pwd)/docs/screenshot-elements.tle
+station=$(pwd)/docs/screenshot-station.ini
+shot 1024x900x24 "$shots" --orbit "$elements" "$station" "$out" "$log"
+shot 1024x900x24 "$shots" --dark --orbit "$elements" "$station" "$out" "$log"
+QT_SCALE_FACTOR=2 shot 1800x1800x24 "$shots" --orbit "$elements" "$station" --only orbit-scale2 "$out" "$log"

@@ -1,7 +1,8 @@
 // norvala-window-shots: opens the window on log files as the command line
 // does, waits for the batch, and saves a PNG of the window for each tab.
 // Used by docs/make-screenshots.sh under Xvfb; not installed.
-// Usage: norvala-window-shots [--dark] [--only NAME | --live | --alarms LIMITS] OUTPUT_FOLDER LOG...
+// Usage: norvala-window-shots [--dark] [--only NAME | --live | --alarms LIMITS | --orbit ELEMENTS STATION [--only NAME]]
+//        OUTPUT_FOLDER LOG...
 //   --dark       chooses View > Colours > Dark in the window (kept in the
 //                user's settings, so give it a settings folder of its own);
 //                the tabs, the chart with a second channel and the coverage
@@ -19,9 +20,16 @@
 //                the EPS tab with its level marks and limit lines and the
 //                Alarms tab, as window-alarms-eps.png and window-alarms-list.png
 //                (with --dark: window-alarms-eps-dark.png, window-alarms-list-dark.png)
+//   --orbit ELEMENTS STATION  puts STATION in the user's station file, loads
+//                the element sets ELEMENTS, opens the logs and, on a clock set
+//                to the middle of their EPS records, chooses the middle record
+//                on the Orbit tab and saves it as window-orbit.png
+//                (window-orbit-dark.png with --dark, window-NAME.png with --only)
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -43,6 +51,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -50,7 +59,11 @@
 #include "ui/tabs/chart_control.h"
 #include "ui/colours.h"
 #include "ui/form1.h"
+#include "core/decode/time_text.h"
+#include "orbit/station.h"
 #include "ui/live_session.h"
+#include "ui/local_path.h"
+#include "ui/tabs/orbit_tab.h"
 #include "ui/dialogs/picture_window.h"
 #include "ui/dialogs/replay_window.h"
 #include "ui/window_widgets.h"
@@ -146,6 +159,13 @@ int main(int argc, char** argv) {
     limits = args[2];
     args.remove(1, 2);
   }
+  QString elements;
+  QString station;
+  if (args.size() > 3 && args[1] == QStringLiteral("--orbit")) {
+    elements = args[2];
+    station = args[3];
+    args.remove(1, 3);
+  }
   bool live = false;
   if (args.size() > 1 && args[1] == QStringLiteral("--live")) {
     live = true;
@@ -223,6 +243,41 @@ int main(int argc, char** argv) {
       if (!SaveShot(window, file)) status = 1;
     }
     return status;
+  }
+  if (!elements.isEmpty()) {
+    // The station and the elements as the user gives them, then the logs.
+    const QString target = norvala::PathText(norvala::DefaultStationPath());
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    if (!QFile::copy(station, target)) {
+      std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(station), qPrintable(target));
+      return 1;
+    }
+    norvala::OrbitTab& orbit = *window.Orbit();
+    orbit.ReloadStation();
+    if (!orbit.LoadElements(elements)) {
+      std::fprintf(stderr, "%s\n", qPrintable(window.Ui().Label3->toolTip()));
+      return 1;
+    }
+    window.OpenFiles(logs);
+    const norvala::RecordStores& records = core->Records();
+    const std::int64_t n = records.StoredCount(norvala::RecordKind::Eps);
+    const auto first = n > 0 ? norvala::ParseTimeText(*records.UtcText(norvala::RecordKind::Eps, 1)) : std::nullopt;
+    const auto last = n > 0 ? norvala::ParseTimeText(*records.UtcText(norvala::RecordKind::Eps, n)) : std::nullopt;
+    if (!first || !last) {
+      std::fprintf(stderr, "the logs have no EPS records with a time\n");
+      return 1;
+    }
+    const double middle = (first->seconds + last->seconds) / 2;
+    orbit.SetClock([middle] { return middle; });
+    orbit.Tick();
+    window.Ui().SSTab1->SetCurrentIndex(window.Ui().SSTab1->Count() - 1);
+    Settle(300);
+    const std::size_t shown = orbit.Scene().records.size();
+    if (shown > 0) orbit.SelectRecord(shown / 2);
+    Settle(300);
+    const QString name = only.isEmpty() ? QStringLiteral("orbit") + (dark ? QStringLiteral("-dark") : QString()) : only;
+    return SaveShot(window, out.filePath(QStringLiteral("window-%1.png").arg(name))) ? 0 : 1;
   }
   if (replay && !logs.isEmpty()) {
     window.SelectChannel(3);

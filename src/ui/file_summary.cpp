@@ -15,6 +15,7 @@
 #include "ui/live_session.h"
 #include "ui/window_widgets.h"
 #include "ui/list_models.h"
+#include "ui/tabs/orbit_tab.h"
 
 namespace norvala {
 
@@ -54,6 +55,7 @@ void Form1::ShowCoreState() {
   if (alarms_ != nullptr) alarms_->Show();
   ShowFitted(ui_.Label8, QString::number(core_.Outputs().size()));
   ShowFitted(ui_.Text2, QString::number(core_.FramesInFile()));
+  if (orbit_ != nullptr) orbit_->CoreChanged();
 }
 
 void Form1::FileSummary() {

@@ -38,6 +38,7 @@
 #include "ui/form1.h"
 #include "ui/dialogs/info_window.h"
 #include "ui/live_session.h"
+#include "ui/tabs/orbit_tab.h"
 #include "ui/user_settings.h"
 #include "ui/dialogs/merge_logs.h"
 #include "ui/dialogs/network_sharing.h"
@@ -130,6 +131,8 @@ Form1::~Form1() {
   // goes while both are whole, not with the widget's children afterwards.
   delete sharing_;
   sharing_ = nullptr;
+  delete orbit_;
+  orbit_ = nullptr;
   core_.SetRecordSink(nullptr);
   delete alarms_;
   alarms_ = nullptr;
@@ -218,8 +221,10 @@ void Form1::BuildClientArea() {
       ui_.SSTab1->AddPage(QStringLiteral("Outputs")), ui_.SSTab1->AddPage(QStringLiteral("CAM")),
       ui_.SSTab1->AddPage(QStringLiteral("ADCS")),    ui_.SSTab1->AddPage(QStringLiteral("HexDump")),
   };
-  // Beyond the old window: every change of an alarm level (alarm_panel.cpp).
+  // Beyond the old window: every change of an alarm level (alarm_panel.cpp),
+  // and where the satellite is and when it passes (orbit_tab.cpp).
   alarmsPage_ = ui_.SSTab1->AddPage(QStringLiteral("Alarms"));
+  orbitPage_ = ui_.SSTab1->AddPage(QStringLiteral("Orbit"));
   ui_.SSTab1->SetCurrentIndex(0);
 
   BuildChannelPanels(pages);
@@ -370,6 +375,7 @@ void Form1::BuildMenus() {
                             list ? R::Width : R::Nothing, list ? R::TabHeight : R::Nothing});
   }
   sharing_ = new NetworkSharing(*this, telemetry, ui_.SharingStatus);
+  BuildOrbitTab(telemetry);
   BuildViewMenu();
 
   // "Info" acts itself and has no items.

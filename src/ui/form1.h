@@ -15,6 +15,8 @@
 //   tabs/cam_tab.cpp          the CAM tab (ui/tabs/cam_tab.h): RenderImage and its sliders
 //   tabs/hexdump_payload.cpp  the HexDump tab (ui/tabs/hexdump_tab.h) in place, the payload files
 //   window_snapshot.cpp       the "S" button: snapshot of the client area
+//   tabs/orbit_host.cpp       the Orbit tab (ui/tabs/orbit_tab.h) in place, a record
+//                             chosen on its map shown in the other tabs
 
 #include <QImage>
 #include <QMainWindow>
@@ -23,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/health/channel_statistics.h"
@@ -40,6 +43,7 @@
 #include "ui/dialogs/log_file_dialog.h"
 #include "ui/dialogs/merge_logs_host.h"
 #include "ui/dialogs/network_sharing_host.h"
+#include "ui/tabs/orbit_tab_host.h"
 #include "ui/window_widgets.h"
 
 class QAction;
@@ -47,6 +51,7 @@ class QCheckBox;
 class QDialog;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListView;
 class QProgressBar;
 class QPushButton;
@@ -65,6 +70,7 @@ class HexDumpModel;
 class ImageView;
 class LiveSession;
 class NetworkSharing;
+class OrbitTab;
 class PictureWindow;
 
 class OutputsModel;
@@ -145,7 +151,8 @@ class Form1 : public QMainWindow,
               public LiveWindow,
               public AlarmPanelHost,
               public MergeLogsHost,
-              public NetworkSharingHost {
+              public NetworkSharingHost,
+              public OrbitTabHost {
   Q_OBJECT
 
  public:
@@ -261,6 +268,15 @@ class Form1 : public QMainWindow,
   WindowAlarms* Alarms() const { return alarms_; }
   // Puts on the core the statistics, the forwarding and the alarms.
   void UpdateRecordSink() override;
+  // The Orbit tab and Telemetry > "Orbit elements…" (tabs/orbit_tab.cpp).
+  OrbitTab* Orbit() const { return orbit_; }
+
+  // --- OrbitTabHost: what the Orbit tab reaches (tabs/orbit_host.cpp) --------
+  bool ReplayActive() const override;
+  void ShowMessage(const QString& text) override;
+  int ChartedChannel() const override;
+  void ChartChannel(int channel) override;
+  void ShowRecordTime(RecordKind kind, std::int64_t record, const std::string& timeText) override;
 
   // The one refresh of the window from the core's state: the value boxes,
   // the on-board time, the ADCS slider's range, the lists and the counts.
@@ -321,6 +337,9 @@ class Form1 : public QMainWindow,
   void BuildOutputsTab(QWidget* page);         // tabs/outputs_tab.cpp
   void BuildCamTab(QWidget* page);             // tabs/cam_tab.cpp
   void BuildHexDumpTab(QWidget* page);         // tabs/hexdump_payload.cpp
+  void BuildOrbitTab(QMenu* telemetry);        // tabs/orbit_host.cpp
+  // Records of a kind before the stores' record 1 (a live session's dropped ones).
+  std::int64_t RecordsBefore(RecordKind kind) const;  // tabs/orbit_host.cpp
   HexDumpTab* hexDump_ = nullptr;
   void BuildSnapshotButton();                  // window_snapshot.cpp
   // open_log_files.cpp
@@ -401,6 +420,15 @@ class Form1 : public QMainWindow,
   WindowAlarms* alarms_ = nullptr;
   StatusLine* statusLine_ = nullptr;
   QWidget* alarmsPage_ = nullptr;
+  OrbitTab* orbit_ = nullptr;
+  QWidget* orbitPage_ = nullptr;
+  // The record chosen on the Orbit tab's map, marked in the value chart: its
+  // kind and its number counted from the session's or batch's first.
+  struct MarkedRecord {
+    RecordKind kind;
+    std::int64_t number;
+  };
+  std::optional<MarkedRecord> marked_;
 };
 
 }  // namespace norvala

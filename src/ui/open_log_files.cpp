@@ -22,6 +22,7 @@
 #include "ui/list_models.h"
 #include "ui/live_session.h"
 #include "ui/local_path.h"
+#include "ui/tabs/orbit_tab.h"
 #include "core/decode/batch_run.h"
 #include "core/view/window_rules.h"
 
@@ -63,6 +64,9 @@ void Form1::ClearShownValues() {
   if (alarms_ != nullptr) alarms_->Restart();
   ShowBoxes(1, kLastClearedBox);
   hexDump_->Clear();
+  marked_.reset();
+  ui_.MSChart1->SetMarkedRecord(std::nullopt);
+  if (orbit_ != nullptr) orbit_->BatchBegins();
 }
 
 void Form1::BeginSession() {

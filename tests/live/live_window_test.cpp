@@ -557,7 +557,9 @@ TEST_F(LiveWindowTest, TheAlarmsListKeepsItsNewestChangeOnTop) {
   KissLogBuilder().WriteTo(path);
   live().Follow(QString::fromStdString(path.string()));
   TabStrip& tabs = *window_->Ui().SSTab1;
-  tabs.SetCurrentIndex(tabs.Count() - 1);
+  for (int i = 0; i < tabs.Count(); ++i) {
+    if (tabs.Caption(i) == "Alarms") tabs.SetCurrentIndex(i);
+  }
   ASSERT_EQ(tabs.Caption(tabs.CurrentIndex()), "Alarms");
   QTableView& view = *alarms.View();
   std::uint64_t frames = 0;

@@ -31,10 +31,10 @@ TEST_F(WindowTest, WindowCaptionSizeAndTabs) {
   EXPECT_EQ(w().windowTitle(), "Norvala-1 Telemetry Decoder (Tamsk)");
   EXPECT_EQ(ui().Client->size(), QSize(760, 805));
   EXPECT_EQ(w().minimumSize(), w().size()) << "the specified size is the default and the least";
-  // The old window's six tabs, then the Alarms list beyond it.
-  const QStringList tabs{"EPS", "COM / CDHS", "Outputs", "CAM", "ADCS", "HexDump", "Alarms"};
-  ASSERT_EQ(ui().SSTab1->Count(), 7);
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(ui().SSTab1->Caption(i), tabs[i]);
+  // The old window's six tabs, then the Alarms list and the Orbit beyond it.
+  const QStringList tabs{"EPS", "COM / CDHS", "Outputs", "CAM", "ADCS", "HexDump", "Alarms", "Orbit"};
+  ASSERT_EQ(ui().SSTab1->Count(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(ui().SSTab1->Caption(i), tabs[i]);
   EXPECT_EQ(ui().SSTab1->CurrentIndex(), 0);
   EXPECT_EQ(ui().SSTab1->geometry(), QRect(8, 16, 745, 401));
   EXPECT_EQ(ui().Frame[5]->geometry(), QRect(8, 424, 745, 345));

@@ -15,8 +15,11 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   norvala::test::TempDir config;
-  // The user's settings (last folder, window geometry) of the tests only.
+  // The user's settings (last folder, window geometry) of the tests only,
+  // and their data (the kept orbit elements, recordings).
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+  norvala::test::TempDir data;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path().string()));
   QApplication app(argc, argv);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   norvala::test::TempDir work;

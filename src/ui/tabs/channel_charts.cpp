@@ -20,6 +20,7 @@
 #include "ui/data_export_actions.h"
 #include "ui/form1.h"
 #include "ui/live_session.h"
+#include "ui/tabs/orbit_tab.h"
 #include "ui/window_widgets.h"
 
 namespace norvala {
@@ -76,6 +77,7 @@ void Form1::SelectChannel(int channel) {
   ui_.Frame[5]->SetCaption(Latin1(ChartFrameCaption(channel)));
   panels_->Select(channel);
   Draw_Chart(channel);
+  if (orbit_ != nullptr) orbit_->ChannelCharted(channel);
 }
 
 void Form1::OverlayChannel(int channel) {
@@ -230,6 +232,9 @@ void Form1::Draw_Chart(int index) {
                       static_cast<int>(shown.before - chartRecords_.before));
     }
     chartRecords_ = shown;
+    // A record chosen on the Orbit tab's map, while it is still kept.
+    chart.SetMarkedRecord(marked_ && marked_->kind == kind ? std::optional(marked_->number - RecordsBefore(kind))
+                                                           : std::nullopt);
     chart.SetSeparators(std::move(separators));
     if (alarms_ != nullptr) {
       std::vector<ChartControl::LevelLine> lines;

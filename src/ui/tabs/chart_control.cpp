@@ -426,8 +426,15 @@ void ChartControl::drawForeground(QPainter* painter, const QRectF& rect) {
     }
     painter->restore();
   }
-  if (separators_.empty()) return;
   const auto [lo, hi] = XRange();
+  if (const int marked = MarkedRow(); marked >= 0 && marked >= lo && marked <= hi && hi > lo) {
+    painter->save();
+    const double at = plot.left() + (marked - lo) / (hi - lo) * plot.width();
+    painter->setPen(QPen(CurrentPalette(this).color(QPalette::Highlight), 2));
+    painter->drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
+    painter->restore();
+  }
+  if (separators_.empty()) return;
   painter->save();
   QPen pen(ChartColoursFor(CurrentPalette(this)).separator);
   pen.setWidth(1);
@@ -440,6 +447,19 @@ void ChartControl::drawForeground(QPainter* painter, const QRectF& rect) {
     painter->drawLine(QPointF(at, plot.top()), QPointF(at, plot.bottom()));
   }
   painter->restore();
+}
+
+void ChartControl::SetMarkedRecord(std::optional<std::int64_t> record) {
+  markedRecord_ = record;
+  viewport()->update();
+}
+
+int ChartControl::MarkedRow() const {
+  if (!markedRecord_) return -1;
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].record == *markedRecord_) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void ChartControl::wheelEvent(QWheelEvent* event) {

@@ -112,6 +112,13 @@ class ChartControl : public QChartView {
   // further out are drawn when a zoom shows them.
   void SetLevelLines(std::vector<LevelLine> lines) { levelLines_ = std::move(lines); }
   const std::vector<LevelLine>& LevelLines() const { return levelLines_; }
+  // A record chosen elsewhere (a record on the Orbit tab's map): a line
+  // through the row of that record number, until another is marked or none.
+  // Clear() leaves it, so that it stays while records arrive.
+  void SetMarkedRecord(std::optional<std::int64_t> record);
+  std::optional<std::int64_t> MarkedRecord() const { return markedRecord_; }
+  // The row the mark lies on, -1 when no row holds the record.
+  int MarkedRow() const;
 
   // --- Zoom and pan (in axis units: x counts rows from 0) -------------------
   using Range = ChartViewport::Range;
@@ -188,6 +195,7 @@ class ChartControl : public QChartView {
   std::vector<int> labelledRows_;
   std::vector<int> separators_;
   std::vector<LevelLine> levelLines_;
+  std::optional<std::int64_t> markedRecord_;
   QAbstractSeries* mainSeries_ = nullptr;
   int rightReserve_ = 0;
 };
