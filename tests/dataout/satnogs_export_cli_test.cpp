@@ -102,6 +102,25 @@ TEST(SatnogsExportCli, BadLinesAreNamedAndTheRestDecodedWithEveryOutputWritten) 
       << report.out;
 }
 
+TEST(SatnogsExportCli, AMergeWithAnExportNamesItsBadLinesAndWritesTheMergedLog) {
+  test::TempDir dir;
+  const ExportedPass pass = SmallPass();
+  pass.Kiss().WriteTo(dir / "station.kss");
+  test::WriteFile(dir / "pass.txt", pass.Export() + "2024-03-14 09:40:00|00 \n");
+  const Outcome merged = DecodeIn(dir, {"--merge", "merged.kss", "station.kss", "pass.txt"});
+  EXPECT_EQ(merged.status, 1);
+  const std::string said = "SatNOGS export, 1 bad line left out: line " + std::to_string(pass.frames.size() + 1) +
+                           " (bad hex digit)";
+  EXPECT_EQ(merged.err, "norvala-decode: pass.txt: " + said + "\n");
+  EXPECT_NE(merged.out.find("pass: " + said + "\n"), std::string::npos) << merged.out;
+  // Every frame of the pass once: the export's matched the station's.
+  EXPECT_NE(merged.out.find("total: " + std::to_string(pass.frames.size()) + " transmissions, " +
+                            std::to_string(pass.frames.size()) + " duplicates removed"),
+            std::string::npos)
+      << merged.out;
+  EXPECT_TRUE(fs::exists(dir / "merged.kss"));
+}
+
 TEST(SatnogsExportCli, TheReportNamesTheFormatOnlyForAnExport) {
   test::TempDir dir;
   const ExportedPass pass = SmallPass();
