@@ -108,7 +108,12 @@ void DecoderCore::DecodeExport(int fd, const std::string& path, LogIdentity iden
   frames_.FromFile(path, identity, true, LogForm::SatnogsExport, reader.Reversed() ? size : 0);
   const std::uint64_t end = std::min(size, to);
   observer_->ProgressStart(end);
-  progressByFile_ = true;
+  // Back to the frames' own count however the reading ends (out of memory too).
+  struct ByFile {
+    bool& flag;
+    explicit ByFile(bool& f) : flag(f) { flag = true; }
+    ~ByFile() { flag = false; }
+  } byFile(progressByFile_);
   std::uint64_t nextCancelCheck = 0;
   SatnogsExportReader::Item item;
   for (;;) {
@@ -128,7 +133,6 @@ void DecoderCore::DecodeExport(int fd, const std::string& path, LogIdentity iden
     HandleFrame(item.frame.data(), item.frame.size());
     observer_->ProgressValue(reader.Passed());
   }
-  progressByFile_ = false;
   if (!reader.Reading().ok()) result.read = reader.Reading();
   result.bytes = reader.Passed();
   result.badLines = reader.BadLines();
