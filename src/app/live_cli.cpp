@@ -75,6 +75,7 @@ void AddLiveOptions(CLI::App& app, LiveArgs& args) {
 int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& files,
             const std::function<bool()>& outputBroken, const std::function<void()>& tick) {
   std::unique_ptr<ByteSource> source;
+  const ReplaySource* replay = nullptr;
   if (!args.connect.empty()) {
     Result<HostPort> split = SplitHostPort(args.connect);
     if (!split.ok()) {
@@ -93,6 +94,7 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
       std::cerr << "norvala-decode: cannot read " << args.replay << ": " << started.error() << "\n";
       return 1;
     }
+    replay = log.get();
     source = std::move(log);
   } else {
     auto file = std::make_unique<FollowedFile>(args.follow);
@@ -150,6 +152,11 @@ int RunLive(const LiveArgs& args, DecoderCore& core, std::vector<BatchFile>& fil
   }
   if (!outcome.ended.ok()) {
     std::cerr << "norvala-decode: " << outcome.ended.error() << "\n";
+    status = 1;
+  }
+  if (replay != nullptr && replay->BadLines().count > 0) {
+    std::cerr << "norvala-decode: " << PrintablePath(args.replay) << ": SatNOGS export, "
+              << ExportBadLinesText(replay->BadLines()) << "\n";
     status = 1;
   }
   return status;

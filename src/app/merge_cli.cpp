@@ -36,6 +36,12 @@ int RunMerge(const MergeArgs& args, const std::vector<std::string>& logs) {
       std::cerr << "norvala-decode: cannot read " << PrintablePath(logs[i]) << ": " << result.logs[i].read.error() << "\n";
       status = 1;
     }
+    // The table names them too; the merge of the rest is written.
+    if (result.logs[i].badLines.count > 0) {
+      std::cerr << "norvala-decode: " << PrintablePath(logs[i]) << ": SatNOGS export, "
+                << ExportBadLinesText(result.logs[i].badLines) << "\n";
+      status = 1;
+    }
   }
   if (!result.written.ok()) {
     std::cerr << "norvala-decode: cannot write " << PrintablePath(args.out) << ": " << result.written.error() << "\n";

@@ -235,6 +235,12 @@ int Run(int argc, char** argv) {
       std::cerr << "norvala-decode: cannot read " << norvala::PrintablePath(f.path) << ": " << f.result.read.error() << "\n";
       status = 1;
     }
+    // The rest of the export was read and every output written; the run is no success.
+    if (f.result.badLines.count > 0) {
+      std::cerr << "norvala-decode: " << norvala::PrintablePath(f.path)
+                << ": SatNOGS export, " << norvala::ExportBadLinesText(f.result.badLines) << "\n";
+      status = 1;
+    }
   }
 
   if (exportImages) {

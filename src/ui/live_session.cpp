@@ -562,6 +562,12 @@ void LiveSession::ShowReplay(qint64 now) {
   const auto duration = replay_->Duration();
   text += QStringLiteral(" | ") + ReplayWindow::Clock(feed.Position(now));
   if (duration) text += QStringLiteral(" / ") + ReplayWindow::Clock(*duration);
+  if (feed.IsSatnogsExport()) {
+    text += QStringLiteral(" | SatNOGS export");
+    if (const ExportBadLines bad = feed.BadLines(); bad.count > 0) {
+      text += QStringLiteral(", ") + QString::fromStdString(ExportBadLinesText(bad));
+    }
+  }
   QString longForm = QStringLiteral("Replaying ") + sourceName_;
   // Only a paced replay shortens the log's long pauses.
   if (speed != ReplayFeed::kAsFastAsPossible && feed.ShortenedGaps() > 0) {

@@ -171,6 +171,17 @@ void Form1::RunOpen(LogFileDialog& dialog, bool measureRoom) {
     }
   }
   if (!unread.isEmpty()) status += QStringLiteral(" not read: ") + unread.join(QStringLiteral(", "));
+  // SatNOGS exports are named as such, with the lines they left out.
+  QStringList exports;
+  for (const BatchFile& f : decoded.files) {
+    if (f.result.form != LogForm::SatnogsExport) continue;
+    QString note = QFileInfo(PathText(f.path)).fileName() + QStringLiteral(": SatNOGS export");
+    if (f.result.badLines.count > 0) {
+      note += QStringLiteral(", ") + QString::fromStdString(ExportBadLinesText(f.result.badLines));
+    }
+    exports << note;
+  }
+  if (!exports.isEmpty()) status += QLatin1Char(' ') + exports.join(QStringLiteral("; "));
   SetStatus(status);
   ui_.HScroll5->setValue(2);  // its change handling renders slot 2 when the value changes
   RenderImage(2);

@@ -23,7 +23,9 @@
 #include "kiss/kiss_framer.h"
 #include "kiss/kiss_writer.h"
 #include "kiss/time_stamp.h"
+#include "support/files.h"
 #include "support/kiss_log_builder.h"
+#include "support/satnogs_export_writer.h"
 #include "support/station_logs.h"
 
 namespace norvala::test {
@@ -180,6 +182,54 @@ TEST_F(StationsOfOnePass, TableTellsEachPairsClockOffset) {
   EXPECT_NE(merged_.table.find("a is 0.83 s behind c"), std::string::npos) << merged_.table;
   EXPECT_NE(merged_.table.find("b is 2.36 s behind c"), std::string::npos) << merged_.table;
   EXPECT_EQ(merged_.result.offsets.size(), 3u);
+}
+
+// "2024-03-14 09:41:07": a time to the second, as SatNOGS DB exports it.
+std::string ExportTime(std::int64_t millis) {
+  const std::string text = UtcStampText(static_cast<std::uint64_t>(millis));  // "14-Mar-2024 09:41:07.08 UTC"
+  static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  char out[32];
+  std::snprintf(out, sizeof out, "%s-%02zu-%s %s", text.substr(7, 4).c_str(), kMonths.find(text.substr(3, 3)) / 3 + 1,
+                text.substr(0, 2).c_str(), text.substr(12, 8).c_str());
+  return out;
+}
+
+Bytes ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(StationsOfOnePass, AnExportOfAStationMergesAsTheKissLogOfItsLines) {
+  // What station b heard, as SatNOGS DB would export it (newest first, to
+  // the second, one bad line on top), beside a's KISS log.
+  ExportedPass b;
+  std::size_t both = 0, either = 0;
+  for (std::size_t t = 0; t < pass_.size(); ++t) {
+    if (heard_[1][t]) b.Add(ExportTime(pass_[t].millis + stations_[1].offsetMillis), pass_[t].frame);
+    both += heard_[0][t] && heard_[1][t] ? 1 : 0;
+    either += heard_[0][t] || heard_[1][t] ? 1 : 0;
+  }
+  TempDir dir;
+  test::WriteFile(dir / "a.kss", logs_[0].second);
+  test::WriteFile(dir / "b.txt", "2024-03-14 09:00:00|0\n" + b.Export());
+  b.Kiss().WriteTo(dir / "b.kss");
+  const auto merge = [&](const char* second, const char* out) {
+    const MergeResult r = MergeLogFiles({(dir / "a.kss").string(), (dir / second).string()}, (dir / out).string(), 60);
+    EXPECT_TRUE(r.written.ok()) << r.written.error();
+    std::ostringstream table;
+    WriteMergeTable(r, table);
+    return std::make_pair(r, table.str());
+  };
+  const auto [fromExport, exportTable] = merge("b.txt", "from-export.kss");
+  const auto [fromKiss, kissTable] = merge("b.kss", "from-kiss.kss");
+  // Their frames matched as two stations' frames do.
+  EXPECT_EQ(fromExport.transmissions, either);
+  EXPECT_EQ(fromExport.duplicatesRemoved, both);
+  EXPECT_TRUE(ReadBytes(dir / "from-export.kss") == ReadBytes(dir / "from-kiss.kss"));
+  EXPECT_TRUE(fromExport.logs[1].satnogsExport);
+  EXPECT_FALSE(fromKiss.logs[1].satnogsExport);
+  EXPECT_EQ(fromExport.logs[1].badLines.count, 1u);
+  EXPECT_EQ(exportTable, kissTable + "b: SatNOGS export, 1 bad line left out: line 1 (odd length)\n");
 }
 
 TEST_F(StationsOfOnePass, PictureNoSingleLogCompletesIsCompleteAfterMerging) {

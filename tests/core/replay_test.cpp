@@ -8,7 +8,9 @@
 
 #include "core/live/replay_source.h"
 #include "kiss/time_stamp.h"
+#include "support/files.h"
 #include "support/kiss_log_builder.h"
+#include "support/satnogs_export_writer.h"
 
 namespace norvala {
 namespace {
@@ -180,6 +182,40 @@ TEST(Replay, AShortenedPauseIsSaidAndAMissingLogFails) {
   const Status started = missing.Start();
   EXPECT_FALSE(started.ok());
   EXPECT_FALSE(started.error().empty());
+}
+
+TEST(Replay, AnExportIsReplayedAsTheKissLogOfItsLines) {
+  // Frames a few seconds apart, several in one second, a pause of a minute,
+  // and more than one block of bytes.
+  test::ExportedPass pass;
+  for (int k = 0; k < 6000; ++k) {
+    const int second = k < 3000 ? k / 3 : 1060 + k / 3;
+    char t[32];
+    std::snprintf(t, sizeof t, "2024-03-14 %02d:%02d:%02d", 9 + second / 3600, second / 60 % 60, second % 60);
+    pass.Add(t, test::CamFrame(static_cast<std::uint8_t>(1 + k % 3), 160u * static_cast<unsigned>(k)).bytes());
+  }
+  test::TempDir dir;
+  const auto twin = pass.Kiss().WriteTo(dir / "twin.kss");
+  test::WriteFile(dir / "pass.txt", "\n" + pass.Export() + "2024-03-14 08:00:00|AB0\n");
+  for (const double speed : {1.0, 50.0, ReplaySource::kAsFastAsPossible}) {
+    SCOPED_TRACE(speed);
+    FakeClock kissClock, exportClock;
+    std::vector<std::uint8_t> kissBytes, exportBytes;
+    const auto kissPace = Replay(twin, speed, kissClock, kissBytes, 4096);
+    const auto exportPace = Replay(dir / "pass.txt", speed, exportClock, exportBytes, 4096);
+    ASSERT_TRUE(exportBytes == kissBytes);
+    EXPECT_EQ(exportPace, kissPace);
+    EXPECT_EQ(exportClock.sleeps, kissClock.sleeps);
+  }
+  // The bad last line is known once the log has been read to its end.
+  ReplaySource source((dir / "pass.txt").string(), ReplaySource::kAsFastAsPossible);
+  ASSERT_TRUE(source.Start().ok());
+  EXPECT_TRUE(source.IsSatnogsExport());
+  std::vector<std::uint8_t> buffer(1 << 16);
+  while (source.Read(buffer.data(), buffer.size(), 0).status == SourceStatus::Bytes) {
+  }
+  ASSERT_EQ(source.BadLines().count, 1u);
+  EXPECT_EQ(source.BadLines().named.at(0).line, 2u + pass.frames.size());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "support/cancelling_dialog.h"
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
+#include "support/satnogs_export_writer.h"
 #include "ui/tabs/alarm_panel.h"
 #include "ui/tabs/chart_control.h"
 #include "ui/form1.h"
@@ -297,6 +298,24 @@ TEST_F(HealthWindowTest, SlidingBackAfterTheEndDecodesTheWholeLogAgainAlike) {
   EXPECT_FALSE(live().Replaying());
   EXPECT_TRUE(status().startsWith("Replay: ended")) << status().toStdString();
   EXPECT_EQ(State(core_), whole);
+}
+
+TEST_F(HealthWindowTest, AnExportIsReplayedAsItsKissTwinAndNamedInTheStatusLine) {
+  test::ExportedPass pass;
+  for (int i = 0; i < 12; ++i) {
+    char t[32];
+    std::snprintf(t, sizeof t, "2023-05-03 07:00:%02d", i / 2);
+    pass.Add(t, test::EpsFrame().S16LE(30, static_cast<std::int16_t>(i)).bytes());
+  }
+  test::WriteFile(dir_ / "pass.txt", pass.Export() + "2023-05-03 07:00:00|0G\n");
+  StartReplay(dir_ / "pass.txt");
+  controls().SpeedBox()->setCurrentIndex(2);  // x100
+  Pass(LiveSession::kRefreshMs);
+  Settle();
+  ASSERT_TRUE(feed().Ended());
+  EXPECT_EQ(State(core_), PlainState(pass.Kiss()));
+  EXPECT_TRUE(status().contains(" | SatNOGS export, 1 bad line left out: line 13 (bad hex digit)"))
+      << status().toStdString();
 }
 
 // The controls work from the keyboard: Alt+P plays and pauses, Alt+S goes

@@ -7,6 +7,7 @@
 #include "support/kiss_log_builder.h"
 #include "support/mixed_log.h"
 #include "support/run_decode.h"
+#include "support/satnogs_export_writer.h"
 
 namespace norvala {
 namespace {
@@ -28,6 +29,29 @@ TEST(ReplayCli, AsFastAsPossibleGivesThePlainDecodesRecordsAndAlarms) {
   ASSERT_EQ(replay.status, 0) << replay.err;
   const std::string lines = ReadFile(dir / "plain.jsonl");
   EXPECT_NE(lines.find("\"kind\":\"alarm\""), std::string::npos) << "the comparison holds no alarm line";
+  EXPECT_EQ(ReadFile(dir / "replay.jsonl"), lines);
+}
+
+TEST(ReplayCli, AnExportReplaysToWhatItsPlainDecodeGivesAndNamesItsBadLines) {
+  test::TempDir dir;
+  test::ExportedPass pass;
+  for (int i = 0; i < 40; ++i) {
+    char t[32];
+    std::snprintf(t, sizeof t, "2024-03-14 09:41:%02d", i);
+    pass.Add(t, test::EpsFrame().S16LE(30, static_cast<std::int16_t>(i)).bytes());
+    pass.Add(t, test::CamFrame(2, 160u * static_cast<unsigned>(i)).bytes());
+  }
+  const std::string log = (dir / "pass.txt").string();
+  test::WriteFile(log, pass.Export() + "2024-03-14 09:40:00|\n");
+  const Outcome plain = Decode(dir, {"--jsonl", (dir / "plain.jsonl").string(), log});
+  const Outcome replay = Decode(dir, {"--replay", log, "--speed", "max", "--jsonl", (dir / "replay.jsonl").string()});
+  const std::string said = "pass.txt: SatNOGS export, 1 bad line left out: line 81 (no frame)\n";
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_NE(plain.err.find(said), std::string::npos) << plain.err;
+  EXPECT_EQ(replay.status, 1);
+  EXPECT_NE(replay.err.find(said), std::string::npos) << replay.err;
+  const std::string lines = ReadFile(dir / "plain.jsonl");
+  EXPECT_NE(lines.find("\"kind\":\"cam\""), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "replay.jsonl"), lines);
 }
 

@@ -23,6 +23,7 @@
 #include "support/files.h"
 #include "support/kiss_log_builder.h"
 #include "support/mixed_log.h"
+#include "support/satnogs_export_writer.h"
 
 namespace {
 
@@ -220,6 +221,37 @@ void ReplayPacingSeeds(const fs::path& dir) {
   }
 }
 
+// SatNOGS DB exports: lines newest first and oldest first, a second with
+// several frames, Windows line ends, frames of every kind and of 512 bytes,
+// each kind of bad line, empty lines, and a KISS log for contrast.
+void SatnogsExportSeeds(const fs::path& dir) {
+  fs::create_directories(dir);
+  t::ExportedPass pass;
+  pass.Add("2024-03-14 09:41:07", Eps(1).bytes()).Add("2024-03-14 09:41:07", t::TlmFrame().bytes());
+  pass.Add("2024-03-14 09:41:09", Cam(2, 320, 500).bytes()).Add("2024-03-14 09:41:12", Filled(t::AdcsAFrame(), 26, 6).bytes());
+  pass.Add("2024-03-14 09:43:00", Filled(t::CdhsFrame(), 26, 5).bytes()).Add("2024-03-14 09:43:00", Bytes{0, 0xC0, 0xDB});
+  Write(dir / "newest_first.txt", pass.Export());
+  Write(dir / "oldest_first_crlf.txt", pass.Export(false, "\r\n"));
+  std::string unended = pass.Export();
+  unended.pop_back();
+  Write(dir / "no_final_line_end.txt", unended);
+  Bytes longest(513, 0x5A);
+  longest[0] = 0;
+  Write(dir / "longest_frame.txt", t::ExportedPass().Add("2024-02-29 23:59:59", longest).Export());
+  Write(dir / "bad_lines.txt", "\n\r\n" + t::SatnogsExportBuilder()
+                                             .Line("2024-03-14 09:41:09", Eps(2).bytes())
+                                             .Text("2024-03-14 09:41:08|0")
+                                             .Text("2024-02-30 09:41:08|00")
+                                             .Text("1969-12-31 23:59:59|00")
+                                             .Text("2024-03-14 09:41:08|0G")
+                                             .Text("2024-03-14 09:41:08|")
+                                             .Text("2024-03-14 09:41:08|" + std::string(1026, 'A'))
+                                             .Text("not a line of the export")
+                                             .Line("2024-03-14 09:41:07", t::ComFrame().bytes())
+                                             .text());
+  Write(dir / "kiss_log.kss", KissLogBuilder().Utc("15-Nov-2014 10:23:45.67").Frame(Eps(3)).bytes());
+}
+
 int WriteLarge(const char* mode, const fs::path& path, double megabytes) {
   const auto target = static_cast<std::uint64_t>(megabytes * 1024 * 1024);
   std::uint64_t written = 0;
@@ -263,6 +295,7 @@ int Run(int argc, char** argv) {
     OutboxJournalSeeds(dir / "outbox_journal");
     MergeSeeds(dir / "merge");
     ReplayPacingSeeds(dir / "replay_pacing");
+    SatnogsExportSeeds(dir / "satnogs_export");
     return 0;
   }
   if (argc == 4 && (std::strcmp(argv[1], "valid") == 0 || std::strcmp(argv[1], "random") == 0)) {

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/satnogs_export_writer.h"
 #include "ui/list_models.h"
 #include "ui/local_path.h"
 #include "ui/user_settings.h"
@@ -45,6 +46,21 @@ TEST_F(WindowTest, UnreadFilesOfABatchAreNamedInTheStatusLine) {
   EXPECT_TRUE(ui().Label3->text().contains("missing.kss")) << ui().Label3->text().toStdString();
   EXPECT_FALSE(ui().Label3->text().contains("good.kss"));
   EXPECT_EQ(ui().Label3->toolTip(), ui().Label3->text());
+}
+
+TEST_F(WindowTest, AnExportIsDecodedAndNamedInTheStatusLineWithItsBadLines) {
+  ExportedPass pass;
+  pass.Add("2024-03-14 09:41:07", EpsWithRaw(100).bytes()).Add("2024-03-14 09:41:09", EpsWithRaw(200).bytes());
+  WriteFile(dir_ / "pass.txt", "2024-03-14 09:41:10|0\n" + pass.Export());
+  w().OpenFiles({Log("station.kss", KissLogBuilder().Frame(TlmFrame())), Q(dir_ / "pass.txt")});
+  EXPECT_EQ(ui().Label3->text(), "done ... pass.txt: SatNOGS export, 1 bad line left out: line 1 (odd length)");
+  EXPECT_EQ(core_->Records().EpsCount, 2);
+  EXPECT_EQ(core_->TimeText(), "14-Mar-2024 09:41:09.00 UTC");
+
+  // A clean one is named too: the status line says how the file was read.
+  WriteFile(dir_ / "pass.txt", pass.Export());
+  w().OpenFiles({Q(dir_ / "pass.txt")});
+  EXPECT_EQ(ui().Label3->text(), "done ... pass.txt: SatNOGS export");
 }
 
 TEST_F(WindowTest, CancelStopsTheBatchAndKeepsWhatWasDecoded) {

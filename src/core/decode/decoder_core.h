@@ -20,6 +20,7 @@
 #include "images/image_store.h"
 #include "kiss/frame_buffer.h"
 #include "kiss/kiss_framer.h"
+#include "kiss/satnogs_export.h"
 #include "base/text_list.h"
 #include "core/decode/frame_list.h"
 #include "core/decode/output_list.h"
@@ -189,6 +190,8 @@ struct FileResult {
   std::uint64_t from = 0;  // where in the file the reading began
   bool cancelled = false;  // the cancel hook stopped the reading
   bool live = false;  // the bytes came from a live session: there is no file to read again
+  LogForm form = LogForm::Kiss;  // told by the file's content
+  ExportBadLines badLines{};     // an export's lines that were left out
 };
 
 class DecoderCore {
@@ -221,7 +224,10 @@ class DecoderCore {
 
   // Decodes one log file, from byte `from` on (a recording that a session
   // appended to) and before byte `to` (a cancelled batch read again), and
-  // ends with the summary after a file.
+  // ends with the summary after a file. A SatNOGS export (told by its first
+  // line, when read from its start) decodes as the KISS log of a text stamp
+  // and a data frame per line would; its `to` counts the bytes in reading
+  // order, which runs from its end when its lines run newest first.
   FileResult DecodeLogFile(const std::string& path, std::uint64_t from = 0, std::uint64_t to = UINT64_MAX);
   // Asked before each block a log file is read in: true stops the file there
   // (its summary still runs) with FileResult::cancelled. Empty: never.
@@ -328,6 +334,8 @@ class DecoderCore {
 
  private:
   void HandleFrame(const std::uint8_t* bytes, std::uint64_t length);
+  void DecodeExport(int fd, const std::string& path, LogIdentity identity, std::uint64_t size, std::uint64_t to,
+                    FileResult& result);
   void HandleTimestamp(std::uint64_t length);
   void HandleDataFrame(std::uint64_t length);
   // The current time text as the pool's last entry.
@@ -358,6 +366,9 @@ class DecoderCore {
   bool timeListed_ = true;  // the pool's last entry is timeText_
   std::int64_t framesInFile_ = 0;
   std::uint64_t progress_ = 0;
+  // The reader tells the progress itself, in the file's bytes (an export's
+  // frames are not its bytes).
+  bool progressByFile_ = false;
   RecordStores records_;
   ImageStore images_;
   CamCoverage coverage_;

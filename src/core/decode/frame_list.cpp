@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "base/read_file.h"
+#include "kiss/frame_buffer.h"
 #include "kiss/kiss_framer.h"
+#include "kiss/satnogs_export.h"
 
 namespace norvala {
 
@@ -17,6 +19,10 @@ namespace {
 // The escaped bytes that can hold a payload's frame head: every byte
 // escaped, and the FEND that may end it.
 constexpr std::size_t kMostRaw = 2 * (kPayloadFirst - 1 + 512) + 2;
+
+// The hex digits from a line's first to the end of the most payload it can
+// hold: frame positions 2 to 512.
+constexpr std::size_t kMostHex = 2 * (FrameBuffer::kLast - 1);
 
 // A block whose frames lie further apart than this is read frame by frame.
 constexpr std::uint64_t kOneReadSpan = std::uint64_t{256} << 10;
@@ -74,17 +80,19 @@ FrameList::FrameList() { sources_.push_back({}); }
 
 FrameList::~FrameList() = default;
 
-void FrameList::FromFile(const std::string& path, LogIdentity identity, bool anew) {
+void FrameList::FromFile(const std::string& path, LogIdentity identity, bool anew, LogForm form,
+                         std::uint64_t backFrom) {
   // A file read again (the same batch opened anew) is one source.
   for (std::uint32_t s = 0; s < sources_.size(); ++s) {
-    if (!sources_[s].path.empty() && sources_[s].path == path && sources_[s].identity.device == identity.device &&
-        sources_[s].identity.inode == identity.inode) {
+    const Source& known = sources_[s];
+    if (!known.path.empty() && known.path == path && known.identity.device == identity.device &&
+        known.identity.inode == identity.inode && known.form == form && known.backFrom == backFrom) {
       current_ = s;
       if (anew) sources_[s].said = false;
       return;
     }
   }
-  sources_.push_back({path, identity});
+  sources_.push_back({path, identity, form, backFrom});
   current_ = static_cast<std::uint32_t>(sources_.size() - 1);
 }
 
@@ -92,7 +100,11 @@ void FrameList::FromMemory() { current_ = 0; }
 
 void FrameList::Add(std::uint64_t number, std::uint64_t offset, std::span<const std::uint8_t> payload, PacketTag tag) {
   const bool kept = sources_[current_].path.empty();
-  if (kept) offset = kept_.Append(payload.data(), payload.size());
+  if (kept) {
+    offset = kept_.Append(payload.data(), payload.size());
+  } else if (sources_[current_].backFrom != 0) {
+    offset = sources_[current_].backFrom - offset;
+  }
   const std::uint64_t index = dropped_ + size_;
   Block* last = blocks_.empty() ? nullptr : &blocks_[blocks_.size() - 1];
   const bool joins = last != nullptr && last->count < kBlockFrames && last->source == current_ &&
@@ -164,6 +176,7 @@ bool FrameList::LoadBlock(std::size_t bi) const {
     open_ = std::move(file->fd);
     openSource_ = b.source;
   }
+  if (source.form == LogForm::SatnogsExport) return LoadHexBlock(b, source) || fail();
 
   // The block's frames, as far apart as they lie, in one read when that is
   // not far; the span's offsets are relative to the block's base.
@@ -203,6 +216,49 @@ bool FrameList::LoadBlock(std::size_t bi) const {
   }
   if (check != b.check) return fail();
   return true;
+}
+
+bool FrameList::LoadHexBlock(const Block& b, const Source& source) const {
+  const auto fileOffset = [&](std::uint64_t k) {
+    const std::uint64_t key = b.base + (Packed(b.first + k) >> (kLengthBits + kTagBits));
+    return source.backFrom != 0 ? source.backFrom - key : key;
+  };
+  // Lines run one way through a block: its first and last frame bound it.
+  const std::uint64_t lo = std::min(fileOffset(0), fileOffset(b.count - 1));
+  const std::uint64_t span = std::max(fileOffset(0), fileOffset(b.count - 1)) - lo + kMostHex;
+  const bool oneRead = span <= kOneReadSpan;
+  std::size_t rawGot = 0;
+  if (oneRead) {
+    raw_.resize(static_cast<std::size_t>(span));
+    if (!ReadAt(open_.Get(), lo, raw_.data(), raw_.size(), rawGot)) return false;
+  }
+  cache_.clear();
+  cacheAt_.clear();
+  std::uint64_t check = 0;
+  // Payload position 18 is the line's 17th byte: the command byte is no digit.
+  constexpr std::size_t kSkipped = 2 * (kPayloadFirst - 2);
+  std::uint8_t payload[512];
+  for (std::uint32_t k = 0; k < b.count; ++k) {
+    const std::size_t length = Packed(b.first + k) >> kTagBits & ((1u << kLengthBits) - 1);
+    cacheAt_.push_back(static_cast<std::uint32_t>(cache_.size()));
+    if (length == 0) continue;
+    const std::uint64_t at = fileOffset(k) + kSkipped;
+    const std::size_t want = 2 * length;
+    const std::uint8_t* digits = nullptr;
+    if (oneRead) {
+      if (at + want > lo + rawGot) return false;
+      digits = raw_.data() + (at - lo);
+    } else {
+      raw_.resize(want);
+      std::size_t got = 0;
+      if (!ReadAt(open_.Get(), at, raw_.data(), want, got) || got != want) return false;
+      digits = raw_.data();
+    }
+    if (!DecodeHexDigits(digits, length, payload)) return false;
+    cache_.insert(cache_.end(), payload, payload + length);
+    check = Fold(check, std::span<const std::uint8_t>(payload, length));
+  }
+  return check == b.check;
 }
 
 std::string FrameList::TakeChanged() { return std::exchange(changedPath_, std::string()); }

@@ -4,6 +4,7 @@
 // bytes: its payload is read again from the log when a row is shown,
 // filtered or written, and checked against what was decoded. Frames that
 // come from no file (bytes in memory, a live link) keep their payloads here.
+// A SatNOGS export's frames are read again from their lines' hex digits.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,12 @@ struct LogIdentity {
   std::uint64_t inode = 0;
 };
 
+// How a log file holds its frames' bytes.
+enum class LogForm : std::uint8_t {
+  Kiss,           // escaped between FENDs; a frame's offset is its first byte
+  SatnogsExport,  // hex digits, one frame a line; a frame's offset is its first digit
+};
+
 struct ListedFrame {
   std::uint64_t number;         // FramesInFile when listed
   std::uint16_t payloadLength;  // bytes at positions 18 .. min(L - 1, 512)
@@ -40,8 +47,11 @@ class FrameList {
   // The frames added from now on lie in this log file (fromFile) or are
   // kept here (fromMemory).
   // A log decoded again is said again when it changes; a recording that
-  // goes on growing is not (anew false).
-  void FromFile(const std::string& path, LogIdentity identity, bool anew = true);
+  // goes on growing is not (anew false). `backFrom` nonzero: the frames
+  // come from the file's end towards its start (an export read newest
+  // line first), every offset below backFrom.
+  void FromFile(const std::string& path, LogIdentity identity, bool anew = true, LogForm form = LogForm::Kiss,
+                std::uint64_t backFrom = 0);
   void FromMemory();
 
   // A data frame; `offset` is where its first escaped byte lies in the
@@ -79,6 +89,10 @@ class FrameList {
   struct Source {
     std::string path;  // empty: the frames are kept in the arena
     LogIdentity identity;
+    LogForm form = LogForm::Kiss;
+    // Nonzero: a block's offsets are counted back from here, so that they
+    // still grow from frame to frame.
+    std::uint64_t backFrom = 0;
     mutable bool said = false;  // its change was handed on by TakeChanged
   };
   static constexpr std::uint32_t kBlockFrames = 64;
@@ -93,6 +107,8 @@ class FrameList {
   // Reads, de-escapes and checks a block's payloads into cache_; false
   // when its log no longer gives the decoded bytes.
   bool LoadBlock(std::size_t b) const;
+  // The same for an export's hex digits.
+  bool LoadHexBlock(const Block& b, const Source& source) const;
 
   std::vector<Source> sources_;
   std::uint32_t current_ = 0;

@@ -27,6 +27,17 @@ namespace {
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 20;
 
+// Whether a log read from its start is a SatNOGS export, by its first
+// non-empty line; a recording read on from `from` is a KISS log. A failed
+// read is said in the result.
+bool IsExport(int fd, std::uint64_t from, std::uint64_t size, FileResult& result) {
+  if (from != 0) return false;
+  FileBytes bytes(fd);
+  const Result<bool> is = IsSatnogsExport(bytes, size);
+  if (!is.ok()) result.read = is.failure();
+  return is.ok() && is.value();
+}
+
 }  // namespace
 
 FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t from, std::uint64_t to) {
@@ -43,9 +54,13 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
     result.read = file.failure();
   } else if ((from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) || ::fstat(fd, &identity) != 0) {
     result.read = ErrnoFailure();
-  } else {
+  } else if (const LogIdentity logIdentity{static_cast<std::uint64_t>(identity.st_dev),
+                                           static_cast<std::uint64_t>(identity.st_ino)};
+             IsExport(fd, from, file->size, result)) {
+    DecodeExport(fd, path, logIdentity, file->size, to, result);
+  } else if (result.read.ok()) {
     // The frames' payloads are read again from here when they are shown.
-    frames_.FromFile(path, {static_cast<std::uint64_t>(identity.st_dev), static_cast<std::uint64_t>(identity.st_ino)});
+    frames_.FromFile(path, logIdentity);
     const auto size = std::min(file->size, to);
     observer_->ProgressStart(size > from ? size - from : 0);
     std::uint64_t left = to > from ? to - from : 0;
@@ -78,6 +93,49 @@ FileResult DecoderCore::DecodeLogFile(const std::string& path, std::uint64_t fro
   ShowFileSummary();
   if (sink_ != nullptr) sink_->OnFileEnd(path, result);
   return result;
+}
+
+void DecoderCore::DecodeExport(int fd, const std::string& path, LogIdentity identity, std::uint64_t size,
+                               std::uint64_t to, FileResult& result) {
+  result.form = LogForm::SatnogsExport;
+  FileBytes bytes(fd);
+  SatnogsExportReader reader(bytes, size);
+  if (Status begun = reader.Begin(); !begun.ok()) {
+    result.read = std::move(begun);
+    return;
+  }
+  // The payloads are read again from the lines' digits when shown.
+  frames_.FromFile(path, identity, true, LogForm::SatnogsExport, reader.Reversed() ? size : 0);
+  const std::uint64_t end = std::min(size, to);
+  observer_->ProgressStart(end);
+  // Back to the frames' own count however the reading ends (out of memory too).
+  struct ByFile {
+    bool& flag;
+    explicit ByFile(bool& f) : flag(f) { flag = true; }
+    ~ByFile() { flag = false; }
+  } byFile(progressByFile_);
+  std::uint64_t nextCancelCheck = 0;
+  SatnogsExportReader::Item item;
+  for (;;) {
+    const std::uint64_t passed = reader.Passed();
+    if (passed >= end && end < size) break;
+    if (passed >= nextCancelCheck) {
+      // As often as a KISS log asks: once per block of its bytes.
+      if (cancelled_ && cancelled_()) {
+        result.cancelled = true;
+        break;
+      }
+      nextCancelCheck = passed + kReadBlock;
+    }
+    if (!reader.Next(item)) break;
+    frameOffset_ = item.hexOffset;
+    HandleFrame(item.stamp.data(), item.stamp.size());
+    HandleFrame(item.frame.data(), item.frame.size());
+    observer_->ProgressValue(reader.Passed());
+  }
+  if (!reader.Reading().ok()) result.read = reader.Reading();
+  result.bytes = reader.Passed();
+  result.badLines = reader.BadLines();
 }
 
 void DecoderCore::DecodeLogBytes(const std::uint8_t* data, std::size_t n) {
@@ -145,8 +203,10 @@ void DecoderCore::HandleTimestamp(std::uint64_t length) {
   const auto stored = static_cast<std::size_t>(std::min<std::uint64_t>(length, FrameBuffer::kLast));
   AssignStampFrameText(timeText_, *frame_.Run(FrameBuffer::kFirst, stored), length);
   timeListed_ = false;
-  progress_ += length;
-  observer_->ProgressValue(progress_);
+  if (!progressByFile_) {
+    progress_ += length;
+    observer_->ProgressValue(progress_);
+  }
 }
 
 void DecoderCore::HandleDataFrame(std::uint64_t length) {
@@ -157,8 +217,10 @@ void DecoderCore::HandleDataFrame(std::uint64_t length) {
   const auto payload = *frame_.Run(kPayloadFirst, payloadLength);
   const std::uint64_t identifiers = PackedIdentifiers(*frame_.Run(kIdentifiersFirst, kAllIdentifierBytes.size()));
 
-  progress_ += length;
-  observer_->ProgressValue(progress_);
+  if (!progressByFile_) {
+    progress_ += length;
+    observer_->ProgressValue(progress_);
+  }
 
   PacketTag tag = PacketTag::Unk;
   ListTime();

@@ -121,7 +121,10 @@ void LogReportSink::OnFileEnd(std::string_view path, const FileResult& result) {
   f.read = result.read;
   ReportCounts& c = f.counts;
   c.bytes = result.bytes;
-  if (result.read.ok() && !result.live) ScanFile(f.path, result.from, result.bytes, c);
+  f.form = result.form;
+  f.badLines = result.badLines;
+  // An export's faults are its bad lines, which its reader counted.
+  if (result.read.ok() && !result.live && result.form == LogForm::Kiss) ScanFile(f.path, result.from, result.bytes, c);
   for (int slot = 1; slot <= 3; ++slot) c.cellsWritten[static_cast<std::size_t>(slot)] = fileCoverage_.CellsWritten(slot);
   report_.batch.Add(c);
   for (int slot = 1; slot <= 3; ++slot) {
@@ -199,12 +202,30 @@ std::string TerminalText(std::string_view text) {
 }
 
 void WriteLogReport(const LogReport& report, std::ostream& out) {
+  // Only a SatNOGS export is named by its format: a KISS log's account is as it always was.
+  std::uint64_t exports = 0;
+  std::uint64_t badLines = 0;
   for (const auto& f : report.files) {
     out << "file " << PathToUtf8(f.path) << "\n";
+    if (f.form == LogForm::SatnogsExport) {
+      ++exports;
+      badLines += f.badLines.count;
+      out << "  format: SatNOGS export\n";
+      out << "  bad lines left out: " << f.badLines.count;
+      for (std::size_t i = 0; i < f.badLines.named.size(); ++i) {
+        out << (i == 0 ? " (" : ", ") << "line " << f.badLines.named[i].line << ": "
+            << ExportFaultText(f.badLines.named[i].fault);
+      }
+      if (f.badLines.count > f.badLines.named.size()) {
+        out << ", and " << f.badLines.count - f.badLines.named.size() << " more";
+      }
+      out << (f.badLines.named.empty() ? "" : ")") << "\n";
+    }
     if (!f.read.ok()) out << "  could not be read (" << f.read.error() << ")\n";
     WriteCounts(f.counts, out);
   }
   out << "batch of " << report.files.size() << (report.files.size() == 1 ? " file" : " files") << "\n";
+  if (exports > 0) out << "  SatNOGS exports: " << exports << ", bad lines left out: " << badLines << "\n";
   WriteCounts(report.batch, out);
   out << "time gaps over a minute: " << report.gaps.size() << "\n";
   for (const auto& g : report.gaps) {

@@ -56,6 +56,8 @@ struct FileReport {
   std::string path;
   Status read;
   ReportCounts counts;
+  LogForm form = LogForm::Kiss;
+  ExportBadLines badLines{};  // of an export
 };
 
 struct LogReport {

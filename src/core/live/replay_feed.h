@@ -61,6 +61,10 @@ class ReplayFeed {
   std::uint64_t DataFrames() const { return stream_ ? stream_->DataFrames() : 0; }
   std::uint64_t LooseBytes() const { return stream_ ? stream_->LooseBytes() : 0; }
   std::uint64_t ShortenedGaps() const { return source_ ? source_->ShortenedGaps() : 0; }
+  // A SatNOGS export is replayed as the KISS log its lines read as; its bad
+  // lines are known once it has been read to its end.
+  bool IsSatnogsExport() const { return source_ && source_->IsSatnogsExport(); }
+  ExportBadLines BadLines() const { return source_ ? source_->BadLines() : ExportBadLines{}; }
 
  private:
   // The replay's clock from nowMs on: fixed while paused, running at speed while playing.

@@ -39,6 +39,14 @@ Status ReplaySource::Start() {
   if (!file.ok()) return std::move(file).failure();
   fd_ = std::move(file->fd);
   size_ = file->size;
+  FileBytes bytes(fd_.Get());
+  const Result<bool> isExport = norvala::IsSatnogsExport(bytes, size_);
+  if (!isExport.ok()) return isExport.failure();
+  if (isExport.value()) {
+    exportFile_ = std::make_unique<FileBytes>(fd_.Get());
+    export_ = std::make_unique<ExportAsKiss>(*exportFile_, size_);
+    if (Status begun = export_->Begin(); !begun.ok()) return begun;
+  }
   return Status();
 }
 
@@ -100,7 +108,43 @@ void ReplaySource::OnFrame(const std::uint8_t* head, std::uint64_t length, std::
   lastStampTime_ = time;
 }
 
+void ReplaySource::LogEnded() {
+  allRead_ = true;
+  // What follows the last frame (an unterminated one) goes last, as the
+  // live path would have seen it.
+  ReleaseWaiting(std::max(cursor_, lastStampDue_) + secondsPerFrame_ * static_cast<double>(waiting_.size()));
+  const std::uint64_t lastEnd = ready_.empty() ? sentOffset_ : ready_.back().end;
+  if (size_ > lastEnd) ready_.push_back(Piece{size_, cursor_});
+}
+
+Status ReplaySource::ReadExportBlock() {
+  block_.resize(kBlock);
+  const Result<std::size_t> got = export_->Read(block_.data(), block_.size());
+  if (!got.ok()) return got.failure();
+  if (got.value() == 0) {
+    // The KISS log the lines make ends here.
+    size_ = readOffset_;
+    badLines_ = export_->BadLines();
+    LogEnded();
+    return Status();
+  }
+  held_.insert(held_.end(), block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(got.value()));
+  framer_.Feed(block_.data(), got.value(), [&](const std::uint8_t* head, std::uint64_t length, const std::uint8_t* end) {
+    OnFrame(head, length, readOffset_ + static_cast<std::uint64_t>(end - block_.data()));
+  });
+  readOffset_ += got.value();
+  // The end is known with the last block, as a file's is by its size; a
+  // failed read is said by the next one, once these frames are handed on.
+  if (export_->Ended() && export_->Reading().ok()) {
+    size_ = readOffset_;
+    badLines_ = export_->BadLines();
+    LogEnded();
+  }
+  return Status();
+}
+
 Status ReplaySource::ReadBlock() {
+  if (export_) return ReadExportBlock();
   block_.resize(kBlock);
   const ssize_t got = ::pread(fd_.Get(), block_.data(), block_.size(), static_cast<off_t>(readOffset_));
   if (got < 0) {
@@ -116,12 +160,7 @@ Status ReplaySource::ReadBlock() {
                    OnFrame(head, length, readOffset_ + static_cast<std::uint64_t>(end - block_.data()));
                  });
     readOffset_ = size_;
-    allRead_ = true;
-    // What follows the last frame (an unterminated one) goes last, as the
-    // live path would have seen it.
-    ReleaseWaiting(std::max(cursor_, lastStampDue_) + secondsPerFrame_ * static_cast<double>(waiting_.size()));
-    const std::uint64_t lastEnd = ready_.empty() ? sentOffset_ : ready_.back().end;
-    if (size_ > lastEnd) ready_.push_back(Piece{size_, cursor_});
+    LogEnded();
     return Status();
   }
   framer_.Feed(block_.data(), static_cast<std::size_t>(got),
@@ -161,6 +200,17 @@ SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int ti
   while (!ready_.empty() && n < capacity && IsDue(ready_.front(), now)) {
     const std::uint64_t end = ready_.front().end;
     const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - n, end - sentOffset_));
+    if (export_) {
+      std::memcpy(buffer + n, held_.data() + (sentOffset_ - heldAt_), take);
+      sentOffset_ += take;
+      n += take;
+      if (sentOffset_ == end) {
+        sentDue_ = ready_.front().due;
+        ready_.pop_front();
+      }
+      if (ready_.empty() && !allRead_) break;
+      continue;
+    }
     const ssize_t got = ::pread(fd_.Get(), buffer + n, take, static_cast<off_t>(sentOffset_));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
@@ -173,6 +223,11 @@ SourceRead ReplaySource::Read(std::uint8_t* buffer, std::size_t capacity, int ti
       ready_.pop_front();
     }
     if (ready_.empty() && !allRead_) break;  // more of the log is framed on the next read
+  }
+  if (export_ && sentOffset_ - heldAt_ >= std::max<std::size_t>(held_.size() / 2, kBlock / 4)) {
+    // What was handed on goes, now and then rather than at every read.
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(sentOffset_ - heldAt_));
+    heldAt_ = sentOffset_;
   }
   return {SourceStatus::Bytes, n};
 }

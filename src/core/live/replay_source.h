@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "base/unique_fd.h"
 #include "kiss/byte_source.h"
 #include "kiss/kiss_framer.h"
+#include "kiss/satnogs_export.h"
 
 namespace norvala {
 
@@ -47,6 +49,12 @@ class ReplaySource : public ByteSource {
   // log seconds from its first stamp at which the last of them was due.
   double SentSeconds() const { return sentDue_; }
 
+  // A SatNOGS export (told by its content once started) is replayed as the
+  // KISS log its lines read as: a text stamp and a data frame per line.
+  bool IsSatnogsExport() const { return export_ != nullptr; }
+  // Its bad lines, all of them once the whole log has been framed.
+  ExportBadLines BadLines() const { return badLines_; }
+
  private:
   // The file's bytes up to `end` are handed on once `due` seconds of the
   // (shortened) log have passed.
@@ -55,6 +63,9 @@ class ReplaySource : public ByteSource {
     double due;
   };
   Status ReadBlock();
+  Status ReadExportBlock();
+  // The log's bytes all framed: what waits goes out last.
+  void LogEnded();
   void OnFrame(const std::uint8_t* head, std::uint64_t length, std::uint64_t end);
   // Spreads the frames waiting since the last stamp evenly up to `until`.
   void ReleaseWaiting(double until);
@@ -81,6 +92,13 @@ class ReplaySource : public ByteSource {
   std::optional<Clock::time_point> start_;
   std::uint64_t shortenedGaps_ = 0;
   double sentDue_ = 0;
+  // An export's KISS bytes from heldAt_ on, framed but not all handed on:
+  // they are made, not read again from the file.
+  std::unique_ptr<FileBytes> exportFile_;
+  std::unique_ptr<ExportAsKiss> export_;
+  std::vector<std::uint8_t> held_;
+  std::uint64_t heldAt_ = 0;
+  ExportBadLines badLines_;
 };
 
 }  // namespace norvala

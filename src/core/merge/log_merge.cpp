@@ -58,6 +58,7 @@ class MemoryMergeSource : public MergeSource {
     return take;
   }
   std::uint64_t Size() const override { return bytes_.size(); }
+  std::uint64_t Passed() const override { return at_; }
 
  private:
   Bytes bytes_;
@@ -70,16 +71,41 @@ class FileMergeSource : public MergeSource {
   Result<std::size_t> Read(std::uint8_t* data, std::size_t n) override {
     for (;;) {
       const ssize_t got = ::read(fd_.Get(), data, n);
-      if (got >= 0) return static_cast<std::size_t>(got);
+      if (got >= 0) {
+        passed_ += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
+      }
       if (errno == EINTR) continue;
       return ErrnoFailure();
     }
   }
   std::uint64_t Size() const override { return size_; }
+  std::uint64_t Passed() const override { return passed_; }
 
  private:
   UniqueFd fd_;
   std::uint64_t size_;
+  std::uint64_t passed_ = 0;
+};
+
+// A SatNOGS export, handed over as the KISS log its lines read as.
+class ExportMergeSource : public MergeSource {
+ public:
+  ExportMergeSource(UniqueFd fd, std::uint64_t size) : fd_(std::move(fd)), bytes_(fd_.Get()), size_(size), kiss_(bytes_, size) {}
+  Status Begin() { return kiss_.Begin(); }
+  Result<std::size_t> Read(std::uint8_t* data, std::size_t n) override { return kiss_.Read(data, n); }
+  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Passed() const override { return kiss_.Passed(); }
+  void Account(MergeLogStats& stats) override {
+    stats.satnogsExport = true;
+    stats.badLines = kiss_.BadLines();
+  }
+
+ private:
+  UniqueFd fd_;
+  FileBytes bytes_;
+  std::uint64_t size_;
+  ExportAsKiss kiss_;
 };
 
 // A camera chunk as the log reader tests it, noted in a coverage.
@@ -130,16 +156,18 @@ class LogStream {
   // Reads the next block; false when there was nothing more.
   bool ReadBlock(std::uint64_t& bytesRead) {
     if (eof_) return false;
+    const std::uint64_t passed = source_->Passed();
     const Result<std::size_t> got = source_->Read(block_.data(), block_.size());
+    bytesRead += source_->Passed() - passed;
     if (!got.ok() || got.value() == 0) {
       if (!got.ok()) stats_.read = got.failure();
+      source_->Account(stats_);
       eof_ = true;
       CloseOpen();
       watermark_ = INT64_MAX;
       Release();
       return false;
     }
-    bytesRead += got.value();
     framer_.Feed(block_.data(), got.value(), [this](const std::uint8_t* head, std::uint64_t length) { OnFrame(head, length); });
     return true;
   }
@@ -528,6 +556,19 @@ std::vector<MergeLog> OpenMergeLogs(const std::vector<std::string>& paths) {
     Result<OpenedFile> f = OpenRegularFile(path);
     if (!f.ok()) {
       logs.push_back({std::move(name), std::move(f).failure()});
+      continue;
+    }
+    FileBytes bytes(f->fd.Get());
+    const Result<bool> isExport = IsSatnogsExport(bytes, f->size);
+    if (!isExport.ok()) {
+      logs.push_back({std::move(name), isExport.failure()});
+    } else if (isExport.value()) {
+      auto source = std::make_unique<ExportMergeSource>(std::move(f->fd), f->size);
+      if (Status begun = source->Begin(); !begun.ok()) {
+        logs.push_back({std::move(name), std::move(begun).failure()});
+      } else {
+        logs.push_back({std::move(name), std::unique_ptr<MergeSource>(std::move(source))});
+      }
     } else {
       logs.push_back({std::move(name), std::unique_ptr<MergeSource>(new FileMergeSource(std::move(f->fd), f->size))});
     }
@@ -622,6 +663,10 @@ void WriteMergeTable(const MergeResult& result, std::ostream& out) {
     }
     if (l.tooLong > 0) {
       out << names[i] << ": " << l.tooLong << " data frames over " << (kMergeFrameLimit >> 10) << " KiB left out\n";
+    }
+    if (l.satnogsExport) {
+      out << names[i] << ": SatNOGS export"
+          << (l.badLines.count > 0 ? ", " + ExportBadLinesText(l.badLines) : std::string()) << "\n";
     }
     if (!l.read.ok()) out << names[i] << ": " << (l.dataFrames == 0 ? "not read" : "read stopped") << " (" << l.read.error() << ")\n";
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "kiss/satnogs_export.h"
 
 namespace norvala {
 
@@ -34,13 +35,20 @@ inline constexpr std::size_t kMergeReadBlock = std::size_t{64} << 10;
 inline constexpr std::uint64_t kOffsetMinPairs = 20;
 inline constexpr double kOffsetMaxSpreadSeconds = 0.5;
 
-// Where a merge reads one log from: Read fills up to n bytes and returns how
-// many (0 at the end), or why the read failed.
+struct MergeLogStats;
+
+// Where a merge reads one log from: Read fills up to n bytes of a KISS log
+// and returns how many (0 at the end), or why the read failed.
 class MergeSource {
  public:
   virtual ~MergeSource() = default;
   virtual Result<std::size_t> Read(std::uint8_t* data, std::size_t n) = 0;
   virtual std::uint64_t Size() const = 0;
+  // How much of Size() was read: a SatNOGS export's lines, not the KISS
+  // bytes they read as.
+  virtual std::uint64_t Passed() const = 0;
+  // At the log's end, what the source alone knows: an export's bad lines.
+  virtual void Account(MergeLogStats& /*stats*/) {}
 };
 
 // A log held in memory (tests, fuzzing).
@@ -68,6 +76,8 @@ struct MergeLogStats {
   std::uint64_t untimed = 0;     // data frames with no readable time
   std::uint64_t tooLong = 0;     // data frames over kMergeFrameLimit, left out
   std::uint64_t peakHeldBytes = 0;  // the most of its frames held at once
+  bool satnogsExport = false;       // read as the KISS log its lines make
+  ExportBadLines badLines{};
   std::optional<std::int64_t> firstMillis, lastMillis;
   std::array<std::int64_t, 4> cellsWritten{};   // slots 1 to 3, by this log's chunks
   std::array<std::int64_t, 4> cellsOnlyHere{};  // ... that no other log's chunks wrote
@@ -97,7 +107,8 @@ MergeResult MergeLogs(std::vector<MergeLog> logs, double windowSeconds, const Me
                       MergeObserver* observer = nullptr, std::size_t heldLimit = kMergeHeldBytes);
 
 // The files as logs of a merge: opened as regular files only; one that
-// cannot be opened is kept with its reason.
+// cannot be opened is kept with its reason. A SatNOGS export (told by its
+// content) is read as the KISS log of a text stamp and a data frame per line.
 std::vector<MergeLog> OpenMergeLogs(const std::vector<std::string>& paths);
 
 // Whether `out` would overwrite one of `inputs` (same name or same file).
