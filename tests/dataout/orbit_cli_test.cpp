@@ -313,7 +313,9 @@ TEST_F(OrbitCli, RecordsCarryTheirPlaceInJsonLinesAndCsv) {
     EXPECT_EQ(position["longitude_deg"].get<double>(), p.ground.longitude_deg);
     EXPECT_EQ(position["altitude_km"].get<double>(), p.ground.height_km);
     EXPECT_EQ(position["sunlit"].get<bool>(), p.sunlit);
-    if (station) EXPECT_NEAR(position["elevation_deg"].get<double>(), p.look->elevation_deg, 0.05);
+    if (station) {
+      EXPECT_NEAR(position["elevation_deg"].get<double>(), p.look->elevation_deg, 0.05);
+    }
 
     const auto rows = Lines(ReadFile(out / "csv" / "eps.csv"));
     ASSERT_EQ(rows.size(), 2u);

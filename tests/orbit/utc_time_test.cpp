@@ -36,7 +36,9 @@ TEST(UtcTime, ReadsIsoTextsAndRefusesTheRest) {
     SCOPED_TRACE(c.text);
     const std::optional<double> got = ParseIsoUtc(c.text);
     ASSERT_EQ(got.has_value(), c.seconds.has_value());
-    if (got) EXPECT_DOUBLE_EQ(*got, *c.seconds);
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.seconds);
+    }
   }
 }
 
