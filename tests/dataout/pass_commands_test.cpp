@@ -99,7 +99,9 @@ class PassCommandsTest : public ::testing::Test {
 TEST_F(PassCommandsTest, TheCommandGetsThePassInItsEnvironment) {
   const auto out = dir_ / "env.txt";
   ::setenv("NORVALA_FRAMES", "stale", 1);  // the pass's own value wins
-  PassCommands commands("", "env | grep ^NORVALA_ | sort > '" + out.string() + ".tmp' && mv '" + out.string() +
+  // Only the pass's own names: the test's environment may hold other NORVALA_ ones.
+  PassCommands commands("", "env | grep -E '^NORVALA_(AOS|LOS|MAX_ELEVATION|NORAD|FRAMES|FILE)=' | sort > '" +
+                                out.string() + ".tmp' && mv '" + out.string() +
                                 ".tmp' '" + out.string() + "'",
                         99901, "/data/pass.kss", [this](const std::string& s) { said_.push_back(s); });
   orbit::Pass pass{kDay + 100.25, 10, kDay + 400, 45.5, kDay + 700.5, 200};
