@@ -131,6 +131,10 @@ Pass Tracker::PassAround(double inside) const {
   pass.aos = above(before) > 0 ? before : Crossing(above, before, std::min(inside, before + kStepSeconds));
   pass.los = above(after) > 0 ? after : Crossing(above, after, std::max(inside, after - kStepSeconds));
   pass.max = GoldenMax(above, pass.aos, pass.los, kPeakTolerance);
+  // Where the propagator fails within the pass (an orbit dipping below the
+  // ground) the elevation is not one hump: never report a highest point
+  // lower than the one the pass was found at.
+  if (!(above(pass.max) >= above(inside))) pass.max = inside;
   auto azimuth = [&](double t) {
     const Result<Place> p = PlaceAt(t);
     return p.ok() && p->look ? p->look->azimuth_deg : 0.0;
