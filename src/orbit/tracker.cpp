@@ -190,6 +190,22 @@ std::vector<Pass> Tracker::Passes(double from, double to) const {
   return passes;
 }
 
+std::vector<Pass> PassForecast::Until(double to) {
+  constexpr double kDay = 86400;
+  std::vector<Pass> found;
+  while (predictedTo_ < to) {
+    const double from = predictedTo_;
+    predictedTo_ = from + kDay;
+    for (const Pass& p : tracker_.Passes(from, predictedTo_)) {
+      // The pass under way at `from` was found from the day before.
+      if (lastAos_ && p.aos <= *lastAos_ + 1.0) continue;
+      lastAos_ = p.aos;
+      found.push_back(p);
+    }
+  }
+  return found;
+}
+
 void EpochAgeWatch::See(const Tracker& tracker, double unix_seconds) {
   const double age = tracker.EpochAgeDays(unix_seconds);
   if (std::fabs(age) > std::fabs(largest_)) largest_ = age;

@@ -77,6 +77,28 @@ class Tracker {
   std::optional<StationPlace> station_;
 };
 
+// The passes ahead of a clock or of frames' times, found a day at a time as
+// the time moves on, each pass given once however the days cut it.
+class PassForecast {
+ public:
+  explicit PassForecast(const Tracker& tracker) : tracker_(tracker) {}
+  // Starts the forecast at `from`: a pass under way there is the first.
+  void Start(double from) {
+    started_ = true;
+    predictedTo_ = from;
+  }
+  bool Started() const { return started_; }
+  // The passes not given before whose AOS lies before `to` (predicted to
+  // the next whole day past it), in AOS order.
+  std::vector<Pass> Until(double to);
+
+ private:
+  const Tracker& tracker_;
+  bool started_ = false;
+  double predictedTo_ = 0;
+  std::optional<double> lastAos_;
+};
+
 // The largest epoch age seen over the times a run used, for the one warning
 // that predictions degrade ("14 days").
 class EpochAgeWatch {

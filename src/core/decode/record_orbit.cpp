@@ -1,21 +1,16 @@
 #include "core/decode/record_orbit.h"
 
-#include "core/decode/time_text.h"
-
 namespace norvala {
 
 const orbit::Place* RecordOrbit::At(std::string_view timeText) {
-  if (textKnown_ && timeText == timeText_) return place_ ? &*place_ : nullptr;
-  timeText_.assign(timeText);
-  textKnown_ = true;
-  const std::optional<UtcTime> t = ParseTimeText(timeText);
+  const std::optional<double> t = timeSeconds_.Of(timeText);
   if (!t) {
+    if (seconds_ || place_) ++generation_;
     seconds_.reset();
     place_.reset();
-    ++generation_;
     return nullptr;
   }
-  return AtSeconds(t->seconds);
+  return AtSeconds(*t);
 }
 
 const orbit::Place* RecordOrbit::AtSeconds(double unixSeconds) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/decode/time_text.h"
 #include "orbit/tracker.h"
 
 namespace norvala {
@@ -35,8 +36,7 @@ class RecordOrbit {
 
  private:
   orbit::Tracker tracker_;
-  std::string timeText_;
-  bool textKnown_ = false;
+  TimeTextSeconds timeSeconds_;
   std::optional<double> seconds_;
   std::optional<orbit::Place> place_;
   std::uint64_t generation_ = 0;

@@ -7,29 +7,15 @@
 
 namespace norvala {
 
-namespace {
-
-// Passes are predicted a day at a time ahead of the frames.
-constexpr double kHorizon = 86400;
-
-}  // namespace
-
 PassWatch::PassWatch(const orbit::Tracker& tracker, double margin, double silentElevation)
-    : tracker_(tracker), margin_(margin), silentElevation_(silentElevation) {}
+    : tracker_(tracker), forecast_(tracker), margin_(margin), silentElevation_(silentElevation) {}
 
 void PassWatch::Extend(double to) {
-  while (predictedTo_ < to) {
-    const double from = predictedTo_;
-    predictedTo_ = from + kHorizon;
-    for (const orbit::Pass& p : tracker_.Passes(from, predictedTo_)) {
-      // The pass under way at `from` was found from the span before.
-      if (lastAos_ && p.aos <= *lastAos_ + 1.0) continue;
-      lastAos_ = p.aos;
-      Open open;
-      open.line.norad = tracker_.Elements().norad;
-      open.line.pass = p;
-      open_.push_back(open);
-    }
+  for (const orbit::Pass& p : forecast_.Until(to)) {
+    Open open;
+    open.line.norad = tracker_.Elements().norad;
+    open.line.pass = p;
+    open_.push_back(open);
   }
 }
 
@@ -39,11 +25,10 @@ void PassWatch::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
   if (!time) return;
   const double t = *time;
   if (at.file != file_) file_.assign(at.file);
-  if (!started_) {
+  if (!forecast_.Started()) {
     // The pass under way at the first frame counts; one whose LOS lies
     // before it does not.
-    started_ = true;
-    predictedTo_ = t;
+    forecast_.Start(t);
     end_ = t;
   }
   end_ = std::max(end_, t);
@@ -69,7 +54,7 @@ void PassWatch::OnFrame(const RecordPlace& at, const FrameSeen& frame) {
 }
 
 void PassWatch::Finish() {
-  while (!open_.empty() && started_ && open_.front().line.pass.aos < end_) {
+  while (!open_.empty() && forecast_.Started() && open_.front().line.pass.aos < end_) {
     Emit(open_.front());
     open_.pop_front();
   }

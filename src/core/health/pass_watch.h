@@ -60,11 +60,12 @@ class PassWatch : public RecordSink {
   struct Open {
     PassLine line;
   };
-  // Predicts the passes up to `to`.
+  // Opens the passes whose AOS lies before `to`.
   void Extend(double to);
   void Emit(Open& open);
 
   const orbit::Tracker& tracker_;
+  orbit::PassForecast forecast_;
   double margin_;
   double silentElevation_;
   std::vector<PassListener*> listeners_;
@@ -72,10 +73,7 @@ class PassWatch : public RecordSink {
 
   TimeTextSeconds seconds_;
   std::string file_;
-  bool started_ = false;
   double end_ = 0;
-  double predictedTo_ = 0;
-  std::optional<double> lastAos_;
   std::deque<Open> open_;  // in AOS order
   std::uint64_t passes_ = 0;
   std::uint64_t silent_ = 0;

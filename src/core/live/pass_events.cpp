@@ -6,32 +6,24 @@ namespace norvala {
 
 namespace {
 
-constexpr double kHorizon = 86400;
+// AOS and LOS are known a day ahead of the clock.
+constexpr double kAhead = 86400;
 
 }  // namespace
 
 void PassEvents::Extend(double to) {
-  while (predictedTo_ < to) {
-    const double from = predictedTo_;
-    predictedTo_ = from + kHorizon;
-    for (const orbit::Pass& p : tracker_.Passes(from, predictedTo_)) {
-      if (lastAos_ && p.aos <= *lastAos_ + 1.0) continue;  // found again from the next span
-      lastAos_ = p.aos;
-      passes_.push_back(Watched{p, 0, false});
-    }
-  }
+  for (const orbit::Pass& p : forecast_.Until(to)) passes_.push_back(Watched{p, 0, false});
 }
 
 std::vector<PassEvent> PassEvents::Due(double now) {
   std::vector<PassEvent> due;
-  if (!started_) {
-    started_ = true;
-    predictedTo_ = now;
-    Extend(now + kHorizon);
+  if (!forecast_.Started()) {
+    forecast_.Start(now);
+    Extend(now + kAhead);
     // A pass under way at the start: its AOS went by before the watch began.
     if (!passes_.empty() && passes_.front().pass.aos <= now) passes_.front().aosGiven = true;
   }
-  Extend(now + kHorizon);
+  Extend(now + kAhead);
   while (!passes_.empty()) {
     Watched& w = passes_.front();
     if (!w.aosGiven && w.pass.aos <= now) {

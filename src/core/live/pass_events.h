@@ -26,7 +26,7 @@ class PassEvents : public RecordSink {
  public:
   // margin: seconds before AOS and after LOS whose frames count to the pass.
   // The tracker must have a station.
-  PassEvents(const orbit::Tracker& tracker, double margin) : tracker_(tracker), margin_(margin) {}
+  PassEvents(const orbit::Tracker& tracker, double margin) : forecast_(tracker), margin_(margin) {}
 
   // The events whose time has come by `now`, in time order. The first call
   // starts the watch there: an AOS already gone by is not given, its LOS is.
@@ -45,11 +45,8 @@ class PassEvents : public RecordSink {
   };
   void Extend(double to);
 
-  const orbit::Tracker& tracker_;
+  orbit::PassForecast forecast_;
   double margin_;
-  bool started_ = false;
-  double predictedTo_ = 0;
-  std::optional<double> lastAos_;
   std::deque<Watched> passes_;  // not yet at LOS, in AOS order
   TimeTextSeconds seconds_;
 };

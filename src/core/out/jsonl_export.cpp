@@ -16,7 +16,7 @@ JsonlExport::JsonlExport(BufferedWriter& out, bool flushEachLine) : out_(out), f
 
 JsonlExport::~JsonlExport() = default;
 
-std::string& JsonlExport::Begin(std::string_view kind, const RecordPlace& at) {
+std::string& JsonlExport::Begin(std::string_view kind, const RecordPlace& at, bool inAFrame) {
   std::string& line = out_.Text();
   line += "{\"kind\":\"";
   line += kind;  // a fixed word of ours
@@ -27,7 +27,11 @@ std::string& JsonlExport::Begin(std::string_view kind, const RecordPlace& at) {
   line += ",\"file\":";
   line += place_.JsonFile(at.file);
   line += ",\"frame\":";
-  AppendUnsigned(line, at.frame);
+  if (inAFrame) {
+    AppendUnsigned(line, at.frame);
+  } else {
+    line += "null";
+  }
   return line;
 }
 
@@ -105,11 +109,11 @@ void JsonlExport::OnRequest(const RecordPlace& at, const RequestSeen& request) {
 }
 
 void JsonlExport::OnAlarm(const RecordPlace& at, const AlarmChange& change) {
-  std::string& line = Begin("alarm", at);
-  if (change.channel == kPassAlarm) {
-    // A pass is no channel and comes in no frame.
-    line.resize(line.rfind(",\"frame\":"));
-    line += ",\"frame\":null,\"channel\":null,\"name\":\"pass\"";
+  // A pass is no channel and comes in no frame.
+  const bool pass = change.channel == kPassAlarm;
+  std::string& line = Begin("alarm", at, !pass);
+  if (pass) {
+    line += ",\"channel\":null,\"name\":\"pass\"";
   } else {
     line += ",\"channel\":";
     line += std::to_string(change.channel);

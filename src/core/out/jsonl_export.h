@@ -35,8 +35,9 @@ class JsonlExport : public RecordSink, public AlarmListener, public PassListener
   void OnPass(const PassLine& line) override;
 
  private:
-  // Starts a line: kind, utc, time, file and frame.
-  std::string& Begin(std::string_view kind, const RecordPlace& at);
+  // Starts a line: kind, utc, time, file and frame (null for what came in
+  // no frame).
+  std::string& Begin(std::string_view kind, const RecordPlace& at, bool inAFrame = true);
   // Ends the line (closing what the caller opened after Begin).
   void End(std::string_view closing);
   void Position(std::string& line, const RecordPlace& at);
